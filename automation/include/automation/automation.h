@@ -1,0 +1,12 @@
+#pragma once
+// The automation runtime: variants and conversions, objects called by member name,
+// collections, creation by name, events and errors.
+#include "automation/collection.h"
+#include "automation/convert.h"
+#include "automation/error.h"
+#include "automation/events.h"
+#include "automation/object.h"
+#include "automation/registry.h"
+#include "automation/services.h"
+#include "automation/types.h"
+#include "automation/variant.h"

@@ -1,0 +1,71 @@
+#pragma once
+// The runtime's standard conversions between numbers, dates and text. They follow the
+// process-wide regional settings, never the C library locale, so LANG and LC_ALL change
+// nothing. Failures raise automation::Error ("Type mismatch", "Overflow").
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "automation/export.h"
+#include "automation/types.h"
+
+namespace automation {
+
+// Process-wide regional settings; the default is English.
+struct RegionalSettings {
+    char decimal_separator = '.';
+    char thousands_separator = ',';
+};
+AUTOMATION_API const RegionalSettings& GetRegionalSettings();
+AUTOMATION_API void SetRegionalSettings(const RegionalSettings& settings);
+
+// Number text. Doubles to 15 significant digits, exponent form for decimal exponents below
+// -4 or from 15 up ("1E+15", "1.5E-05"); singles to 7 digits, exponent form from 7 up;
+// no trailing zeros, no negative zero, integers as plain digits.
+AUTOMATION_API std::string NumberText(double value);
+AUTOMATION_API std::string NumberText(float value);
+AUTOMATION_API std::string NumberText(int32_t value);
+AUTOMATION_API std::string NumberText(int16_t value);
+// Writes NumberText(value) into out (at least 32 bytes) and returns its length.
+AUTOMATION_API std::size_t NumberTextTo(double value, char* out);
+
+// Text to number: surrounding blanks, a sign, decimal separator, exponent (E or D),
+// thousands separators, &H and &O prefixes. A text that is not a number: "Type mismatch".
+// Out of range: "Overflow".
+AUTOMATION_API double TextToDouble(std::string_view text);
+AUTOMATION_API float TextToSingle(std::string_view text);
+// Rounds halves to the even neighbour.
+AUTOMATION_API int16_t TextToInt16(std::string_view text);
+AUTOMATION_API int32_t TextToInt32(std::string_view text);
+// Whether TextToDouble would succeed.
+AUTOMATION_API bool IsNumericText(std::string_view text);
+
+// Number to integer, rounding halves to the even neighbour; "Overflow" out of range.
+AUTOMATION_API int16_t ToInt16(double value);
+AUTOMATION_API int32_t ToInt32(double value);
+AUTOMATION_API float ToSingle(double value);  // "Overflow" beyond the single range
+
+// Dates. MakeDate fails with "Type mismatch" for an impossible date or time (minute 60,
+// 31 February); years from 100 to 9999.
+AUTOMATION_API Date MakeDate(int year, int month, int day, int hour = 0, int minute = 0,
+                             int second = 0);
+AUTOMATION_API DateParts SplitDate(Date date);  // time rounded to the nearest second
+// "Jan".."Dec"; month from 1 to 12.
+AUTOMATION_API std::string_view MonthAbbreviation(int month);
+
+// Text to date under English settings: M/D/YYYY (a month name may stand for the number,
+// "Jul/1/1999 10:21:0"), D MMM YYYY, MMM D YYYY, D-MMM-YYYY, ISO YYYY-MM-DD, each with an
+// optional time h:mm[:ss] with or without AM/PM; a time alone. "Type mismatch" otherwise.
+AUTOMATION_API Date TextToDate(std::string_view text);
+AUTOMATION_API bool IsDateText(std::string_view text);
+
+// A date variant's own text: M/D/YYYY, then h:mm:ss AM/PM when there is a time of day;
+// the zero date's day is left out, so the zero date is "12:00:00 AM".
+AUTOMATION_API std::string DateText(Date date);
+
+// Date with a pattern of d, dd, m, mm, mmm, mmmm, yy, yyyy, h, hh, n, nn, s, ss (letter case
+// ignored; other characters literal), time rounded to the nearest second.
+// "D MMM YYYY HH:NN:SS.00" gives "5 Mar 2004 07:08:09.00".
+AUTOMATION_API std::string FormatDate(Date date, std::string_view pattern);
+
+}  // namespace automation

@@ -1,0 +1,22 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "automation/export.h"
+
+namespace automation {
+
+// A modal message box with an OK button; returns when the user has closed it. By default,
+// on a terminal it prints the message and waits for Enter; otherwise it writes the message
+// to standard error and returns at once.
+using MessageBoxHandler = std::function<void(std::string_view text, std::string_view title)>;
+AUTOMATION_API void MessageBox(std::string_view text, std::string_view title);
+// Installs a handler (tests install their own); returns the previous one. An empty handler
+// restores the default.
+AUTOMATION_API MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+// The process's current working directory.
+AUTOMATION_API std::string CurrentDirectory();
+
+}  // namespace automation

@@ -1,0 +1,54 @@
+#include "automation/services.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "automation/error.h"
+
+namespace automation {
+namespace {
+
+void DefaultMessageBox(std::string_view text, std::string_view title) {
+    if (isatty(STDIN_FILENO)) {
+        std::cout << "[" << title << "] " << text << "\n[press Enter] " << std::flush;
+        std::string line;
+        std::getline(std::cin, line);
+    } else {
+        std::cerr << "[" << title << "] " << text << std::endl;
+    }
+}
+
+MessageBoxHandler& Handler() {
+    static MessageBoxHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void MessageBox(std::string_view text, std::string_view title) {
+    if (Handler()) {
+        Handler()(text, title);
+    } else {
+        DefaultMessageBox(text, title);
+    }
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+    MessageBoxHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+std::string CurrentDirectory() {
+    std::error_code ec;
+    auto path = std::filesystem::current_path(ec);
+    if (ec) throw Error(ErrorCode::PathNotFound);
+    return path.string();
+}
+
+}  // namespace automation
