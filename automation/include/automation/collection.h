@@ -20,9 +20,11 @@ public:
     const Variant& Item(const Variant& index) const;
     const Variant& Item(std::size_t position) const;  // 1-based
     const Variant& Item(std::string_view key) const;
+    const Variant& Item(const char* key) const { return Item(std::string_view(key)); }
     // A duplicate key: "This key is already associated with an element of this collection".
     void Add(Variant item, const Variant& key = Variant());
     void Add(Variant item, std::string_view key);
+    void Add(Variant item, const char* key) { Add(std::move(item), std::string_view(key)); }
     void Remove(const Variant& index);  // O(Count)
     bool Contains(std::string_view key) const;
     const std::string* KeyAt(std::size_t position) const;  // 1-based; null when unkeyed

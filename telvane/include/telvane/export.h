@@ -1,0 +1,2 @@
+#pragma once
+#define TELVANE_API __attribute__((visibility("default")))

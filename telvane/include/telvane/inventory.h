@@ -1,0 +1,17 @@
+#pragma once
+// The instance listing, object paths, name listings and the sensor query.
+#include <string>
+
+#include "automation/automation.h"
+#include "telvane/connect_core.h"
+#include "telvane/enums.h"
+#include "telvane/export.h"
+
+namespace telvane {
+
+class TELVANE_API InventoryOps : public virtual ConnectCore {
+public:
+    static void AddMembers(automation::MemberTable<Connect>& table);
+};
+
+}  // namespace telvane
