@@ -1,0 +1,22 @@
+#pragma once
+// Internal text and time helpers shared by the Connect operations.
+#include <cstdint>
+#include <string>
+
+#include "automation/types.h"
+#include "telvane/export.h"
+
+namespace telvane::functions {
+
+// Removes trailing CR, LF, form feed, vertical tab, NUL, tab and blank.
+TELVANE_API std::string TrimTrailingWhiteSpace(const std::string& text);
+// The application's date text ("1 Jul 1999 14:05:09.125") to a date; on failure writes the
+// description into serr and returns the zero date.
+TELVANE_API automation::Date ParseUTCGText(const std::string& text, std::string& serr);
+// "D MMM YYYY HH:NN:SS.00", the time taken to the nearest second.
+TELVANE_API std::string FormatUTCGText(automation::Date date);
+// Rounds the seconds and carries them into minutes, minutes into hours and hours into days.
+TELVANE_API void CarryTimeFields(int16_t& days, int16_t& hours, int16_t& minutes,
+                                 double& seconds);
+
+}  // namespace telvane::functions
