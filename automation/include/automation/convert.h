@@ -21,7 +21,8 @@ AUTOMATION_API void SetRegionalSettings(const RegionalSettings& settings);
 
 // Number text. Doubles to 15 significant digits, exponent form for decimal exponents below
 // -4 or from 15 up ("1E+15", "1.5E-05"); singles to 7 digits, exponent form from 7 up;
-// no trailing zeros, no negative zero, integers as plain digits.
+// no trailing zeros, no negative zero, integers as plain digits. Infinities and NaN, which
+// no conversion here produces, are written "1.#INF", "-1.#INF" and "1.#QNAN".
 AUTOMATION_API std::string NumberText(double value);
 AUTOMATION_API std::string NumberText(float value);
 AUTOMATION_API std::string NumberText(int32_t value);
@@ -29,9 +30,12 @@ AUTOMATION_API std::string NumberText(int16_t value);
 // Writes NumberText(value) into out (at least 32 bytes) and returns its length.
 AUTOMATION_API std::size_t NumberTextTo(double value, char* out);
 
-// Text to number: surrounding blanks, a sign, decimal separator, exponent (E or D),
-// thousands separators, &H and &O prefixes. A text that is not a number: "Type mismatch".
-// Out of range: "Overflow".
+// Text to number: surrounding blanks, a sign ("-5", "+5", "5-", or "(5)" for -5), decimal
+// separator, exponent (E or D), thousands separators (anywhere after the first digit and
+// before the decimal separator: "1,2,3" is 123), &H and &O prefixes (up to 32 bits; a value
+// that fits in 16 bits is a 16-bit integer, so "&HFFFF" is -1 and "&H10000" is 65536). A text
+// that is not a number: "Type mismatch". Out of range: "Overflow"; below the smallest
+// magnitude the value becomes 0. Digits convert correctly rounded.
 AUTOMATION_API double TextToDouble(std::string_view text);
 AUTOMATION_API float TextToSingle(std::string_view text);
 // Rounds halves to the even neighbour.
@@ -49,22 +53,32 @@ AUTOMATION_API float ToSingle(double value);  // "Overflow" beyond the single ra
 // 31 February); years from 100 to 9999.
 AUTOMATION_API Date MakeDate(int year, int month, int day, int hour = 0, int minute = 0,
                              int second = 0);
-AUTOMATION_API DateParts SplitDate(Date date);  // time rounded to the nearest second
-// "Jan".."Dec"; month from 1 to 12.
+// Time rounded to the nearest second (23:59:59.5 is the next midnight). "Overflow" for a
+// non-finite serial or one beyond 1e12 days; years past 9999 are split all the same.
+AUTOMATION_API DateParts SplitDate(Date date);
+// "Jan".."Dec"; month from 1 to 12, else "Invalid procedure call or argument".
 AUTOMATION_API std::string_view MonthAbbreviation(int month);
 
 // Text to date under English settings: M/D/YYYY (a month name may stand for the number,
 // "Jul/1/1999 10:21:0"), D MMM YYYY, MMM D YYYY, D-MMM-YYYY, ISO YYYY-MM-DD, each with an
-// optional time h:mm[:ss] with or without AM/PM; a time alone. "Type mismatch" otherwise.
+// optional time h:mm[:ss] with or without AM/PM (or "6 PM"); a time alone, on the zero date.
+// Separators "/", "-" or "." (the same twice); "MMM D, YYYY" may have a comma. A first number
+// of three or four digits is the year (1999/7/1, 1999-Jul-01). One- and two-digit years:
+// 00-29 are 2000-2029, 30-99 are 1930-1999. The month comes first when all are numbers; an
+// impossible month is not taken for a day. Texts without a year ("7/1") and fractional
+// seconds are not dates. "Type mismatch" otherwise.
 AUTOMATION_API Date TextToDate(std::string_view text);
 AUTOMATION_API bool IsDateText(std::string_view text);
 
 // A date variant's own text: M/D/YYYY, then h:mm:ss AM/PM when there is a time of day;
-// the zero date's day is left out, so the zero date is "12:00:00 AM".
+// the zero date's day is left out, so the zero date is "12:00:00 AM"; the year has four digits
+// ("1/1/0100").
 AUTOMATION_API std::string DateText(Date date);
 
 // Date with a pattern of d, dd, m, mm, mmm, mmmm, yy, yyyy, h, hh, n, nn, s, ss (letter case
-// ignored; other characters literal), time rounded to the nearest second.
+// ignored; other characters literal; a longer run of one letter is read as its longest token
+// and then the rest, so "ddd" is dd then d), h on the 24-hour clock, time rounded to the
+// nearest second.
 // "D MMM YYYY HH:NN:SS.00" gives "5 Mar 2004 07:08:09.00".
 AUTOMATION_API std::string FormatDate(Date date, std::string_view pattern);
 
