@@ -1,0 +1,807 @@
+#include "fcl_parser.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace ftr {
+namespace {
+
+enum class Tok {
+    End,
+    Invalid,
+    Ident,
+    Number,
+    Assign,
+    Colon,
+    Semi,
+    Comma,
+    LParen,
+    RParen,
+    DotDot,
+    Minus,
+    Plus,
+    Bar
+};
+
+struct Token {
+    Tok kind = Tok::End;
+    std::string_view text;
+    double number = 0.0;
+    int line = 1;
+    int column = 1;
+    const char* problem = "";  // Invalid only: what the lexer expected
+};
+
+struct Failure {
+    Diagnostic diagnostic;
+};
+
+std::string quote(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    std::string out = "'";
+    for (char c : text.substr(0, kShown)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    if (text.size() > kShown) out += "...";
+    return out + "'";
+}
+
+std::string describe(const Token& t) {
+    return t.kind == Tok::End ? "end of file" : quote(t.text);
+}
+
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Splits the text into tokens on demand, skipping blanks and both comment forms.
+class Lexer {
+  public:
+    explicit Lexer(std::string_view s) : s_(s) {
+        if (s_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;  // byte order mark
+    }
+
+    Token next() {
+        if (failed_) return at(Tok::End, pos_, 0);
+        if (auto bad = skipBlanks()) return *bad;
+        if (pos_ >= s_.size()) return at(Tok::End, pos_, 0);
+        const char c = s_[pos_];
+        if (isAlpha(c)) {
+            std::size_t n = 1;
+            while (pos_ + n < s_.size()) {
+                const char d = s_[pos_ + n];
+                // A hyphen joins names such as `simple-dimmer`, never a name and a number.
+                if (isAlpha(d) || isDigit(d) ||
+                    (d == '-' && pos_ + n + 1 < s_.size() && isAlpha(s_[pos_ + n + 1])))
+                    ++n;
+                else
+                    break;
+            }
+            return take(Tok::Ident, n);
+        }
+        if (isDigit(c) || (c == '.' && isDigit(peekc(1)))) return numberToken();
+        if (c == ':' && peekc(1) == '=') return take(Tok::Assign, 2);
+        if (c == '.' && peekc(1) == '.') return take(Tok::DotDot, 2);
+        switch (c) {
+            case ':':
+                return take(Tok::Colon, 1);
+            case ';':
+                return take(Tok::Semi, 1);
+            case ',':
+                return take(Tok::Comma, 1);
+            case '(':
+                return take(Tok::LParen, 1);
+            case ')':
+                return take(Tok::RParen, 1);
+            case '-':
+                return take(Tok::Minus, 1);
+            case '+':
+                return take(Tok::Plus, 1);
+            case '|':
+                return take(Tok::Bar, 1);
+            default:
+                break;
+        }
+        return invalid(pos_, 1, "a keyword, name, number or punctuation");
+    }
+
+  private:
+    char peekc(std::size_t k) const { return pos_ + k < s_.size() ? s_[pos_ + k] : '\0'; }
+
+    void advance(std::size_t n) {
+        for (std::size_t i = 0; i < n && pos_ < s_.size(); ++i, ++pos_) {
+            if (s_[pos_] == '\n') {
+                ++line_;
+                column_ = 1;
+            } else {
+                ++column_;
+            }
+        }
+    }
+
+    Token at(Tok kind, std::size_t start, std::size_t n) const {
+        Token t;
+        t.kind = kind;
+        t.text = s_.substr(start, n);
+        t.line = line_;
+        t.column = column_;
+        return t;
+    }
+
+    Token take(Tok kind, std::size_t n) {
+        Token t = at(kind, pos_, n);
+        advance(n);
+        return t;
+    }
+
+    Token invalid(std::size_t start, std::size_t n, const char* problem) {
+        Token t = at(Tok::Invalid, start, n);
+        t.problem = problem;
+        failed_ = true;
+        return t;
+    }
+
+    std::optional<Token> skipBlanks() {
+        while (pos_ < s_.size()) {
+            const char c = s_[pos_];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+                advance(1);
+            } else if (c == '/' && peekc(1) == '/') {
+                while (pos_ < s_.size() && s_[pos_] != '\n') advance(1);
+            } else if (c == '(' && peekc(1) == '*') {
+                const std::size_t close = s_.find("*)", pos_ + 2);
+                if (close == std::string_view::npos) {
+                    Token t = invalid(pos_, 2, "'*)' closing the comment");
+                    t.text = {};  // reported as end of file
+                    t.kind = Tok::Invalid;
+                    return t;
+                }
+                advance(close + 2 - pos_);
+            } else {
+                break;
+            }
+        }
+        return std::nullopt;
+    }
+
+    Token numberToken() {
+        std::size_t n = 0;
+        while (isDigit(peekc(n))) ++n;
+        if (peekc(n) == '.' && isDigit(peekc(n + 1))) {
+            ++n;
+            while (isDigit(peekc(n))) ++n;
+        }
+        if ((peekc(n) == 'e' || peekc(n) == 'E') &&
+            (isDigit(peekc(n + 1)) ||
+             ((peekc(n + 1) == '+' || peekc(n + 1) == '-') && isDigit(peekc(n + 2))))) {
+            n += 2;
+            while (isDigit(peekc(n))) ++n;
+        }
+        Token t = at(Tok::Number, pos_, n);
+        // from_chars reads the C form whatever the locale says.
+        const auto r = std::from_chars(t.text.data(), t.text.data() + t.text.size(), t.number);
+        if (r.ec != std::errc() || !std::isfinite(t.number))
+            return invalid(pos_, n, "a number within the range of a double");
+        advance(n);
+        return t;
+    }
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+    int column_ = 1;
+    bool failed_ = false;
+};
+
+constexpr std::array kReserved = {
+    "FUNCTION_BLOCK",
+    "END_FUNCTION_BLOCK",
+    "VAR_INPUT",
+    "VAR_OUTPUT",
+    "END_VAR",
+    "FUZZIFY",
+    "END_FUZZIFY",
+    "DEFUZZIFY",
+    "END_DEFUZZIFY",
+    "RULEBLOCK",
+    "END_RULEBLOCK",
+    "TERM",
+    "RANGE",
+    "METHOD",
+    "ACCU",
+    "ACT",
+    "DEFAULT",
+    "RULE",
+    "IF",
+    "THEN",
+    "IS",
+    "NOT",
+    "AND",
+    "OR",
+    "WITH",
+};
+
+template <typename T>
+struct Named {
+    const char* name;
+    T value;
+};
+
+constexpr std::array<Named<TNorm>, 6> kTNorms = {{{"MIN", TNorm::Min},
+                                                  {"PROD", TNorm::Prod},
+                                                  {"BDIF", TNorm::BoundedDifference},
+                                                  {"MINIMUM", TNorm::Min},
+                                                  {"ALGEBRAICPRODUCT", TNorm::Prod},
+                                                  {"BOUNDEDDIFFERENCE", TNorm::BoundedDifference}}};
+constexpr std::array<Named<SNorm>, 6> kSNorms = {{{"MAX", SNorm::Max},
+                                                  {"ASUM", SNorm::AlgebraicSum},
+                                                  {"BSUM", SNorm::BoundedSum},
+                                                  {"MAXIMUM", SNorm::Max},
+                                                  {"ALGEBRAICSUM", SNorm::AlgebraicSum},
+                                                  {"BOUNDEDSUM", SNorm::BoundedSum}}};
+constexpr std::array<Named<Accumulation>, 6> kAccumulations = {
+    {{"MAX", Accumulation::Max},
+     {"BSUM", Accumulation::BoundedSum},
+     {"NSUM", Accumulation::NormalizedSum},
+     {"MAXIMUM", Accumulation::Max},
+     {"BOUNDEDSUM", Accumulation::BoundedSum},
+     {"NORMALIZEDSUM", Accumulation::NormalizedSum}}};
+constexpr std::array<Named<Method>, 11> kMethods = {{{"COG", Method::Cog},
+                                                     {"COGS", Method::Cogs},
+                                                     {"COA", Method::Coa},
+                                                     {"LM", Method::LeftMost},
+                                                     {"RM", Method::RightMost},
+                                                     {"MM", Method::MeanOfMaxima},
+                                                     {"CENTROID", Method::Cog},
+                                                     {"BISECTOR", Method::Coa},
+                                                     {"SMALLESTOFMAXIMUM", Method::LeftMost},
+                                                     {"LARGESTOFMAXIMUM", Method::RightMost},
+                                                     {"MEANOFMAXIMUM", Method::MeanOfMaxima}}};
+
+struct OutputNotes {
+    bool defined = false;  // has its DEFUZZIFY block
+    bool hasRange = false;
+    bool accumulationSet = false;
+    Token defuzzify;
+    Token method;
+};
+
+struct BlockNotes {
+    bool accumulationSet = false;
+    Accumulation accumulation = Accumulation::Max;
+    Token accu;
+};
+
+class Parser {
+  public:
+    explicit Parser(std::string_view text) : lex_(text) {
+        la_[0] = lex_.next();
+        la_[1] = lex_.next();
+    }
+
+    Model run() {
+        expectKeyword("FUNCTION_BLOCK");
+        if (peek().kind == Tok::Ident && !reserved(peek())) m_.name = std::string(take().text);
+        for (;;) {
+            const Token& t = peek();
+            if (isKeyword(t, "VAR_INPUT")) {
+                variables(true);
+            } else if (isKeyword(t, "VAR_OUTPUT")) {
+                variables(false);
+            } else if (isKeyword(t, "FUZZIFY")) {
+                fuzzify();
+            } else if (isKeyword(t, "DEFUZZIFY")) {
+                defuzzify();
+            } else if (isKeyword(t, "RULEBLOCK")) {
+                ruleBlock();
+            } else if (isKeyword(t, "END_FUNCTION_BLOCK")) {
+                take();
+                break;
+            } else {
+                fail(t,
+                     "VAR_INPUT, VAR_OUTPUT, FUZZIFY, DEFUZZIFY, RULEBLOCK or END_FUNCTION_BLOCK");
+            }
+        }
+        if (peek().kind != Tok::End) fail(peek(), "end of file after END_FUNCTION_BLOCK");
+        finish();
+        return std::move(m_);
+    }
+
+  private:
+    // ---- tokens -------------------------------------------------------------
+    const Token& peek(int k = 0) const { return la_[k]; }
+
+    Token take() {
+        Token t = la_[0];
+        la_[0] = la_[1];
+        la_[1] = lex_.next();
+        return t;
+    }
+
+    [[noreturn]] static void fail(const Token& at, std::string expected) {
+        Failure f;
+        f.diagnostic.line = at.line;
+        f.diagnostic.column = at.column;
+        if (at.kind == Tok::Invalid) {  // the lexer's complaint comes first
+            f.diagnostic.expected = at.problem;
+            f.diagnostic.found = at.text.empty() ? "end of file" : quote(at.text);
+        } else {
+            f.diagnostic.expected = std::move(expected);
+            f.diagnostic.found = describe(at);
+        }
+        throw f;
+    }
+
+    static bool isKeyword(const Token& t, std::string_view kw) {
+        return t.kind == Tok::Ident && iequals(t.text, kw);
+    }
+
+    static bool reserved(const Token& t) {
+        return std::any_of(kReserved.begin(), kReserved.end(),
+                           [&](const char* kw) { return iequals(t.text, kw); });
+    }
+
+    bool acceptKeyword(std::string_view kw) {
+        if (!isKeyword(peek(), kw)) return false;
+        take();
+        return true;
+    }
+
+    void expectKeyword(std::string_view kw) {
+        if (!acceptKeyword(kw)) fail(peek(), std::string(kw));
+    }
+
+    Token expect(Tok kind, const char* what) {
+        if (peek().kind != kind) fail(peek(), what);
+        return take();
+    }
+
+    Token expectName(const std::string& what) {
+        if (peek().kind != Tok::Ident || reserved(peek())) fail(peek(), what);
+        return take();
+    }
+
+    bool numberAhead() const {
+        const Tok k = peek().kind;
+        return k == Tok::Number || k == Tok::Minus || k == Tok::Plus;
+    }
+
+    double number(const char* what) {
+        double sign = 1.0;
+        if (peek().kind == Tok::Minus || peek().kind == Tok::Plus) {
+            if (take().kind == Tok::Minus) sign = -1.0;
+        }
+        return sign * expect(Tok::Number, what).number;
+    }
+
+    template <typename T, std::size_t N>
+    T choice(const std::array<Named<T>, N>& table, const char* what) {
+        const Token& t = peek();
+        if (t.kind == Tok::Ident) {
+            for (const auto& entry : table) {
+                if (iequals(t.text, entry.name)) {
+                    take();
+                    return entry.value;
+                }
+            }
+        }
+        fail(t, what);
+    }
+
+    // ---- declarations -------------------------------------------------------
+    template <typename V>
+    static int find(const std::vector<V>& list, std::string_view name) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (iequals(list[i].name, name)) return int(i);
+        return -1;
+    }
+
+    void variables(bool inputs) {
+        take();
+        while (!acceptKeyword("END_VAR")) {
+            const Token name = expectName("a variable name or END_VAR");
+            if (find(m_.inputs, name.text) >= 0 || find(m_.outputs, name.text) >= 0)
+                fail(name, "a variable name not declared before");
+            expect(Tok::Colon, "':'");
+            if (!isKeyword(peek(), "REAL") && !isKeyword(peek(), "LREAL")) fail(peek(), "REAL");
+            take();
+            expect(Tok::Semi, "';'");
+            if (inputs) {
+                m_.inputs.push_back({std::string(name.text), {}});
+                fuzzified_.push_back(false);
+            } else {
+                m_.outputs.emplace_back().name = std::string(name.text);
+                outputNotes_.emplace_back();
+            }
+        }
+    }
+
+    void range(double& lo, double& hi) {
+        take();
+        expect(Tok::Assign, "':='");
+        expect(Tok::LParen, "'('");
+        const Token start = peek();
+        lo = number("the lower end of the range");
+        expect(Tok::DotDot, "'..'");
+        hi = number("the upper end of the range");
+        expect(Tok::RParen, "')'");
+        expect(Tok::Semi, "';'");
+        if (!(lo < hi)) fail(start, "a range whose lower end is below its upper end");
+    }
+
+    Shape shape() {
+        const Token& t = peek();
+        if (t.kind == Tok::LParen) {
+            std::vector<double> xs, ms;
+            while (peek().kind == Tok::LParen) {
+                take();
+                const Token xt = peek();
+                const double x = number("an abscissa");
+                expect(Tok::Comma, "','");
+                const Token mt = peek();
+                const double m = number("a degree");
+                expect(Tok::RParen, "')'");
+                if (!xs.empty() && x < xs.back())
+                    fail(xt, "an abscissa not below the previous one");
+                if (m < 0.0 || m > 1.0) fail(mt, "a degree between 0 and 1");
+                xs.push_back(x);
+                ms.push_back(m);
+            }
+            return pointShape(std::move(xs), std::move(ms));
+        }
+        if (numberAhead()) return singletonShape(number("a value"));
+        if (t.kind != Tok::Ident) fail(t, "a point list, a singleton value or a shape name");
+        const Token name = take();
+        std::vector<double> params;
+        if (peek().kind == Tok::LParen) {  // Triangle(0, 1, 2)
+            take();
+            while (peek().kind != Tok::RParen) {
+                params.push_back(number("a shape parameter"));
+                if (peek().kind != Tok::Comma) break;
+                take();
+            }
+            expect(Tok::RParen, "')'");
+        } else {
+            while (numberAhead()) params.push_back(number("a shape parameter"));
+        }
+        NamedShapeResult r = makeNamedShape(name.text, params);
+        if (r.status == NamedShapeStatus::UnknownName)
+            fail(
+                name,
+                "a point list, a singleton value or a shape (Triangle, Trapezoid, Rectangle, Ramp, "
+                "Discrete, Singleton, Gaussian, GaussianProduct, Bell, Sigmoid, SShape, ZShape, "
+                "PiShape, Cosine, trian, trape, gauss, gbell, sigm)");
+        if (r.status == NamedShapeStatus::BadParameters)
+            fail(name, r.problem + " for " + std::string(name.text));
+        return std::move(r.shape);
+    }
+
+    void term(std::vector<Term>& terms, const std::string& owner) {
+        take();
+        const Token name = expectName("a term name");
+        if (find(terms, name.text) >= 0)
+            fail(name, "a term name not used before in '" + owner + "'");
+        expect(Tok::Assign, "':='");
+        Shape s = shape();
+        expect(Tok::Semi, "';'");
+        terms.push_back({std::string(name.text), std::move(s)});
+    }
+
+    void fuzzify() {
+        take();
+        const Token name = expectName("an input variable");
+        const int i = find(m_.inputs, name.text);
+        if (i < 0) fail(name, "an input variable declared in VAR_INPUT");
+        if (fuzzified_[std::size_t(i)]) fail(name, "an input variable not fuzzified before");
+        fuzzified_[std::size_t(i)] = true;
+        InputVariable& v = m_.inputs[std::size_t(i)];
+        while (!acceptKeyword("END_FUZZIFY")) {
+            if (isKeyword(peek(), "TERM")) {
+                term(v.terms, v.name);
+            } else if (isKeyword(peek(), "RANGE")) {
+                double lo = 0, hi = 0;  // inputs are used as given, beyond their range too
+                range(lo, hi);
+            } else {
+                fail(peek(), "TERM, RANGE or END_FUZZIFY");
+            }
+        }
+    }
+
+    void defaultValue(OutputVariable& v) {
+        take();
+        expect(Tok::Assign, "':='");
+        if (acceptKeyword("NC")) {
+            v.keepLast = true;
+        } else {
+            v.defaultValue = acceptKeyword("NAN") ? std::numeric_limits<double>::quiet_NaN()
+                                                  : number("a default value, NAN or NC");
+            if (peek().kind == Tok::Bar) {  // `value | NC`: value until a rule has fired
+                take();
+                expectKeyword("NC");
+                v.keepLast = true;
+            }
+        }
+        expect(Tok::Semi, "';'");
+    }
+
+    void lock(OutputVariable& v) {
+        take();
+        expect(Tok::Colon, "':'");
+        do {
+            if (acceptKeyword("PREVIOUS"))
+                v.keepLast = true;
+            else if (acceptKeyword("RANGE"))
+                v.lockRange = true;
+            else if (!acceptKeyword("NONE"))
+                fail(peek(), "PREVIOUS, RANGE or NONE");
+        } while (peek().kind == Tok::Bar && (take(), true));
+        expect(Tok::Semi, "';'");
+    }
+
+    void defuzzify() {
+        take();
+        const Token name = expectName("an output variable");
+        const int o = find(m_.outputs, name.text);
+        if (o < 0) fail(name, "an output variable declared in VAR_OUTPUT");
+        OutputNotes& notes = outputNotes_[std::size_t(o)];
+        if (notes.defined) fail(name, "an output variable not defuzzified before");
+        notes.defined = true;
+        notes.defuzzify = name;
+        OutputVariable& v = m_.outputs[std::size_t(o)];
+        while (!acceptKeyword("END_DEFUZZIFY")) {
+            const Token& t = peek();
+            if (isKeyword(t, "TERM")) {
+                term(v.terms, v.name);
+            } else if (isKeyword(t, "RANGE")) {
+                range(v.lo, v.hi);
+                notes.hasRange = true;
+            } else if (isKeyword(t, "METHOD")) {
+                take();
+                expect(Tok::Colon, "':'");
+                notes.method = peek();
+                v.method = choice(kMethods, "COG, COGS, COA, LM, RM or MM");
+                expect(Tok::Semi, "';'");
+            } else if (isKeyword(t, "ACCU")) {
+                take();
+                expect(Tok::Colon, "':'");
+                v.accumulation = choice(kAccumulations, "MAX, BSUM or NSUM");
+                notes.accumulationSet = true;
+                expect(Tok::Semi, "';'");
+            } else if (isKeyword(t, "DEFAULT")) {
+                defaultValue(v);
+            } else if (isKeyword(t, "LOCK")) {
+                lock(v);
+            } else {
+                fail(t, "TERM, RANGE, METHOD, ACCU, DEFAULT or END_DEFUZZIFY");
+            }
+        }
+    }
+
+    // ---- rules --------------------------------------------------------------
+    void ruleBlock() {
+        take();
+        RuleBlock& b = m_.blocks.emplace_back();
+        BlockNotes& notes = blockNotes_.emplace_back();
+        if (peek().kind == Tok::Ident && !reserved(peek())) b.name = std::string(take().text);
+        bool andSet = false, orSet = false;
+        const auto setting = [&](const char* kw) {
+            if (!isKeyword(peek(), kw) || peek(1).kind != Tok::Colon) return false;
+            take();
+            take();
+            return true;
+        };
+        for (;;) {
+            if (setting("AND")) {
+                b.andOp = choice(kTNorms, "MIN, PROD or BDIF");
+                andSet = true;
+            } else if (setting("OR")) {
+                b.orOp = choice(kSNorms, "MAX, ASUM or BSUM");
+                orSet = true;
+            } else if (setting("ACT")) {
+                const Token at = peek();
+                b.activation = choice(kTNorms, "MIN or PROD");
+                if (b.activation == TNorm::BoundedDifference) fail(at, "MIN or PROD");
+            } else if (isKeyword(peek(), "ACCU") && peek(1).kind == Tok::Colon) {
+                notes.accu = take();
+                take();
+                notes.accumulation = choice(kAccumulations, "MAX, BSUM or NSUM");
+                notes.accumulationSet = true;
+            } else if (acceptKeyword("RULE")) {
+                expect(Tok::Number, "a rule number");
+                expect(Tok::Colon, "':'");
+                b.rules.push_back(rule());
+                continue;
+            } else if (isKeyword(peek(), "IF")) {
+                b.rules.push_back(rule());
+                continue;
+            } else if (acceptKeyword("END_RULEBLOCK")) {
+                break;
+            } else {
+                fail(peek(), "AND, OR, ACT, ACCU, RULE or END_RULEBLOCK");
+            }
+            expect(Tok::Semi, "';'");
+        }
+        // One operator given: its dual completes the pair.
+        if (andSet && !orSet) {
+            b.orOp = b.andOp == TNorm::Min    ? SNorm::Max
+                     : b.andOp == TNorm::Prod ? SNorm::AlgebraicSum
+                                              : SNorm::BoundedSum;
+        } else if (orSet && !andSet) {
+            b.andOp = b.orOp == SNorm::Max            ? TNorm::Min
+                      : b.orOp == SNorm::AlgebraicSum ? TNorm::Prod
+                                                      : TNorm::BoundedDifference;
+        }
+    }
+
+    Rule rule() {
+        Rule r;
+        expectKeyword("IF");
+        disjunction(r.code, 0);
+        expectKeyword("THEN");
+        for (;;) {
+            const Token out = expectName("an output variable");
+            const int o = find(m_.outputs, out.text);
+            if (o < 0) fail(out, "an output variable declared in VAR_OUTPUT");
+            expectKeyword("IS");
+            const OutputVariable& v = m_.outputs[std::size_t(o)];
+            const Token termName = expectName("a term of '" + v.name + "'");
+            const int t = find(v.terms, termName.text);
+            if (t < 0) fail(termName, "a term of '" + v.name + "'");
+            Conclusion c{std::uint32_t(o), std::uint32_t(t), 1.0};
+            if (acceptKeyword("WITH")) {
+                const Token w = peek();
+                c.weight = number("a weight");
+                if (c.weight < 0.0 || c.weight > 1.0) fail(w, "a weight between 0 and 1");
+            }
+            r.conclusions.push_back(c);
+            if (peek().kind == Tok::Comma) {
+                take();
+            } else if (isKeyword(peek(), "AND") && peek(1).kind != Tok::Colon) {
+                take();
+            } else {
+                break;
+            }
+        }
+        if (peek().kind == Tok::Semi) take();
+        std::uint32_t depth = 0;
+        for (const Op& op : r.code) {
+            if (op.kind == Op::Degree)
+                r.stackDepth = std::max(r.stackDepth, ++depth);
+            else if (op.kind != Op::Not)
+                --depth;
+        }
+        return r;
+    }
+
+    void disjunction(std::vector<Op>& code, int depth) {
+        conjunction(code, depth);
+        while (isKeyword(peek(), "OR")) {
+            take();
+            conjunction(code, depth);
+            code.push_back({Op::Or});
+        }
+    }
+
+    void conjunction(std::vector<Op>& code, int depth) {
+        unary(code, depth);
+        while (isKeyword(peek(), "AND")) {
+            take();
+            unary(code, depth);
+            code.push_back({Op::And});
+        }
+    }
+
+    void unary(std::vector<Op>& code, int depth) {
+        if (depth >= kMaxNesting)
+            fail(peek(), "at most " + std::to_string(kMaxNesting) + " nested NOT and parentheses");
+        if (acceptKeyword("NOT")) {
+            unary(code, depth + 1);
+            code.push_back({Op::Not});
+            return;
+        }
+        if (peek().kind == Tok::LParen) {
+            take();
+            disjunction(code, depth + 1);
+            expect(Tok::RParen, "')'");
+            return;
+        }
+        const Token var = expectName("an input variable, NOT or '('");
+        const int i = find(m_.inputs, var.text);
+        if (i < 0) fail(var, "an input variable declared in VAR_INPUT");
+        expectKeyword("IS");
+        const bool negate = acceptKeyword("NOT");
+        const InputVariable& v = m_.inputs[std::size_t(i)];
+        const Token termName = expectName("a term of '" + v.name + "'");
+        const int t = find(v.terms, termName.text);
+        if (t < 0) fail(termName, "a term of '" + v.name + "'");
+        code.push_back({Op::Degree, negate, std::uint32_t(i), std::uint32_t(t)});
+    }
+
+    // ---- checks across blocks -----------------------------------------------
+    void finish() {
+        for (std::size_t o = 0; o < m_.outputs.size(); ++o) {
+            OutputVariable& v = m_.outputs[o];
+            const OutputNotes& notes = outputNotes_[o];
+            if (v.terms.empty()) continue;
+            const auto singles = std::count_if(v.terms.begin(), v.terms.end(), [](const Term& t) {
+                return t.shape.kind == ShapeKind::Singleton;
+            });
+            v.singletons = singles == std::ptrdiff_t(v.terms.size());
+            if (singles != 0 && !v.singletons)
+                fail(notes.defuzzify,
+                     "terms of '" + v.name + "' that are all singletons or all shapes");
+            if (v.method == Method::Cogs && !v.singletons)
+                fail(notes.method, "singleton terms for METHOD COGS");
+            if (v.method == Method::Coa && v.singletons)
+                fail(notes.method, "COGS, COG, LM, RM or MM for singleton terms");
+            if (!notes.hasRange && !v.singletons) {
+                v.lo = std::numeric_limits<double>::infinity();
+                v.hi = -v.lo;
+                for (const Term& t : v.terms) {
+                    double lo = 0, hi = 0;
+                    if (!t.shape.extent(lo, hi))
+                        fail(notes.defuzzify,
+                             "RANGE for '" + v.name + "', whose terms are unbounded");
+                    v.lo = std::min(v.lo, lo);
+                    v.hi = std::max(v.hi, hi);
+                }
+            }
+            if (notes.accumulationSet) continue;
+            const BlockNotes* first = nullptr;
+            for (std::size_t b = 0; b < m_.blocks.size(); ++b) {
+                const BlockNotes& bn = blockNotes_[b];
+                if (!bn.accumulationSet || !concludesOn(m_.blocks[b], o)) continue;
+                if (first && first->accumulation != bn.accumulation)
+                    fail(bn.accu,
+                         "the same ACCU in every rule block concluding on '" + v.name + "'");
+                first = &bn;
+            }
+            if (first) v.accumulation = first->accumulation;
+        }
+    }
+
+    static bool concludesOn(const RuleBlock& b, std::size_t output) {
+        return std::any_of(b.rules.begin(), b.rules.end(), [&](const Rule& r) {
+            return std::any_of(r.conclusions.begin(), r.conclusions.end(),
+                               [&](const Conclusion& c) { return c.output == output; });
+        });
+    }
+
+    Lexer lex_;
+    std::array<Token, 2> la_;
+    Model m_;
+    std::vector<bool> fuzzified_;
+    std::vector<OutputNotes> outputNotes_;
+    std::vector<BlockNotes> blockNotes_;
+};
+
+}  // namespace
+
+ParseOutcome parseFcl(std::string_view text) {
+    ParseOutcome out;
+    try {
+        Parser p(text);
+        out.model = p.run();
+        out.ok = true;
+    } catch (Failure& f) {
+        out.error = std::move(f.diagnostic);
+    }
+    return out;
+}
+
+}  // namespace ftr

@@ -1,0 +1,664 @@
+#include "inference.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace ftr {
+namespace {
+
+using Segment = Scratch::Segment;
+
+double tnorm(TNorm op, double a, double b) {
+    switch (op) {
+        case TNorm::Min:
+            return std::min(a, b);
+        case TNorm::Prod:
+            return a * b;
+        case TNorm::BoundedDifference:
+            return std::max(0.0, a + b - 1.0);
+    }
+    return 0.0;
+}
+
+double snorm(SNorm op, double a, double b) {
+    switch (op) {
+        case SNorm::Max:
+            return std::max(a, b);
+        case SNorm::AlgebraicSum:
+            return a + b - a * b;
+        case SNorm::BoundedSum:
+            return std::min(1.0, a + b);
+    }
+    return 0.0;
+}
+
+double activate(const Activation& a, double m) {
+    return a.act == TNorm::Min ? std::min(a.degree, m) : a.degree * m;
+}
+
+// ---- singletons ------------------------------------------------------------
+
+bool singletonResult(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
+                     double& result) {
+    auto& w = s.weights;  // (position, accumulated degree)
+    w.clear();
+    for (const Activation& a : acts) {
+        const double x = a.shape->p[0];
+        auto it = std::find_if(w.begin(), w.end(), [&](const auto& e) { return e.first == x; });
+        if (it == w.end()) {
+            w.emplace_back(x, a.degree);
+        } else if (v.accumulation == Accumulation::Max) {
+            it->second = std::max(it->second, a.degree);
+        } else {
+            it->second += a.degree;
+        }
+    }
+    double top = 0.0, sum = 0.0, moment = 0.0;
+    for (auto& [x, d] : w) {
+        if (v.accumulation == Accumulation::BoundedSum) d = std::min(1.0, d);
+        top = std::max(top, d);
+        sum += d;
+        moment += d * x;
+    }
+    if (!(top > 0.0)) return false;
+    if (v.method == Method::Cog || v.method == Method::Cogs) {
+        result = moment / sum;
+        return true;
+    }
+    double left = std::numeric_limits<double>::infinity(), right = -left, mean = 0.0;
+    int count = 0;
+    for (const auto& [x, d] : w) {
+        if (d < top) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        mean += x;
+        ++count;
+    }
+    result = v.method == Method::LeftMost    ? left
+             : v.method == Method::RightMost ? right
+                                             : mean / count;
+    return true;
+}
+
+// ---- piecewise-linear aggregation, exact ------------------------------------
+
+void pushSegment(Scratch& s, double x0, double y0, double x1, double y1) {
+    if (x1 > x0) s.segments.push_back({x0, y0, x1, y1});
+}
+
+// Upper envelope on [a, b] of the lines running from ya[k] to yb[k].
+void envelope(Scratch& s, double a, double b) {
+    const std::size_t n = s.ya.size();
+    std::size_t cur = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const double sk = s.yb[k] - s.ya[k], sc = s.yb[cur] - s.ya[cur];
+        if (s.ya[k] > s.ya[cur] || (s.ya[k] == s.ya[cur] && sk > sc)) cur = k;
+    }
+    double t = 0.0, yt = s.ya[cur];
+    for (std::size_t guard = 0; guard <= n; ++guard) {
+        const double sc = s.yb[cur] - s.ya[cur];
+        std::size_t nextLine = n;
+        double nextT = 1.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double sk = s.yb[k] - s.ya[k];
+            if (sk <= sc) continue;
+            const double tk = (s.ya[cur] - s.ya[k]) / (sk - sc);
+            if (tk > t && (tk < nextT ||
+                           (tk == nextT && nextLine < n && sk > s.yb[nextLine] - s.ya[nextLine]))) {
+                nextT = tk;
+                nextLine = k;
+            }
+        }
+        const double yn = s.ya[cur] + sc * nextT;
+        pushSegment(s, a + (b - a) * t, yt, nextT >= 1.0 ? b : a + (b - a) * nextT, yn);
+        if (nextLine == n) break;
+        t = nextT;
+        yt = yn;
+        cur = nextLine;
+    }
+}
+
+void linearAggregate(const OutputVariable& v, std::span<const Activation> acts, Scratch& s) {
+    s.cuts.clear();
+    s.cuts.push_back(v.lo);
+    s.cuts.push_back(v.hi);
+    for (const Activation& a : acts) {
+        const auto& xs = a.shape->xs;
+        const auto& ms = a.shape->ms;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            if (xs[i] > v.lo && xs[i] < v.hi) s.cuts.push_back(xs[i]);
+            // Clipping bends each edge where it crosses the degree.
+            if (a.act == TNorm::Min && i + 1 < xs.size() &&
+                (ms[i] - a.degree) * (ms[i + 1] - a.degree) < 0.0) {
+                const double x =
+                    xs[i] + (a.degree - ms[i]) * (xs[i + 1] - xs[i]) / (ms[i + 1] - ms[i]);
+                if (x > v.lo && x < v.hi) s.cuts.push_back(x);
+            }
+        }
+    }
+    std::sort(s.cuts.begin(), s.cuts.end());
+    s.cuts.erase(std::unique(s.cuts.begin(), s.cuts.end()), s.cuts.end());
+
+    const std::size_t n = acts.size();
+    s.cursor.assign(n, 0);
+    s.ya.resize(n);
+    s.yb.resize(n);
+    s.segments.clear();
+    for (std::size_t c = 0; c + 1 < s.cuts.size(); ++c) {
+        const double a = s.cuts[c], b = s.cuts[c + 1], mid = 0.5 * (a + b);
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto& xs = acts[k].shape->xs;
+            const auto& ms = acts[k].shape->ms;
+            std::size_t& i = s.cursor[k];
+            while (i < xs.size() && xs[i] <= mid) ++i;
+            double va, vb;
+            if (i == 0 || i == xs.size()) {
+                va = vb = i == 0 ? ms.front() : ms.back();
+            } else {
+                const double slope = (ms[i] - ms[i - 1]) / (xs[i] - xs[i - 1]);
+                va = ms[i - 1] + (a - xs[i - 1]) * slope;
+                vb = ms[i - 1] + (b - xs[i - 1]) * slope;
+            }
+            s.ya[k] = activate(acts[k], std::clamp(va, 0.0, 1.0));
+            s.yb[k] = activate(acts[k], std::clamp(vb, 0.0, 1.0));
+        }
+        if (v.accumulation == Accumulation::Max) {
+            envelope(s, a, b);
+            continue;
+        }
+        double sa = 0.0, sb = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            sa += s.ya[k];
+            sb += s.yb[k];
+        }
+        // NSUM scales the sum by a constant, which moves none of the results.
+        if (v.accumulation == Accumulation::BoundedSum && (sa - 1.0) * (sb - 1.0) < 0.0) {
+            const double xm = a + (b - a) * (1.0 - sa) / (sb - sa);
+            pushSegment(s, a, std::min(sa, 1.0), xm, 1.0);
+            pushSegment(s, xm, 1.0, b, std::min(sb, 1.0));
+        } else if (v.accumulation == Accumulation::BoundedSum) {
+            pushSegment(s, a, std::min(sa, 1.0), b, std::min(sb, 1.0));
+        } else {
+            pushSegment(s, a, sa, b, sb);
+        }
+    }
+}
+
+// Where the area under a linear piece from y0 (slope k) reaches r.
+double areaOffset(double y0, double k, double r) {
+    const double disc = std::max(0.0, y0 * y0 + 2.0 * k * r);
+    const double den = y0 + std::sqrt(disc);
+    return den > 0.0 ? 2.0 * r / den : 0.0;
+}
+
+bool maximaResult(Method m, std::span<const Segment> segs, double& result) {
+    double top = 0.0;
+    for (const Segment& g : segs) top = std::max({top, g.y0, g.y1});
+    if (!(top > 0.0)) return false;
+    const double level = top * (1.0 - 1e-12);
+    double left = std::numeric_limits<double>::infinity(), right = -left;
+    double length = 0.0, weighted = 0.0, pointSum = 0.0, lastPoint = -left;
+    int points = 0;
+    const auto point = [&](double x) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        if (x != lastPoint) {
+            pointSum += x;
+            ++points;
+            lastPoint = x;
+        }
+    };
+    for (const Segment& g : segs) {
+        const bool a = g.y0 >= level, b = g.y1 >= level;
+        if (a && b) {
+            left = std::min(left, g.x0);
+            right = std::max(right, g.x1);
+            length += g.x1 - g.x0;
+            weighted += 0.5 * (g.x0 + g.x1) * (g.x1 - g.x0);
+        } else if (a) {
+            point(g.x0);
+        } else if (b) {
+            point(g.x1);
+        }
+    }
+    if (m == Method::LeftMost)
+        result = left;
+    else if (m == Method::RightMost)
+        result = right;
+    else
+        result = length > 0.0 ? weighted / length : pointSum / points;
+    return true;
+}
+
+bool segmentResult(Method m, std::span<const Segment> segs, double& result) {
+    if (m != Method::Cog && m != Method::Coa) return maximaResult(m, segs, result);
+    double area = 0.0, moment = 0.0;
+    for (const Segment& g : segs) {
+        const double h = g.x1 - g.x0;
+        area += 0.5 * h * (g.y0 + g.y1);
+        moment += h / 6.0 * (g.x0 * (2.0 * g.y0 + g.y1) + g.x1 * (g.y0 + 2.0 * g.y1));
+    }
+    if (!(area > 0.0)) return false;
+    if (m == Method::Cog) {
+        result = moment / area;
+        return true;
+    }
+    double remaining = 0.5 * area;
+    for (const Segment& g : segs) {
+        const double h = g.x1 - g.x0, piece = 0.5 * h * (g.y0 + g.y1);
+        if (piece >= remaining && piece > 0.0) {
+            result = g.x0 + std::min(h, areaOffset(g.y0, (g.y1 - g.y0) / h, remaining));
+            return true;
+        }
+        remaining -= piece;
+    }
+    result = segs.back().x1;
+    return true;
+}
+
+// ---- other shapes: adaptive quadrature --------------------------------------
+
+// Gauss-Kronrod 7/15 nodes and weights on [-1, 1] (node 7 is the centre).
+constexpr double kNodes[8] = {
+    0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
+    0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
+    0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
+    0.207784955007898467600689403773245, 0.0};
+constexpr double kKronrod[8] = {
+    0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
+    0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
+    0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
+    0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
+constexpr double kGauss[4] = {
+    0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
+    0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
+
+class Aggregate {
+  public:
+    Aggregate(const OutputVariable& v, std::span<const Activation> acts) : v_(v), acts_(acts) {}
+
+    double operator()(double x) const {
+        double r = 0.0;
+        for (const Activation& a : acts_) {
+            const double m = activate(a, a.shape->membership(x));
+            r = v_.accumulation == Accumulation::Max ? std::max(r, m) : r + m;
+        }
+        return v_.accumulation == Accumulation::BoundedSum ? std::min(r, 1.0) : r;
+    }
+
+    struct Estimate {
+        double area, moment, areaError, momentError;
+    };
+
+    // Moments are taken about `centre` to keep their scale near the area's.
+    Estimate rule(double a, double b, double centre) const {
+        const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
+        Estimate e{};
+        double ga = 0.0, gm = 0.0;
+        for (int i = 0; i < 8; ++i) {
+            const int reps = i == 7 ? 1 : 2;
+            for (int side = 0; side < reps; ++side) {
+                const double x = mid + (side == 0 ? 1.0 : -1.0) * half * kNodes[i];
+                const double f = (*this)(x);
+                e.area += kKronrod[i] * f;
+                e.moment += kKronrod[i] * f * (x - centre);
+                if (i % 2 == 1) {
+                    ga += kGauss[i / 2] * f;
+                    gm += kGauss[i / 2] * f * (x - centre);
+                }
+            }
+        }
+        e.area *= half;
+        e.moment *= half;
+        e.areaError = std::abs(e.area - ga * half);
+        e.momentError = std::abs(e.moment - gm * half);
+        return e;
+    }
+
+  private:
+    const OutputVariable& v_;
+    std::span<const Activation> acts_;
+};
+
+struct Integral {
+    double area = 0.0, moment = 0.0;
+};
+
+constexpr int kMaxDepth = 40;
+constexpr std::size_t kMaxLeaves = 1 << 16;
+
+void adapt(const Aggregate& f, double a, double b, double centre, double scale, double tolPerUnit,
+           int depth, Scratch& s, Integral& sum) {
+    const auto e = f.rule(a, b, centre);
+    const double tol = tolPerUnit * (b - a);
+    if ((e.areaError <= tol && e.momentError <= tol * scale) || depth >= kMaxDepth ||
+        s.leaves.size() >= kMaxLeaves) {
+        s.leaves.push_back({a, b, e.area});
+        sum.area += e.area;
+        sum.moment += e.moment;
+        return;
+    }
+    const double m = 0.5 * (a + b);
+    adapt(f, a, m, centre, scale, tolPerUnit, depth + 1, s, sum);
+    adapt(f, m, b, centre, scale, tolPerUnit, depth + 1, s, sum);
+}
+
+void smoothCuts(const OutputVariable& v, std::span<const Activation> acts, Scratch& s) {
+    s.cuts.clear();
+    s.cuts.push_back(v.lo);
+    s.cuts.push_back(v.hi);
+    s.xs.clear();
+    for (const Activation& a : acts) a.shape->features(s.xs);
+    for (double x : s.xs)
+        if (x > v.lo && x < v.hi) s.cuts.push_back(x);
+    std::sort(s.cuts.begin(), s.cuts.end());
+    s.cuts.erase(std::unique(s.cuts.begin(), s.cuts.end()), s.cuts.end());
+}
+
+// Bisection for the boundary between x_in (f >= level) and x_out (f < level).
+double boundary(const Aggregate& f, double xIn, double xOut, double level) {
+    for (int i = 0; i < 200 && xIn != xOut; ++i) {
+        const double m = 0.5 * (xIn + xOut);
+        if (m == xIn || m == xOut) break;
+        (f(m) >= level ? xIn : xOut) = m;
+    }
+    return xIn;
+}
+
+double goldenPeak(const Aggregate& f, double a, double b) {
+    constexpr double kInv = 0.6180339887498949;
+    double c = b - kInv * (b - a), d = a + kInv * (b - a), fc = f(c), fd = f(d);
+    for (int i = 0; i < 200 && b - a > 1e-15 * (std::abs(a) + std::abs(b) + 1e-300); ++i) {
+        if (fc >= fd) {
+            b = d;
+            d = c;
+            fd = fc;
+            c = b - kInv * (b - a);
+            fc = f(c);
+        } else {
+            a = c;
+            c = d;
+            fc = fd;
+            d = a + kInv * (b - a);
+            fd = f(d);
+        }
+    }
+    return fc >= fd ? c : d;
+}
+
+bool smoothMaxima(const Aggregate& f, Method m, Scratch& s, double& result) {
+    constexpr int kSamples = 64;
+    s.xs.clear();
+    s.fs.clear();
+    for (std::size_t c = 0; c + 1 < s.cuts.size(); ++c) {
+        const double a = s.cuts[c], b = s.cuts[c + 1];
+        for (int j = c == 0 ? 0 : 1; j <= kSamples; ++j) {
+            const double x = j == kSamples ? b : a + (b - a) * j / kSamples;
+            s.xs.push_back(x);
+            s.fs.push_back(f(x));
+        }
+    }
+    const std::size_t n = s.xs.size();
+    double top = *std::max_element(s.fs.begin(), s.fs.end());
+    // Refine interior peaks that sampling can only bracket.
+    s.ya.clear();
+    for (std::size_t j = 1; j + 1 < n; ++j) {
+        if (s.fs[j] > 0.0 && s.fs[j] >= s.fs[j - 1] && s.fs[j] >= s.fs[j + 1] &&
+            (s.fs[j] > s.fs[j - 1] || s.fs[j] > s.fs[j + 1])) {
+            const double x = goldenPeak(f, s.xs[j - 1], s.xs[j + 1]);
+            s.ya.push_back(x);
+            top = std::max(top, f(x));
+        }
+    }
+    if (!(top > 0.0)) return false;
+    const double level = top * (1.0 - 1e-15);
+    double left = std::numeric_limits<double>::infinity(), right = -left, length = 0.0,
+           weighted = 0.0;
+    const auto add = [&](double l, double r) {
+        left = std::min(left, l);
+        right = std::max(right, r);
+        length += r - l;
+        weighted += 0.5 * (l + r) * (r - l);
+    };
+    for (std::size_t j = 0; j < n;) {
+        if (s.fs[j] < level) {
+            ++j;
+            continue;
+        }
+        std::size_t k = j;
+        while (k + 1 < n && s.fs[k + 1] >= level) ++k;
+        const double l = j == 0 ? s.xs[0] : boundary(f, s.xs[j], s.xs[j - 1], level);
+        const double r = k + 1 == n ? s.xs[k] : boundary(f, s.xs[k], s.xs[k + 1], level);
+        add(l, r);
+        j = k + 1;
+    }
+    for (double x : s.ya) {
+        if (f(x) < level) continue;
+        const auto it = std::upper_bound(s.xs.begin(), s.xs.end(), x);
+        const double lo = it == s.xs.begin() ? x : *(it - 1);
+        const double hi = it == s.xs.end() ? x : *it;
+        if (f(lo) >= level || f(hi) >= level) continue;  // part of a sampled plateau
+        const double l = boundary(f, x, lo, level), r = boundary(f, x, hi, level);
+        if (r > l) {
+            add(l, r);
+        } else {
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    if (m == Method::LeftMost)
+        result = left;
+    else if (m == Method::RightMost)
+        result = right;
+    else
+        result = length > 0.0 ? weighted / length : 0.5 * (left + right);
+    return true;
+}
+
+bool smoothResult(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
+                  double& result) {
+    const Aggregate f(v, acts);
+    smoothCuts(v, acts, s);
+    if (v.method != Method::Cog && v.method != Method::Coa)
+        return smoothMaxima(f, v.method, s, result);
+    double bound = 0.0;
+    for (const Activation& a : acts)
+        bound = v.accumulation == Accumulation::Max ? std::max(bound, a.degree) : bound + a.degree;
+    const double centre = 0.5 * (v.lo + v.hi), scale = 0.5 * (v.hi - v.lo);
+    const double tolPerUnit = 1e-14 * std::min(bound, 1.0 * double(acts.size()));
+    s.leaves.clear();
+    Integral sum;
+    for (std::size_t c = 0; c + 1 < s.cuts.size(); ++c)
+        adapt(f, s.cuts[c], s.cuts[c + 1], centre, scale, tolPerUnit, 0, s, sum);
+    if (!(sum.area > 0.0)) return false;
+    if (v.method == Method::Cog) {
+        result = centre + sum.moment / sum.area;
+        return true;
+    }
+    double remaining = 0.5 * sum.area;
+    for (const auto& leaf : s.leaves) {
+        if (leaf.area < remaining || !(leaf.area > 0.0)) {
+            remaining -= leaf.area;
+            continue;
+        }
+        // Newton steps on the running area, kept inside the leaf by bisection.
+        double lo = leaf.a, hi = leaf.b, t = leaf.a + (leaf.b - leaf.a) * remaining / leaf.area;
+        for (int i = 0; i < 100; ++i) {
+            const double g = f.rule(leaf.a, t, centre).area - remaining;
+            (g > 0.0 ? hi : lo) = t;
+            const double ft = f(t);
+            double next = ft > 0.0 ? t - g / ft : 0.5 * (lo + hi);
+            if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+            if (std::abs(next - t) <= 1e-15 * (std::abs(t) + scale)) {
+                t = next;
+                break;
+            }
+            t = next;
+        }
+        result = t;
+        return true;
+    }
+    result = v.hi;
+    return true;
+}
+
+}  // namespace
+
+bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
+               double& result) {
+    if (acts.empty()) return false;
+    if (v.singletons) return singletonResult(v, acts, s, result);
+    if (!(v.hi > v.lo)) return false;
+    const bool linear = std::all_of(acts.begin(), acts.end(),
+                                    [](const Activation& a) { return a.shape->piecewiseLinear(); });
+    if (!linear) return smoothResult(v, acts, s, result);
+    linearAggregate(v, acts, s);
+    return !s.segments.empty() && segmentResult(v.method, s.segments, result);
+}
+
+// ---- runtime -------------------------------------------------------------------
+
+Runtime::Runtime(Model model) : m_(std::move(model)) {
+    inputs_.assign(m_.inputs.size(), 0.0);
+    std::size_t slots = 0;
+    for (const InputVariable& in : m_.inputs) {
+        termBase_.push_back(slots);
+        slots += in.terms.size();
+    }
+    degrees_.assign(slots, 0.0);
+    for (std::size_t i = 0; i < m_.inputs.size(); ++i) fuzzify(i);
+
+    out_.resize(m_.outputs.size());
+    dependents_.resize(m_.inputs.size());
+    std::uint32_t depth = 1;
+    for (std::uint32_t b = 0; b < m_.blocks.size(); ++b) {
+        for (std::uint32_t r = 0; r < m_.blocks[b].rules.size(); ++r) {
+            const Rule& rule = m_.blocks[b].rules[r];
+            depth = std::max(depth, rule.stackDepth);
+            for (const Conclusion& c : rule.conclusions) {
+                auto& list = out_[c.output].rules;
+                if (list.empty() || list.back() != std::pair{b, r}) list.emplace_back(b, r);
+                for (const Op& op : rule.code) {
+                    auto& deps = dependents_[op.variable];
+                    if (op.kind == Op::Degree &&
+                        std::find(deps.begin(), deps.end(), c.output) == deps.end())
+                        deps.push_back(c.output);
+                }
+            }
+        }
+    }
+    stack_.resize(depth);
+    for (std::size_t o = 0; o < out_.size(); ++o) {
+        out_[o].value = m_.outputs[o].defaultValue;
+        out_[o].bestMin.resize(m_.outputs[o].terms.size());
+        out_[o].bestProd.resize(m_.outputs[o].terms.size());
+    }
+}
+
+const std::string& Runtime::name(std::size_t index) const {
+    return index < m_.inputs.size() ? m_.inputs[index].name
+                                    : m_.outputs[index - m_.inputs.size()].name;
+}
+
+void Runtime::fuzzify(std::size_t input) {
+    const auto& terms = m_.inputs[input].terms;
+    for (std::size_t t = 0; t < terms.size(); ++t)
+        degrees_[termBase_[input] + t] = terms[t].shape.membership(inputs_[input]);
+}
+
+bool Runtime::set(std::size_t index, double value) {
+    if (index >= inputs_.size()) return false;
+    // Compare bit patterns so that NaN counts as unchanged only against NaN.
+    if (std::memcmp(&inputs_[index], &value, sizeof value) == 0) return true;
+    inputs_[index] = value;
+    fuzzify(index);
+    for (std::uint32_t o : dependents_[index]) out_[o].dirty = true;
+    return true;
+}
+
+double Runtime::antecedent(const RuleBlock& block, const Rule& rule) {
+    std::size_t top = 0;
+    for (const Op& op : rule.code) {
+        switch (op.kind) {
+            case Op::Degree: {
+                const double d = degrees_[termBase_[op.variable] + op.term];
+                stack_[top++] = op.negate ? 1.0 - d : d;
+                break;
+            }
+            case Op::Not:
+                stack_[top - 1] = 1.0 - stack_[top - 1];
+                break;
+            case Op::And:
+                --top;
+                stack_[top - 1] = tnorm(block.andOp, stack_[top - 1], stack_[top]);
+                break;
+            case Op::Or:
+                --top;
+                stack_[top - 1] = snorm(block.orOp, stack_[top - 1], stack_[top]);
+                break;
+        }
+    }
+    return stack_[0];
+}
+
+void Runtime::evaluate(std::size_t output) {
+    OutputState& st = out_[output];
+    const OutputVariable& v = m_.outputs[output];
+    const bool merge = v.accumulation == Accumulation::Max;
+    if (merge) {
+        std::fill(st.bestMin.begin(), st.bestMin.end(), 0.0);
+        std::fill(st.bestProd.begin(), st.bestProd.end(), 0.0);
+    }
+    acts_.clear();
+    for (const auto& [b, r] : st.rules) {
+        const RuleBlock& block = m_.blocks[b];
+        const Rule& rule = block.rules[r];
+        const double a = antecedent(block, rule);
+        if (!(a > 0.0)) continue;
+        for (const Conclusion& c : rule.conclusions) {
+            const double d = a * c.weight;
+            if (c.output != output || !(d > 0.0)) continue;
+            if (merge) {  // max of clipped (or scaled) copies of one term is one copy
+                double& best =
+                    block.activation == TNorm::Min ? st.bestMin[c.term] : st.bestProd[c.term];
+                best = std::max(best, d);
+            } else {
+                acts_.push_back({&v.terms[c.term].shape, d, block.activation});
+            }
+        }
+    }
+    if (merge) {
+        for (std::size_t t = 0; t < v.terms.size(); ++t) {
+            if (st.bestMin[t] > 0.0)
+                acts_.push_back({&v.terms[t].shape, st.bestMin[t], TNorm::Min});
+            if (st.bestProd[t] > 0.0)
+                acts_.push_back({&v.terms[t].shape, st.bestProd[t], TNorm::Prod});
+        }
+    }
+    double value = 0.0;
+    st.fired = defuzzify(v, acts_, scratch_, value);
+    if (st.fired) {
+        st.value = v.lockRange && v.hi > v.lo ? std::clamp(value, v.lo, v.hi) : value;
+    } else if (!v.keepLast) {
+        st.value = v.defaultValue;
+    }
+    st.dirty = false;
+}
+
+bool Runtime::get(std::size_t index, double& value, bool& fired) {
+    if (index < inputs_.size()) {
+        value = inputs_[index];
+        fired = true;
+        return true;
+    }
+    index -= inputs_.size();
+    if (index >= out_.size()) return false;
+    if (out_[index].dirty) evaluate(index);
+    value = out_[index].value;
+    fired = out_[index].fired;
+    return true;
+}
+
+}  // namespace ftr

@@ -1,0 +1,78 @@
+// Evaluation of a loaded rule base: fuzzification, rule inference,
+// accumulation and defuzzification.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model.h"
+
+namespace ftr {
+
+// One concluded term with the degree its rule gave it.
+struct Activation {
+    const Shape* shape = nullptr;
+    double degree = 0.0;
+    TNorm act = TNorm::Min;
+};
+
+// Work buffers reused from one evaluation to the next.
+struct Scratch {
+    struct Segment {
+        double x0, y0, x1, y1;
+    };
+    struct Leaf {
+        double a, b, area;
+    };
+    std::vector<double> cuts, ya, yb, xs, fs;
+    std::vector<std::size_t> cursor;
+    std::vector<Segment> segments;
+    std::vector<Leaf> leaves;
+    std::vector<std::pair<double, double>> weights;
+};
+
+// Crisp value of output v for the given activations; false when the
+// aggregated set is empty (no rule fired, or nothing inside the range).
+bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
+               double& result);
+
+class Runtime {
+  public:
+    explicit Runtime(Model model);
+
+    std::size_t inputCount() const { return m_.inputs.size(); }
+    std::size_t outputCount() const { return m_.outputs.size(); }
+    const std::string& name(std::size_t index) const;
+
+    // False when index is not an input.
+    bool set(std::size_t index, double value);
+    // False when index is neither input nor output.
+    bool get(std::size_t index, double& value, bool& fired);
+
+  private:
+    struct OutputState {
+        double value = 0.0;
+        bool fired = false;
+        bool dirty = true;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> rules;  // block, rule
+        std::vector<double> bestMin, bestProd;                       // per term, for MAX
+    };
+
+    void fuzzify(std::size_t input);
+    double antecedent(const RuleBlock& block, const Rule& rule);
+    void evaluate(std::size_t output);
+
+    Model m_;
+    std::vector<double> inputs_;
+    std::vector<std::size_t> termBase_;  // first slot of each input in degrees_
+    std::vector<double> degrees_;        // membership of every input term
+    std::vector<OutputState> out_;
+    std::vector<std::vector<std::uint32_t>> dependents_;  // input -> outputs reading it
+    std::vector<double> stack_;
+    std::vector<Activation> acts_;
+    Scratch scratch_;
+};
+
+}  // namespace ftr

@@ -1,0 +1,246 @@
+#include "shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ftr {
+namespace {
+
+double sShape(double x, double a, double b) {
+    if (x <= a) return 0.0;
+    if (x >= b) return 1.0;
+    const double t = (x - a) / (b - a);
+    if (t <= 0.5) return 2.0 * t * t;
+    const double u = 1.0 - t;
+    return 1.0 - 2.0 * u * u;
+}
+
+double gaussian(double x, double mean, double sigma) {
+    const double d = (x - mean) / sigma;
+    return std::exp(-0.5 * d * d);
+}
+
+bool ordered(std::span<const double> v) {
+    return std::is_sorted(v.begin(), v.end());
+}
+
+}  // namespace
+
+Shape pointShape(std::vector<double> xs, std::vector<double> ms) {
+    Shape s;
+    s.kind = ShapeKind::Points;
+    s.xs = std::move(xs);
+    s.ms = std::move(ms);
+    return s;
+}
+
+Shape singletonShape(double value) {
+    Shape s;
+    s.kind = ShapeKind::Singleton;
+    s.p[0] = value;
+    return s;
+}
+
+double Shape::membership(double x) const {
+    if (std::isnan(x)) return 0.0;
+    switch (kind) {
+        case ShapeKind::Points: {
+            const auto lo = std::lower_bound(xs.begin(), xs.end(), x);
+            auto hi = lo;
+            while (hi != xs.end() && *hi == x) ++hi;
+            const auto i = std::size_t(lo - xs.begin());
+            if (hi != lo) {  // on a point, or on a vertical step: the upper value
+                return *std::max_element(ms.begin() + std::ptrdiff_t(i),
+                                         ms.begin() + std::ptrdiff_t(hi - xs.begin()));
+            }
+            if (i == 0) return ms.front();
+            if (i == xs.size()) return ms.back();
+            const double t = (x - xs[i - 1]) / (xs[i] - xs[i - 1]);
+            return ms[i - 1] + t * (ms[i] - ms[i - 1]);
+        }
+        case ShapeKind::Singleton:
+            return x == p[0] ? 1.0 : 0.0;
+        case ShapeKind::Gaussian:
+            return gaussian(x, p[0], p[1]);
+        case ShapeKind::GaussianProduct: {
+            const double left = x < p[0] ? gaussian(x, p[0], p[1]) : 1.0;
+            const double right = x > p[2] ? gaussian(x, p[2], p[3]) : 1.0;
+            return left * right;
+        }
+        case ShapeKind::Bell:
+            return 1.0 / (1.0 + std::pow(std::abs((x - p[0]) / p[1]), 2.0 * p[2]));
+        case ShapeKind::Sigmoid:
+            return 1.0 / (1.0 + std::exp(-p[1] * (x - p[0])));
+        case ShapeKind::SShape:
+            return sShape(x, p[0], p[1]);
+        case ShapeKind::ZShape:
+            return 1.0 - sShape(x, p[0], p[1]);
+        case ShapeKind::PiShape:
+            return sShape(x, p[0], p[1]) * (1.0 - sShape(x, p[2], p[3]));
+        case ShapeKind::Cosine: {
+            const double d = x - p[0];
+            if (std::abs(d) > 0.5 * p[1]) return 0.0;
+            return 0.5 * (1.0 + std::cos(2.0 * std::numbers::pi * d / p[1]));
+        }
+    }
+    return 0.0;
+}
+
+void Shape::features(std::vector<double>& out) const {
+    switch (kind) {
+        case ShapeKind::Points:
+            out.insert(out.end(), xs.begin(), xs.end());
+            break;
+        case ShapeKind::Singleton:
+        case ShapeKind::Gaussian:
+        case ShapeKind::Bell:
+        case ShapeKind::Sigmoid:
+            out.push_back(p[0]);
+            break;
+        case ShapeKind::GaussianProduct:
+            out.push_back(p[0]);
+            out.push_back(p[2]);
+            break;
+        case ShapeKind::SShape:
+        case ShapeKind::ZShape:
+            out.insert(out.end(), {p[0], 0.5 * (p[0] + p[1]), p[1]});
+            break;
+        case ShapeKind::PiShape:
+            out.insert(out.end(),
+                       {p[0], 0.5 * (p[0] + p[1]), p[1], p[2], 0.5 * (p[2] + p[3]), p[3]});
+            break;
+        case ShapeKind::Cosine:
+            out.insert(out.end(), {p[0] - 0.5 * p[1], p[0], p[0] + 0.5 * p[1]});
+            break;
+    }
+}
+
+bool Shape::extent(double& lo, double& hi) const {
+    switch (kind) {
+        case ShapeKind::Points:
+            lo = xs.front();
+            hi = xs.back();
+            return true;
+        case ShapeKind::Singleton:
+            lo = hi = p[0];
+            return true;
+        case ShapeKind::SShape:
+        case ShapeKind::ZShape:
+            lo = p[0];
+            hi = p[1];
+            return true;
+        case ShapeKind::PiShape:
+            lo = p[0];
+            hi = p[3];
+            return true;
+        case ShapeKind::Cosine:
+            lo = p[0] - 0.5 * p[1];
+            hi = p[0] + 0.5 * p[1];
+            return true;
+        default:
+            return false;
+    }
+}
+
+NamedShapeResult makeNamedShape(std::string_view name, std::span<const double> v) {
+    NamedShapeResult r;
+    const auto need = [&](std::size_t n, const char* what) {
+        if (v.size() == n) return true;
+        r.status = NamedShapeStatus::BadParameters;
+        r.problem = std::to_string(n) + " parameters (" + what + ")";
+        return false;
+    };
+    const auto check = [&](bool ok, const char* what) {
+        if (!ok) {
+            r.status = NamedShapeStatus::BadParameters;
+            r.problem = what;
+        }
+        return ok;
+    };
+    const auto smooth = [&](ShapeKind kind) {
+        r.shape.kind = kind;
+        std::copy(v.begin(), v.end(), r.shape.p.begin());
+        r.status = NamedShapeStatus::Ok;
+    };
+    const auto points = [&](std::vector<double> xs, std::vector<double> ms) {
+        r.shape = pointShape(std::move(xs), std::move(ms));
+        r.status = NamedShapeStatus::Ok;
+    };
+    const auto is = [&](std::initializer_list<std::string_view> names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](std::string_view n) { return iequals(n, name); });
+    };
+
+    if (is({"TRIANGLE", "TRIAN"})) {
+        if (need(3, "left, top, right") && check(ordered(v) && v[0] < v[2], "left <= top <= right"))
+            points({v[0], v[1], v[2]}, {0, 1, 0});
+    } else if (is({"TRAPEZOID", "TRAPE"})) {
+        if (need(4, "four corners from the left") &&
+            check(ordered(v) && v[0] < v[3], "corners in ascending order"))
+            points({v[0], v[1], v[2], v[3]}, {0, 1, 1, 0});
+    } else if (is({"RECTANGLE", "RECT"})) {
+        if (need(2, "start, end") && check(v[0] < v[1], "start < end"))
+            points({v[0], v[0], v[1], v[1]}, {0, 1, 1, 0});
+    } else if (is({"RAMP"})) {
+        if (need(2, "start, end") && check(v[0] != v[1], "distinct start and end")) {
+            if (v[0] < v[1])
+                points({v[0], v[1]}, {0, 1});
+            else
+                points({v[1], v[0]}, {1, 0});
+        }
+    } else if (is({"DISCRETE"})) {
+        if (!check(v.size() >= 2 && v.size() % 2 == 0, "pairs of abscissa and degree")) return r;
+        std::vector<double> xs, ms;
+        for (std::size_t i = 0; i < v.size(); i += 2) {
+            xs.push_back(v[i]);
+            ms.push_back(v[i + 1]);
+        }
+        if (check(ordered(xs), "ascending abscissas") &&
+            check(std::all_of(ms.begin(), ms.end(), [](double m) { return m >= 0 && m <= 1; }),
+                  "degrees between 0 and 1"))
+            points(std::move(xs), std::move(ms));
+    } else if (is({"SINGLETON"})) {
+        if (need(1, "value")) {
+            r.shape = singletonShape(v[0]);
+            r.status = NamedShapeStatus::Ok;
+        }
+    } else if (is({"GAUSSIAN", "GAUSS"})) {
+        if (need(2, "mean, deviation") && check(v[1] > 0, "a positive deviation"))
+            smooth(ShapeKind::Gaussian);
+    } else if (is({"GAUSSIANPRODUCT"})) {
+        if (need(4, "left mean, left deviation, right mean, right deviation") &&
+            check(v[1] > 0 && v[3] > 0, "positive deviations"))
+            smooth(ShapeKind::GaussianProduct);
+    } else if (is({"BELL"})) {
+        if (need(3, "center, width, slope") &&
+            check(v[1] > 0 && v[2] > 0, "positive width and slope"))
+            smooth(ShapeKind::Bell);
+    } else if (is({"GBELL"})) {
+        if (need(3, "width, slope, center") &&
+            check(v[0] > 0 && v[1] > 0, "positive width and slope")) {
+            const std::array<double, 3> bell{v[2], v[0], v[1]};
+            return makeNamedShape("BELL", bell);
+        }
+    } else if (is({"SIGMOID"})) {
+        if (need(2, "inflection, slope")) smooth(ShapeKind::Sigmoid);
+    } else if (is({"SIGM"})) {
+        if (need(2, "gain, center")) {
+            const std::array<double, 2> sig{v[1], v[0]};
+            return makeNamedShape("SIGMOID", sig);
+        }
+    } else if (is({"SSHAPE", "ZSHAPE"})) {
+        if (need(2, "start, end") && check(v[0] < v[1], "start < end"))
+            smooth(is({"SSHAPE"}) ? ShapeKind::SShape : ShapeKind::ZShape);
+    } else if (is({"PISHAPE"})) {
+        if (need(4, "bottom left, top left, top right, bottom right") &&
+            check(ordered(v) && v[0] < v[1] && v[2] < v[3], "ascending corners with sloped sides"))
+            smooth(ShapeKind::PiShape);
+    } else if (is({"COSINE"})) {
+        if (need(2, "center, width") && check(v[1] > 0, "a positive width"))
+            smooth(ShapeKind::Cosine);
+    }
+    return r;
+}
+
+}  // namespace ftr
