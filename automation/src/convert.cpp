@@ -405,7 +405,7 @@ double Serial(int64_t days, int seconds) {
 // Splits a serial into the day number and seconds into that day, rounded to the second.
 void SplitSerial(double serial, int64_t& days, int& seconds) {
     // Beyond this a date has no meaningful time of day (and its day count would not fit).
-    if (!std::isfinite(serial) || std::fabs(serial) > 1e12) ThrowOverflow();
+    if (!std::isfinite(serial) || std::fabs(serial) > 1e11) ThrowOverflow();
     const double whole = std::trunc(serial);
     days = static_cast<int64_t>(whole);
     const double fraction = std::fabs(serial - whole);

@@ -14,6 +14,7 @@
 #include <locale>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -768,12 +769,20 @@ class LocaleGuard {
     std::string c_;
 };
 
-// A German locale from the system, else one built with localedef into a temporary folder.
+// A C++ locale whose numbers use a comma and dots.
+struct GermanPunct : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// Puts a German locale in force: for C the system's, else one built with localedef into a
+// temporary folder; for C++ the system's, else the classic one with German punctuation
+// (glibc's newlocale leaks when LOCPATH is set).
 bool UseGermanLocale() {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"}) {
         if (std::setlocale(LC_ALL, name) != nullptr) {
-            std::locale::global(std::locale(name));
-            std::setlocale(LC_ALL, name);
+            std::locale::global(std::locale(name));  // a named global sets the C locale too
             return true;
         }
     }
@@ -787,18 +796,10 @@ bool UseGermanLocale() {
     }
     setenv("LOCPATH", dir.c_str(), 1);
     const bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    if (ok) std::locale::global(std::locale("de_DE.UTF-8"));
-    if (ok) std::setlocale(LC_ALL, "de_DE.UTF-8");
     unsetenv("LOCPATH");
+    if (ok) std::locale::global(std::locale(std::locale::classic(), new GermanPunct));
     return ok;
 }
-
-// A C++ locale whose numbers use a comma and dots.
-struct GermanPunct : std::numpunct<char> {
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
 
 // Every conversion's texts for a fixed set of values.
 std::vector<std::string> SampleTexts() {
@@ -829,7 +830,8 @@ TEST(LocaleIndependenceTest, GermanCLocaleChangesNothing) {
     if (!UseGermanLocale()) GTEST_SKIP() << "no German locale here nor localedef to build one";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    ASSERT_STREQ(probe, "1,5") << "the German locale is not in effect";
+    ASSERT_STREQ(probe, "1,5") << "the German C locale is not in effect";
+    ASSERT_EQ(std::use_facet<std::numpunct<char>>(std::locale()).decimal_point(), ',');
     EXPECT_EQ(SampleTexts(), english);
 }
 
@@ -837,6 +839,9 @@ TEST(LocaleIndependenceTest, CppGlobalLocaleChangesNothing) {
     const std::vector<std::string> english = SampleTexts();
     LocaleGuard guard;
     std::locale::global(std::locale(std::locale::classic(), new GermanPunct));
+    std::ostringstream stream;
+    stream << 1.5;
+    ASSERT_EQ(stream.str(), "1,5") << "the German punctuation is not in effect";
     EXPECT_EQ(SampleTexts(), english);
 }
 

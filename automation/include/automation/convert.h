@@ -54,7 +54,7 @@ AUTOMATION_API float ToSingle(double value);  // "Overflow" beyond the single ra
 AUTOMATION_API Date MakeDate(int year, int month, int day, int hour = 0, int minute = 0,
                              int second = 0);
 // Time rounded to the nearest second (23:59:59.5 is the next midnight). "Overflow" for a
-// non-finite serial or one beyond 1e12 days; years past 9999 are split all the same.
+// non-finite serial or one beyond 1e11 days; years past 9999 are split all the same.
 AUTOMATION_API DateParts SplitDate(Date date);
 // "Jan".."Dec"; month from 1 to 12, else "Invalid procedure call or argument".
 AUTOMATION_API std::string_view MonthAbbreviation(int month);
