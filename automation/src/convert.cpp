@@ -179,7 +179,7 @@ Status ParsePrefixed(const char* p, const char* end, double& result) {
 }
 
 // Whether a decimal text whose conversion left the range lies above it (else below it, where it
-// becomes zero). `digits` is the text given to from_chars: "ddd.ddde-xx".
+// becomes zero). `digits` is the text given to from_chars: "ddd.ddde+xx".
 bool IsAboveRange(const char* digits, const char* end) {
     int magnitude = 0;  // decimal exponent of the first significant digit, roughly
     bool seen_point = false, seen_nonzero = false;
@@ -199,7 +199,7 @@ bool IsAboveRange(const char* digits, const char* end) {
     if (p < end) {
         ++p;
         const bool negative = *p == '-';
-        if (negative) ++p;
+        if (negative || *p == '+') ++p;
         for (; p < end && exponent < 1000000000; ++p) exponent = exponent * 10 + (*p - '0');
         if (negative) exponent = -exponent;
     }
@@ -273,10 +273,7 @@ Status ParseNumber(std::string_view text, Float& result) {
     if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
         if (*p == 'd' || *p == 'D') direct = false;
         ++p;
-        if (p < end && (*p == '+' || *p == '-')) {
-            if (*p == '+') direct = false;  // from_chars takes no '+' in the exponent
-            ++p;
-        }
+        if (p < end && (*p == '+' || *p == '-')) ++p;
         const char* exp_digits = p;
         while (p < end && IsDigit(*p)) ++p;
         if (p == exp_digits) return Status::Mismatch;
@@ -298,13 +295,13 @@ Status ParseNumber(std::string_view text, Float& result) {
         first = o;
         for (const char* q = body; q < end; ++q) {
             const char c = *q;
-            if (IsDigit(c) || c == '-') {
+            if (IsDigit(c) || c == '-' || c == '+') {  // signs here are the exponent's
                 *o++ = c;
             } else if (c == dec) {
                 *o++ = '.';
             } else if (c == 'e' || c == 'E' || c == 'd' || c == 'D') {
                 *o++ = 'e';
-            }  // thousands separators and '+' drop out
+            }  // thousands separators drop out
         }
         last = o;
     }
