@@ -15,8 +15,9 @@ TELVANE_API std::string TrimTrailingWhiteSpace(const std::string& text);
 TELVANE_API automation::Date ParseUTCGText(const std::string& text, std::string& serr);
 // "D MMM YYYY HH:NN:SS.00", the time taken to the nearest second.
 TELVANE_API std::string FormatUTCGText(automation::Date date);
-// Rounds the seconds and carries them into minutes, minutes into hours and hours into days.
-TELVANE_API void CarryTimeFields(int16_t& days, int16_t& hours, int16_t& minutes,
-                                 double& seconds);
+// Rounds the seconds and carries them into minutes, minutes into hours and hours into days
+// (days counts the whole days added). A value that no longer fits 16 bits stops the
+// write-back silently, leaving the fields not yet written as they were.
+TELVANE_API void CarryTimeFields(int16_t& days, int16_t& hours, int16_t& minutes, double& seconds);
 
 }  // namespace telvane::functions
