@@ -3,7 +3,7 @@
 # Installing needs root: run as root, or have sudo.
 set -euo pipefail
 packages=(g++ clang cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libpugixml-dev fuzzylite libfuzzylite-dev libclang-rt-14-dev)
+          libpugixml-dev fuzzylite libfuzzylite-dev libclang-rt-14-dev locales)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
