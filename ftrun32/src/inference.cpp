@@ -345,7 +345,24 @@ void adapt(const Aggregate& f, double a, double b, double centre, double scale, 
     adapt(f, m, b, centre, scale, tolPerUnit, depth + 1, s, sum);
 }
 
+// Root of g between p and q, where g changes sign.
+template <typename G>
+double crossing(const G& g, double p, double q) {
+    const bool below = g(p) < 0.0;
+    for (int i = 0; i < 100; ++i) {
+        const double m = 0.5 * (p + q);
+        if (m == p || m == q) break;
+        ((g(m) < 0.0) == below ? p : q) = m;
+    }
+    return 0.5 * (p + q);
+}
+
+// Splits the range where the aggregated function bends: at the shapes'
+// features, where a clipped shape meets its degree, where the largest
+// activation changes hands (MAX) and where the sum meets 1 (BSUM). Kinks left
+// inside a panel could slip between the quadrature nodes unnoticed.
 void smoothCuts(const OutputVariable& v, std::span<const Activation> acts, Scratch& s) {
+    constexpr int kProbes = 16;
     s.cuts.clear();
     s.cuts.push_back(v.lo);
     s.cuts.push_back(v.hi);
@@ -355,6 +372,48 @@ void smoothCuts(const OutputVariable& v, std::span<const Activation> acts, Scrat
         if (x > v.lo && x < v.hi) s.cuts.push_back(x);
     std::sort(s.cuts.begin(), s.cuts.end());
     s.cuts.erase(std::unique(s.cuts.begin(), s.cuts.end()), s.cuts.end());
+
+    s.xs.clear();  // probe points
+    for (std::size_t c = 0; c + 1 < s.cuts.size(); ++c)
+        for (int j = 0; j < kProbes; ++j)
+            s.xs.push_back(s.cuts[c] + (s.cuts[c + 1] - s.cuts[c]) * j / kProbes);
+    s.xs.push_back(v.hi);
+    const std::size_t n = acts.size();
+    const auto value = [&](std::size_t k, double x) {
+        return activate(acts[k], acts[k].shape->membership(x));
+    };
+    const auto sum = [&](double x) {
+        double r = 0.0;
+        for (std::size_t k = 0; k < n; ++k) r += value(k, x);
+        return r;
+    };
+    const auto top = [&](double x) {
+        std::size_t best = 0;
+        for (std::size_t k = 1; k < n; ++k)
+            if (value(k, x) > value(best, x)) best = k;
+        return best;
+    };
+    const std::size_t first = s.cuts.size();
+    for (std::size_t j = 0; j + 1 < s.xs.size(); ++j) {
+        const double p = s.xs[j], q = s.xs[j + 1];
+        for (std::size_t k = 0; k < n; ++k) {
+            if (acts[k].act != TNorm::Min) continue;
+            const auto g = [&](double x) { return acts[k].shape->membership(x) - acts[k].degree; };
+            if (g(p) * g(q) < 0.0) s.cuts.push_back(crossing(g, p, q));
+        }
+        if (v.accumulation == Accumulation::Max && n > 1) {
+            const std::size_t i = top(p), k = top(q);
+            const auto g = [&](double x) { return value(i, x) - value(k, x); };
+            if (i != k && g(p) * g(q) < 0.0) s.cuts.push_back(crossing(g, p, q));
+        } else if (v.accumulation == Accumulation::BoundedSum) {
+            const auto g = [&](double x) { return sum(x) - 1.0; };
+            if (g(p) * g(q) < 0.0) s.cuts.push_back(crossing(g, p, q));
+        }
+    }
+    if (s.cuts.size() > first) {
+        std::sort(s.cuts.begin(), s.cuts.end());
+        s.cuts.erase(std::unique(s.cuts.begin(), s.cuts.end()), s.cuts.end());
+    }
 }
 
 // Bisection for the boundary between x_in (f >= level) and x_out (f < level).

@@ -1,0 +1,279 @@
+// Inference on small rule bases whose results were worked out by hand.
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "rule_file.h"
+
+namespace {
+
+using ftrtest::fill;
+using ftrtest::RuleBase;
+
+// One input x whose term `high` is x / 10 on [0, 10]; output y concludes on
+// term B, the triangle (0, 0) (1, 1) (4, 0), with the degree of `x IS high`.
+const std::string kOneRule = R"(
+FUNCTION_BLOCK one
+VAR_INPUT x : REAL; END_VAR
+VAR_OUTPUT y : REAL; END_VAR
+FUZZIFY x TERM high := (0, 0) (10, 1); END_FUZZIFY
+DEFUZZIFY y
+    RANGE := (0 .. 4);
+    TERM B := {term};
+    METHOD : {method};
+END_DEFUZZIFY
+RULEBLOCK r
+    ACT : {act};
+    RULE 1 : IF x IS high THEN y IS B;
+END_RULEBLOCK
+END_FUNCTION_BLOCK
+)";
+
+struct OneRuleCase {
+    const char* term;
+    const char* method;
+    const char* act;
+    double x, expected;
+};
+
+class OneRule : public ::testing::TestWithParam<OneRuleCase> {};
+
+TEST_P(OneRule, MatchesHandValue) {
+    const OneRuleCase& c = GetParam();
+    RuleBase rb(fill(fill(fill(kOneRule, "term", c.term), "method", c.method), "act", c.act));
+    rb.set(0, c.x);
+    EXPECT_NEAR(rb.get(1), c.expected, 1e-12)
+        << c.term << " " << c.method << " " << c.act << " x=" << c.x;
+}
+
+const char* kTri = "(0, 0) (1, 1) (4, 0)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, OneRule,
+    ::testing::Values(
+        // whole triangle: centroid (0 + 1 + 4) / 3; half its area left of 4 - sqrt 6
+        OneRuleCase{kTri, "COG", "MIN", 10.0, 5.0 / 3.0},
+        OneRuleCase{kTri, "COA", "MIN", 10.0, 4.0 - std::sqrt(6.0)},
+        // clipped at 0.5: plateau [0.5, 2.5], centroid 16/9, half area at 1.75
+        OneRuleCase{kTri, "COG", "MIN", 5.0, 16.0 / 9.0},
+        OneRuleCase{kTri, "COA", "MIN", 5.0, 1.75}, OneRuleCase{kTri, "LM", "MIN", 5.0, 0.5},
+        OneRuleCase{kTri, "RM", "MIN", 5.0, 2.5}, OneRuleCase{kTri, "MM", "MIN", 5.0, 1.5},
+        // scaled by 0.5: the centroid stays, the maximum is the apex
+        OneRuleCase{kTri, "COG", "PROD", 5.0, 5.0 / 3.0}, OneRuleCase{kTri, "LM", "PROD", 5.0, 1.0},
+        OneRuleCase{kTri, "MM", "PROD", 5.0, 1.0},
+        // a term reaching beyond RANGE is cut at its end: (2, 0) .. (4, 1) .. (6, 0) on [0, 4]
+        OneRuleCase{"Triangle 2 4 6", "COG", "MIN", 10.0, 10.0 / 3.0},
+        // a half-normal: mean sqrt(2 / pi), median 0.674489750196082 (quadrature path)
+        OneRuleCase{"Gaussian 0 0.5", "COG", "PROD", 4.0, 0.5 * std::sqrt(2.0 / std::numbers::pi)},
+        OneRuleCase{"Gaussian 0 0.5", "COA", "MIN", 10.0, 0.5 * 0.674489750196082},
+        // clipped at 0.5: exp(-2 x^2) >= 0.5 up to sqrt(ln 2 / 2)
+        OneRuleCase{"Gaussian 0 0.5", "RM", "MIN", 5.0, std::sqrt(std::log(2.0) / 2.0)},
+        OneRuleCase{"Gaussian 0 0.5", "MM", "MIN", 5.0, 0.5 * std::sqrt(std::log(2.0) / 2.0)}));
+
+// A unit Gaussian cut at 4 deviations: the truncated half-normal's mean.
+TEST(SmoothShapes, TruncatedHalfNormalMean) {
+    RuleBase rb(fill(fill(fill(kOneRule, "term", "Gaussian 0 1"), "method", "COG"), "act", "PROD"));
+    rb.set(0, 10.0);
+    const double mean = (1.0 - std::exp(-8.0)) / std::sqrt(2.0 * std::numbers::pi) /
+                        (0.5 * std::erf(4.0 / std::numbers::sqrt2));
+    EXPECT_NEAR(rb.get(1), mean, 1e-12);
+}
+
+// A smooth peak has a single maximum, found by search rather than in closed form.
+TEST(SmoothShapes, PeakOfScaledGaussian) {
+    for (const char* method : {"LM", "RM", "MM"}) {
+        RuleBase rb(fill(fill(fill(kOneRule, "term", "Gaussian 1.3 0.5"), "method", method), "act",
+                         "PROD"));
+        rb.set(0, 5.0);
+        EXPECT_NEAR(rb.get(1), 1.3, 1e-7) << method;
+    }
+}
+
+// Two rules on the same output: term P (0,0) (2,1) (4,0) at full degree and
+// term Q (2,0) (4,1) (6,0) weighted by 0.5, scaled (ACT PROD).
+const std::string kTwoRules = R"(
+FUNCTION_BLOCK two
+VAR_INPUT x : REAL; END_VAR
+VAR_OUTPUT y : REAL; END_VAR
+FUZZIFY x TERM high := (0, 0) (10, 1); END_FUZZIFY
+DEFUZZIFY y
+    RANGE := (0 .. 6);
+    TERM P := (0, 0) (2, 1) (4, 0);
+    TERM Q := (2, 0) (4, 1) (6, 0);
+    TERM R := (0, 0) (1, 1) (4, 0);
+    METHOD : COG;
+    ACCU : {accu};
+END_DEFUZZIFY
+RULEBLOCK r
+    ACT : {act};
+    {rules}
+END_RULEBLOCK
+END_FUNCTION_BLOCK
+)";
+
+struct TwoRuleCase {
+    const char* accu;
+    const char* act;
+    const char* rules;
+    double expected;
+};
+
+class TwoRules : public ::testing::TestWithParam<TwoRuleCase> {};
+
+TEST_P(TwoRules, AccumulateAsWorkedOut) {
+    const TwoRuleCase& c = GetParam();
+    RuleBase rb(fill(fill(fill(kTwoRules, "accu", c.accu), "act", c.act), "rules", c.rules));
+    rb.set(0, 10.0);
+    EXPECT_NEAR(rb.get(1), c.expected, 1e-12) << c.accu << " " << c.act << " " << c.rules;
+}
+
+const char* kPandHalfQ =
+    "RULE 1 : IF x IS high THEN y IS P; RULE 2 : IF x IS high THEN y IS Q WITH 0.5;";
+const char* kRTwice = "RULE 1 : IF x IS high THEN y IS R; RULE 2 : IF x IS high THEN y IS R;";
+
+INSTANTIATE_TEST_SUITE_P(Accumulation, TwoRules,
+                         ::testing::Values(
+                             // max(P, Q/2): the edges cross at 10/3; area 8/3, moment 564/81
+                             TwoRuleCase{"MAX", "PROD", kPandHalfQ, 47.0 / 18.0},
+                             // P + Q/2 stays below 1: area 3, moment 8
+                             TwoRuleCase{"BSUM", "PROD", kPandHalfQ, 8.0 / 3.0},
+                             TwoRuleCase{"NSUM", "PROD", kPandHalfQ, 8.0 / 3.0},
+                             // R twice: MAX and NSUM keep R's shape; BSUM cuts 2R at 1
+                             TwoRuleCase{"MAX", "MIN", kRTwice, 5.0 / 3.0},
+                             TwoRuleCase{"NSUM", "MIN", kRTwice, 5.0 / 3.0},
+                             TwoRuleCase{"BSUM", "MIN", kRTwice, 16.0 / 9.0}));
+
+// Two separate plateaus: the mean of all maxima lies between them.
+TEST(Maxima, MeanOfAllMaximaSpansSeparatePlateaus) {
+    const std::string text = R"(
+FUNCTION_BLOCK mm
+VAR_INPUT x : REAL; END_VAR
+VAR_OUTPUT y : REAL; END_VAR
+FUZZIFY x TERM t := (0, 0) (1, 1); END_FUZZIFY
+DEFUZZIFY y
+    RANGE := (0 .. 6);
+    TERM P := (0, 0) (1, 1) (2, 0);
+    TERM Q := (4, 0) (5, 1) (6, 0);
+    METHOD : {method};
+END_DEFUZZIFY
+RULEBLOCK r
+    ACT : {act};
+    RULE 1 : IF x IS t THEN y IS P;
+    RULE 2 : IF x IS t THEN y IS Q;
+END_RULEBLOCK
+END_FUNCTION_BLOCK
+)";
+    struct Case {
+        const char *method, *act;
+        double expected;
+    };
+    for (const Case& c : {Case{"MM", "MIN", 3.0}, Case{"LM", "MIN", 0.5}, Case{"RM", "MIN", 5.5},
+                          Case{"MM", "PROD", 3.0}, Case{"LM", "PROD", 1.0}}) {
+        RuleBase rb(fill(fill(text, "method", c.method), "act", c.act));
+        rb.set(0, 0.5);
+        EXPECT_NEAR(rb.get(1), c.expected, 1e-12) << c.method << " " << c.act;
+    }
+}
+
+// Singletons a = 1 and b = 3 with degrees 0.2 for a and 0.6 and 0.7 for b.
+TEST(Singletons, CentreOfGravityAccumulatesPerTerm) {
+    const std::string text = R"(
+FUNCTION_BLOCK s
+VAR_INPUT x : REAL; END_VAR
+VAR_OUTPUT y : REAL; END_VAR
+FUZZIFY x TERM t := (0, 0) (1, 1); END_FUZZIFY
+DEFUZZIFY y TERM a := 1; TERM b := 3; METHOD : {method}; ACCU : {accu}; END_DEFUZZIFY
+RULEBLOCK r
+    RULE 1 : IF x IS t THEN y IS a WITH 0.2;
+    RULE 2 : IF x IS t THEN y IS b WITH 0.6;
+    RULE 3 : IF x IS t THEN y IS b WITH 0.7;
+END_RULEBLOCK
+END_FUNCTION_BLOCK
+)";
+    struct Case {
+        const char *method, *accu;
+        double expected;
+    };
+    for (const Case& c : {Case{"COGS", "MAX", 2.3 / 0.9}, Case{"COGS", "BSUM", 3.2 / 1.2},
+                          Case{"COGS", "NSUM", 4.1 / 1.5}, Case{"COG", "MAX", 2.3 / 0.9},
+                          Case{"LM", "MAX", 3.0}, Case{"MM", "MAX", 3.0}}) {
+        RuleBase rb(fill(fill(text, "method", c.method), "accu", c.accu));
+        rb.set(0, 1.0);
+        EXPECT_NEAR(rb.get(1), c.expected, 1e-12) << c.method << " " << c.accu;
+        EXPECT_EQ(rb.fired(1), 1);
+    }
+}
+
+// DEFAULT, NC and `value | NC` when no rule fires; the flag tells which.
+TEST(Defaults, NoRuleFiringGivesDefaultOrLastValue) {
+    const std::string text = R"(
+FUNCTION_BLOCK d
+VAR_INPUT x : REAL; END_VAR
+VAR_OUTPUT y : REAL; END_VAR
+FUZZIFY x TERM t := (0, 0) (1, 1); END_FUZZIFY
+DEFUZZIFY y
+    RANGE := (0 .. 4);
+    TERM P := (0, 0) (1, 1) (2, 0);
+    TERM Q := (2, 0) (3, 1) (4, 0);
+    {default}
+END_DEFUZZIFY
+RULEBLOCK r
+    RULE 1 : IF x IS t THEN y IS Q;
+END_RULEBLOCK
+END_FUNCTION_BLOCK
+)";
+    struct Case {
+        const char* line;
+        double before, after;  // never fired / fired once at 3, then not
+    };
+    for (const Case& c :
+         {Case{"", 0.0, 0.0}, Case{"DEFAULT := 7;", 7.0, 7.0}, Case{"DEFAULT := NC;", 0.0, 3.0},
+          Case{"DEFAULT := -2 | NC;", -2.0, 3.0}}) {
+        RuleBase rb(fill(text, "default", c.line));
+        EXPECT_EQ(rb.get(1), c.before) << c.line;  // x never set is 0: nothing fires
+        EXPECT_EQ(rb.fired(1), 0);
+        rb.set(0, 0.8);
+        EXPECT_NEAR(rb.get(1), 3.0, 1e-12) << c.line;
+        EXPECT_EQ(rb.fired(1), 1);
+        rb.set(0, -1.0);
+        EXPECT_EQ(rb.get(1), c.after) << c.line;
+        EXPECT_EQ(rb.fired(1), 0);
+    }
+    RuleBase nan(fill(text, "default", "DEFAULT := NAN;"));
+    EXPECT_TRUE(std::isnan(nan.get(1)));
+}
+
+// Several rule blocks; each output sees only the rules that conclude on it.
+TEST(Blocks, EachOutputEvaluatesItsOwnRules) {
+    RuleBase rb(R"(
+FUNCTION_BLOCK blocks
+VAR_INPUT a : REAL; b : REAL; END_VAR
+VAR_OUTPUT p : REAL; q : REAL; END_VAR
+FUZZIFY a TERM t := (0, 0) (1, 1); END_FUZZIFY
+FUZZIFY b TERM t := (0, 0) (1, 1); END_FUZZIFY
+DEFUZZIFY p TERM zero := 0; TERM one := 1; METHOD : COGS; END_DEFUZZIFY
+DEFUZZIFY q TERM zero := 0; TERM ten := 10; METHOD : COGS; END_DEFUZZIFY
+RULEBLOCK first
+    RULE 1 : IF a IS t THEN p IS one;
+    RULE 2 : IF a IS NOT t THEN p IS zero;
+END_RULEBLOCK
+RULEBLOCK second
+    AND : PROD;
+    RULE 1 : IF a IS t AND b IS t THEN q IS ten;
+    RULE 2 : IF NOT (a IS t AND b IS t) THEN q IS zero;
+END_RULEBLOCK
+END_FUNCTION_BLOCK
+)");
+    rb.set(0, 0.5);
+    rb.set(1, 0.4);
+    EXPECT_NEAR(rb.get(2), 0.5, 1e-12);
+    EXPECT_NEAR(rb.get(3), 2.0, 1e-12);
+    rb.set(1, 1.0);  // p does not read b; q follows it
+    EXPECT_NEAR(rb.get(2), 0.5, 1e-12);
+    EXPECT_NEAR(rb.get(3), 5.0, 1e-12);
+    rb.set(0, 1.0);
+    EXPECT_NEAR(rb.get(2), 1.0, 1e-12);
+    EXPECT_NEAR(rb.get(3), 10.0, 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+// Agreement with fuzzylite, evaluated at a high defuzzifier resolution, on
+// twin rule bases: ours in the standard form, the twin in fuzzylite's own
+// language.
+#include <fl/Headers.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rule_file.h"
+
+namespace {
+
+using ftrtest::fill;
+
+struct Norms {
+    const char *ours, *theirs;
+};
+
+struct Config {
+    Norms act, accu, andOp, orOp;
+    Norms method;
+    int resolution;
+    double tolerance;  // fuzzylite samples; its maxima and bisector move by a step
+};
+
+// Inputs a and b on [0, 10]; three overlapping output terms, one concluded twice.
+const std::string kOursLinear = R"((* twin of the linear rule base *)
+FUNCTION_BLOCK linear
+VAR_INPUT a : REAL; b : REAL; END_VAR
+VAR_OUTPUT y : REAL; END_VAR
+FUZZIFY a
+    RANGE := (0 .. 10);
+    TERM low := (0, 1) (2, 1) (6, 0);
+    TERM mid := Triangle 2 5 8;
+    TERM high := (4, 0) (9, 1);
+END_FUZZIFY
+FUZZIFY b
+    RANGE := (0 .. 10);
+    TERM low := Ramp 5 0;
+    TERM mid := trape 2 4 6 8;
+    TERM high := (5, 0) (7, 0.5) (10, 1);
+END_FUZZIFY
+DEFUZZIFY y
+    RANGE := (0 .. 10);
+    TERM small := (0, 0) (2, 1) (5, 0);
+    TERM medium := Trapezoid 3 5 6 8;
+    TERM large := (5, 0) (8, 1) (10, 1);
+    METHOD : {method};
+    DEFAULT := NAN;
+END_DEFUZZIFY
+RULEBLOCK rules
+    AND : {and};
+    OR : {or};
+    ACT : {act};
+    ACCU : {accu};
+    RULE 1 : IF a IS low AND b IS NOT high THEN y IS small;
+    RULE 2 : IF a IS mid OR b IS mid THEN y IS medium WITH 0.8;
+    RULE 3 : IF NOT (a IS low) AND b IS high THEN y IS large;
+    RULE 4 : IF a IS high OR (b IS low AND a IS NOT mid) THEN y IS large WITH 0.6;
+END_RULEBLOCK
+END_FUNCTION_BLOCK
+)";
+
+const std::string kTheirsLinear = R"(Engine: linear
+InputVariable: a
+  enabled: true
+  range: 0.000 10.000
+  lock-range: false
+  term: low Trapezoid -1 0 2 6
+  term: mid Triangle 2 5 8
+  term: high Ramp 4 9
+InputVariable: b
+  enabled: true
+  range: 0.000 10.000
+  lock-range: false
+  term: low Ramp 5 0
+  term: mid Trapezoid 2 4 6 8
+  term: high Discrete 5 0 7 0.5 10 1
+OutputVariable: y
+  enabled: true
+  range: 0.000 10.000
+  lock-range: false
+  aggregation: {accu}
+  defuzzifier: {method} {resolution}
+  default: nan
+  lock-previous: false
+  term: small Triangle 0 2 5
+  term: medium Trapezoid 3 5 6 8
+  term: large Trapezoid 5 8 10 11
+RuleBlock: rules
+  enabled: true
+  conjunction: {and}
+  disjunction: {or}
+  implication: {act}
+  activation: General
+  rule: if a is low and b is not high then y is small
+  rule: if a is mid or b is mid then y is medium with 0.8
+  rule: if a is not low and b is high then y is large
+  rule: if a is high or (b is low and a is not mid) then y is large with 0.6
+)";
+
+// One input; smooth terms of every kind on both sides.
+const std::string kOursSmooth = R"(
+FUNCTION_BLOCK smooth
+VAR_INPUT a : REAL; END_VAR
+VAR_OUTPUT y : REAL; END_VAR
+FUZZIFY a
+    TERM g := Gaussian 3 1.5;
+    TERM b := Bell 7 2 3;
+    TERM s := sigm 2 5;
+END_FUZZIFY
+DEFUZZIFY y
+    RANGE := (0 .. 10);
+    TERM lowG := gauss 2 1.2;
+    TERM midB := gbell 1.5 2 5;
+    TERM highS := Sigmoid 7 1.5;
+    TERM pi := PiShape 1 3 4 6;
+    TERM cos := Cosine 7 4;
+    TERM z := ZShape 0 3;
+    TERM sh := SShape 6 9;
+    TERM gp := GaussianProduct 4 0.5 5 0.8;
+    METHOD : {method};
+    DEFAULT := NAN;
+END_DEFUZZIFY
+RULEBLOCK rules
+    AND : {and};
+    OR : {or};
+    ACT : {act};
+    ACCU : {accu};
+    RULE 1 : IF a IS g THEN y IS lowG;
+    RULE 2 : IF a IS b THEN y IS midB;
+    RULE 3 : IF a IS s THEN y IS highS WITH 0.7;
+    RULE 4 : IF a IS NOT s THEN y IS pi WITH 0.5;
+    RULE 5 : IF a IS b AND a IS NOT g THEN y IS cos;
+    RULE 6 : IF a IS g OR a IS b THEN y IS z WITH 0.3;
+    RULE 7 : IF a IS s THEN y IS sh WITH 0.4;
+    RULE 8 : IF a IS g AND a IS s THEN y IS gp;
+END_RULEBLOCK
+END_FUNCTION_BLOCK
+)";
+
+const std::string kTheirsSmooth = R"(Engine: smooth
+InputVariable: a
+  enabled: true
+  range: 0.000 10.000
+  lock-range: false
+  term: g Gaussian 3 1.5
+  term: b Bell 7 2 3
+  term: s Sigmoid 5 2
+OutputVariable: y
+  enabled: true
+  range: 0.000 10.000
+  lock-range: false
+  aggregation: {accu}
+  defuzzifier: {method} {resolution}
+  default: nan
+  lock-previous: false
+  term: lowG Gaussian 2 1.2
+  term: midB Bell 5 1.5 2
+  term: highS Sigmoid 7 1.5
+  term: pi PiShape 1 3 4 6
+  term: cos Cosine 7 4
+  term: z ZShape 0 3
+  term: sh SShape 6 9
+  term: gp GaussianProduct 4 0.5 5 0.8
+RuleBlock: rules
+  enabled: true
+  conjunction: {and}
+  disjunction: {or}
+  implication: {act}
+  activation: General
+  rule: if a is g then y is lowG
+  rule: if a is b then y is midB
+  rule: if a is s then y is highS with 0.7
+  rule: if a is not s then y is pi with 0.5
+  rule: if a is b and a is not g then y is cos
+  rule: if a is g or a is b then y is z with 0.3
+  rule: if a is s then y is sh with 0.4
+  rule: if a is g and a is s then y is gp
+)";
+
+std::string configure(std::string text, const Config& c, bool ours) {
+    const auto pick = [&](const Norms& n) { return std::string(ours ? n.ours : n.theirs); };
+    text = fill(text, "method", pick(c.method));
+    text = fill(text, "act", pick(c.act));
+    text = fill(text, "accu", pick(c.accu));
+    text = fill(text, "and", pick(c.andOp));
+    text = fill(text, "or", pick(c.orOp));
+    return fill(text, "resolution", std::to_string(c.resolution));
+}
+
+// Evaluates both twins on a grid of inputs and compares output y.
+void compare(const std::string& ours, const std::string& theirs, int inputs,
+             const std::vector<double>& grid, double tolerance) {
+    ftrtest::RuleBase rb(ours);
+    ASSERT_NE(rb.handle(), 0);
+    std::unique_ptr<fl::Engine> engine(fl::FllImporter().fromString(theirs));
+    std::string status;
+    ASSERT_TRUE(engine->isReady(&status)) << status;
+    int compared = 0, fired = 0;
+    std::vector<std::size_t> at(std::size_t(inputs), 0);
+    for (;;) {
+        for (int i = 0; i < inputs; ++i) {
+            rb.set(i, grid[at[std::size_t(i)]]);
+            engine->getInputVariable(std::size_t(i))->setValue(grid[at[std::size_t(i)]]);
+        }
+        engine->process();
+        const double expected = engine->getOutputVariable(0)->getValue();
+        const double got = rb.get(inputs);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(got)) << "nothing fires in fuzzylite; ours gives " << got;
+        } else {
+            EXPECT_NEAR(got, expected, tolerance)
+                << "inputs " << grid[at[0]] << ", " << (inputs > 1 ? grid[at[1]] : 0.0);
+            ++fired;
+        }
+        ++compared;
+        int i = 0;
+        while (i < inputs && ++at[std::size_t(i)] == grid.size()) at[std::size_t(i++)] = 0;
+        if (i == inputs) break;
+    }
+    EXPECT_GT(fired, compared / 2) << "most of the grid must fire some rule";
+}
+
+const Norms kMin{"MIN", "Minimum"}, kProd{"PROD", "AlgebraicProduct"},
+    kBdif{"BDIF", "BoundedDifference"}, kMax{"MAX", "Maximum"}, kAsum{"ASUM", "AlgebraicSum"},
+    kBsum{"BSUM", "BoundedSum"}, kNsum{"NSUM", "UnboundedSum"};  // NSUM scales; same results
+const Norms kCog{"COG", "Centroid"}, kCoa{"COA", "Bisector"}, kLm{"LM", "SmallestOfMaximum"},
+    kRm{"RM", "LargestOfMaximum"};
+
+std::vector<Config> centroidConfigs() {
+    std::vector<Config> out;
+    for (const Norms& act : {kMin, kProd})
+        for (const Norms& accu : {kMax, kBsum, kNsum})
+            for (const auto& [andOp, orOp] :
+                 {std::pair{kMin, kMax}, std::pair{kProd, kAsum}, std::pair{kBdif, kBsum}})
+                out.push_back({act, accu, andOp, orOp, kCog, 200000, 1e-6});
+    return out;
+}
+
+// Midpoint sampling at step h: the bisector and maxima are found to within h.
+std::vector<Config> sampledConfigs() {
+    constexpr int kResolution = 1000000;
+    constexpr double kStep = 10.0 / kResolution;
+    return {{kMin, kMax, kMin, kMax, kCoa, kResolution, 1.5 * kStep},
+            {kProd, kBsum, kProd, kAsum, kCoa, kResolution, 1.5 * kStep},
+            {kMin, kMax, kMin, kMax, kLm, kResolution, 1.5 * kStep},
+            {kMin, kNsum, kBdif, kBsum, kRm, kResolution, 1.5 * kStep}};
+}
+
+class LinearTwin : public ::testing::TestWithParam<Config> {};
+
+TEST_P(LinearTwin, AgreesWithFuzzylite) {
+    const Config& c = GetParam();
+    const std::vector<double> grid = c.method.ours == kCog.ours
+                                         ? std::vector<double>{0, 1.5, 3, 4.2, 5, 6.5, 8, 10}
+                                         : std::vector<double>{0.5, 3, 5.5, 8.5};
+    compare(configure(kOursLinear, c, true), configure(kTheirsLinear, c, false), 2, grid,
+            c.tolerance);
+}
+
+class SmoothTwin : public ::testing::TestWithParam<Config> {};
+
+TEST_P(SmoothTwin, AgreesWithFuzzylite) {
+    const Config& c = GetParam();
+    const std::vector<double> grid = c.method.ours == kCog.ours
+                                         ? std::vector<double>{0, 1, 2.5, 3, 4.4, 5, 6, 7, 8.2, 10}
+                                         : std::vector<double>{1, 4.4, 7};
+    compare(configure(kOursSmooth, c, true), configure(kTheirsSmooth, c, false), 1, grid,
+            c.tolerance);
+}
+
+std::string configName(const ::testing::TestParamInfo<Config>& p) {
+    const Config& c = p.param;
+    return std::string(c.method.ours) + "_" + c.act.ours + "_" + c.accu.ours + "_" + c.andOp.ours +
+           "_" + c.orOp.ours;
+}
+
+INSTANTIATE_TEST_SUITE_P(Centroid, LinearTwin, ::testing::ValuesIn(centroidConfigs()), configName);
+INSTANTIATE_TEST_SUITE_P(Sampled, LinearTwin, ::testing::ValuesIn(sampledConfigs()), configName);
+INSTANTIATE_TEST_SUITE_P(Centroid, SmoothTwin, ::testing::ValuesIn(centroidConfigs()), configName);
+INSTANTIATE_TEST_SUITE_P(Sampled, SmoothTwin,
+                         ::testing::Values(sampledConfigs()[0], sampledConfigs()[1]), configName);
+
+// Singletons, each concluded by one rule: centre of gravity of singletons
+// against fuzzylite's weighted average of constants.
+TEST(SingletonTwin, AgreesWithFuzzylite) {
+    const std::string ours = R"(
+FUNCTION_BLOCK singles
+VAR_INPUT a : REAL; b : REAL; END_VAR
+VAR_OUTPUT y : REAL; END_VAR
+FUZZIFY a TERM low := Ramp 6 0; TERM mid := Triangle 2 5 8; TERM high := gauss 9 2; END_FUZZIFY
+FUZZIFY b TERM mid := Bell 5 2 2; TERM high := (5, 0) (10, 1); END_FUZZIFY
+DEFUZZIFY y
+    TERM n2 := -2; TERM z := 0; TERM p3 := 3; TERM p5 := 5;
+    METHOD : COGS;
+    DEFAULT := NAN;
+END_DEFUZZIFY
+RULEBLOCK r
+    AND : PROD;
+    RULE 1 : IF a IS low THEN y IS n2;
+    RULE 2 : IF a IS mid AND b IS mid THEN y IS z;
+    RULE 3 : IF a IS high THEN y IS p3;
+    RULE 4 : IF b IS high THEN y IS p5 WITH 0.5;
+END_RULEBLOCK
+END_FUNCTION_BLOCK
+)";
+    const std::string theirs = R"(Engine: singles
+InputVariable: a
+  enabled: true
+  range: 0.000 10.000
+  term: low Ramp 6 0
+  term: mid Triangle 2 5 8
+  term: high Gaussian 9 2
+InputVariable: b
+  enabled: true
+  range: 0.000 10.000
+  term: mid Bell 5 2 2
+  term: high Ramp 5 10
+OutputVariable: y
+  enabled: true
+  range: -2.000 5.000
+  aggregation: none
+  defuzzifier: WeightedAverage Automatic
+  default: nan
+  term: n2 Constant -2
+  term: z Constant 0
+  term: p3 Constant 3
+  term: p5 Constant 5
+RuleBlock: r
+  enabled: true
+  conjunction: AlgebraicProduct
+  disjunction: AlgebraicSum
+  implication: none
+  activation: General
+  rule: if a is low then y is n2
+  rule: if a is mid and b is mid then y is z
+  rule: if a is high then y is p3
+  rule: if b is high then y is p5 with 0.5
+)";
+    compare(ours, theirs, 2, {0, 1.5, 3, 5, 6.5, 8, 10}, 1e-9);
+}
+
+}  // namespace
