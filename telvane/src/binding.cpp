@@ -4,6 +4,80 @@
 
 namespace telvane {
 
-void BindingOps::AddMembers(automation::MemberTable<Connect>& /*table*/) {}
+void BindingOps::TEST() {}
+
+void BindingOps::LoadOrvex() {
+    try {
+        // Held only while binding: afterwards the command object is all this object keeps.
+        const automation::ObjectRef app = automation::CreateObject("Orvex.Application");
+        automation::CallMethod(app, "LoadEnvironment", "Orvex");
+        automation::PutProperty(app, "StartupSwitchA", true);
+        automation::PutProperty(app, "StartupSwitchB", true);
+        CmdRef = automation::GetProperty(app, "CommandObject").ToObject();
+    } catch (...) {
+        // Silent by design: the client sees the failure at its first command.
+    }
+}
+
+bool BindingOps::ExecuteCommand(const std::string& sCommand) {
+    try {
+        automation::CallMethod(CmdRef, "ExecuteCommand", sCommand);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string BindingOps::ScenarioName() const {
+    return ScenarioNameField;
+}
+
+void BindingOps::SetScenarioName(const std::string& name) {
+    ScenarioNameField = name;
+}
+
+automation::Variant BindingOps::SetOrvexRef(const automation::Variant& ui, std::string& serr) {
+    try {
+        // The new application object replaces the old one even when reading its command
+        // object then fails.
+        AppRef = ui.ToObject();
+        CmdRef = automation::GetProperty(AppRef, "CommandObject").ToObject();
+    } catch (...) {
+        serr = "OrvexConn:" + automation::DescribeCurrentException();
+    }
+    return {};
+}
+
+bool BindingOps::LoadControl(automation::ObjectRef& ui, std::string& serr) {
+    try {
+        const automation::Variant app(ui);
+        Self().SetOrvexRef(app, serr);
+        ui = app.ToObject();
+        return true;
+    } catch (...) {
+        serr = "LoadControl ERROR" + automation::DescribeCurrentException();
+        return false;
+    }
+}
+
+bool BindingOps::LoadXControl(automation::Variant& ui, std::string& serr) {
+    try {
+        CmdRef = ui.ToObject();
+        return true;
+    } catch (...) {
+        serr = "LoadXControl ERROR" + automation::DescribeCurrentException();
+        return false;
+    }
+}
+
+void BindingOps::AddMembers(automation::MemberTable<Connect>& table) {
+    table.Method("TEST", &BindingOps::TEST)
+        .Method("LoadOrvex", &BindingOps::LoadOrvex)
+        .Method("ExecuteCommand", &BindingOps::ExecuteCommand, 1)
+        .Property("ScenarioName", &BindingOps::ScenarioName, &BindingOps::SetScenarioName)
+        .Method("SetOrvexRef", &BindingOps::SetOrvexRef, 2)
+        .Method("LoadControl", &BindingOps::LoadControl, 2)
+        .Method("LoadXControl", &BindingOps::LoadXControl, 2);
+}
 
 }  // namespace telvane

@@ -111,11 +111,7 @@ automation::Date ParseUTCGText(const std::string& text, std::string& serr) {
 }
 
 std::string FormatUTCGText(automation::Date date) {
-    try {
-        return automation::FormatDate(date, "D MMM YYYY HH:NN:SS.00");
-    } catch (const automation::Error&) {
-        return {};  // a serial the calendar cannot split (not finite, far out of range)
-    }
+    return automation::FormatDate(date, "D MMM YYYY HH:NN:SS.00");
 }
 
 void CarryTimeFields(int16_t& days, int16_t& hours, int16_t& minutes, double& seconds) {

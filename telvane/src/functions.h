@@ -13,7 +13,8 @@ TELVANE_API std::string TrimTrailingWhiteSpace(const std::string& text);
 // The application's date text ("1 Jul 1999 14:05:09.125") to a date; on failure writes the
 // description into serr and returns the zero date.
 TELVANE_API automation::Date ParseUTCGText(const std::string& text, std::string& serr);
-// "D MMM YYYY HH:NN:SS.00", the time taken to the nearest second.
+// "D MMM YYYY HH:NN:SS.00", the time taken to the nearest second. A serial that is no
+// calendar date (not finite, or beyond 1e11 days) raises "Overflow" rather than giving a text.
 TELVANE_API std::string FormatUTCGText(automation::Date date);
 // Rounds the seconds and carries them into minutes, minutes into hours and hours into days
 // (days counts the whole days added). A value that no longer fits 16 bits stops the

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "automation/convert.h"
+#include "automation/error.h"
 
 namespace telvane::functions {
 namespace {
@@ -105,8 +107,15 @@ TEST(FormatUTCGText, WritesTheApplicationsDateText) {
               "2 Jul 1999 00:00:00.00");
 }
 
-TEST(FormatUTCGText, AnUnsplittableSerialGivesAnEmptyText) {
-    EXPECT_EQ(FormatUTCGText({1e300}), "");
+TEST(FormatUTCGText, ASerialThatIsNoDateRaisesOverflow) {
+    for (double serial : {1e300, std::numeric_limits<double>::quiet_NaN()}) {
+        try {
+            FormatUTCGText({serial});
+            ADD_FAILURE() << serial;
+        } catch (const automation::Error& e) {
+            EXPECT_EQ(e.Description(), "Overflow");
+        }
+    }
 }
 
 TEST(FormatUTCGText, RoundTripsThroughParse) {
