@@ -141,6 +141,7 @@ enum class Status { Ok, Mismatch, Overflow };
 
 // &H and &O: up to 32 bits; a value that fits in 16 bits is a 16-bit integer, so &HFFFF is -1.
 Status ParsePrefixed(const char* p, const char* end, double& result) {
+    if (p == end) return Status::Mismatch;  // "&" alone
     const char kind = LowerAscii(*p);
     if (kind != 'h' && kind != 'o') return Status::Mismatch;
     ++p;

@@ -1,0 +1,40 @@
+// Rule evaluation: a rule file (before the first NUL) evaluated for inputs read as doubles
+// from the bytes after it. Every output reads back, and an output that fired from moderate
+// inputs is a number.
+#include <cmath>
+#include <cstdlib>
+
+#include "fcl_parser.h"
+#include "fuzz_input.h"
+#include "inference.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view tail;
+    const std::string_view text = fuzz::HeadBeforeNul(fuzz::AsText(data, size), tail);
+    ftr::ParseOutcome parsed = ftr::parseFcl(text);
+    if (!parsed.ok) return 0;
+    ftr::Runtime runtime(std::move(parsed.model));
+    const std::size_t shells = runtime.inputCount() + runtime.outputCount();
+    const std::vector<double> values = fuzz::Doubles(tail);
+    // Each group of values is one set of inputs; the outputs are read after each group.
+    const std::size_t group = runtime.inputCount() ? runtime.inputCount() : 1;
+    for (std::size_t start = 0; start == 0 || start < values.size(); start += group) {
+        bool moderate = true;
+        for (std::size_t i = 0; i < runtime.inputCount(); ++i) {
+            const double x = start + i < values.size() ? values[start + i] : 0.0;
+            moderate = moderate && std::fabs(x) <= 1e6;
+            if (!runtime.set(i, x)) std::abort();
+        }
+        for (std::size_t index = runtime.inputCount(); index < shells; ++index) {
+            double value = 0;
+            bool fired = false;
+            if (!runtime.get(index, value, fired)) std::abort();
+            if (fired && moderate && std::isnan(value)) std::abort();
+        }
+        if (values.empty()) break;
+    }
+    double value;
+    bool fired;
+    if (runtime.get(shells, value, fired) || runtime.set(runtime.inputCount(), 0.0)) std::abort();
+    return 0;
+}

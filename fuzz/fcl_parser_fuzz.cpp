@@ -1,0 +1,20 @@
+// The rule file reader: any text is either a rule base or a diagnostic with a position, and
+// never a crash, a hang or unbounded growth.
+#include <cstdlib>
+
+#include "fcl_parser.h"
+#include "fuzz_input.h"
+#include "inference.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const ftr::ParseOutcome parsed = ftr::parseFcl(fuzz::AsText(data, size));
+    if (!parsed.ok) {
+        if (parsed.error.expected.empty() || parsed.error.line < 0 || parsed.error.column < 0)
+            std::abort();
+        return 0;
+    }
+    // A rule base that loads can be opened by the runtime.
+    const ftr::Runtime runtime(parsed.model);
+    if (runtime.inputCount() != parsed.model.inputs.size()) std::abort();
+    return 0;
+}
