@@ -84,6 +84,10 @@ int32_t ResultSetDouble::Count() {
 }
 
 std::string ResultSetDouble::Item(int32_t index) {
+    return LineAt(index);
+}
+
+const std::string& ResultSetDouble::LineAt(int32_t index) {
     script_->CheckMember("Item");
     if (index < 0 || static_cast<std::size_t>(index) >= lines_->size()) {
         throw automation::Error(automation::ErrorCode::SubscriptOutOfRange);

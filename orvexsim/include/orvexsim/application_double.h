@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "automation/automation.h"
+#include "automation/text_lines.h"
 
 #define ORVEXSIM_API __attribute__((visibility("default")))
 
@@ -73,13 +74,16 @@ private:
 };
 
 // The result set: Count and the lines by position from 0 through Item, its default member.
-class ORVEXSIM_API ResultSetDouble : public automation::Object {
+// It also hands its lines over directly (TextLines), with the same failures.
+class ORVEXSIM_API ResultSetDouble : public automation::Object, public automation::TextLines {
 public:
     ResultSetDouble(std::shared_ptr<Script> script, std::shared_ptr<const Lines> lines)
         : script_(std::move(script)), lines_(std::move(lines)) {}
     int32_t Count();
     std::string Item(int32_t index);  // "Subscript out of range" outside 0..Count-1
     const Lines& AllLines() const { return *lines_; }
+    int32_t LineCount() override { return Count(); }
+    const std::string& LineAt(int32_t index) override;
 
     std::string_view ClassName() const override { return "ResultSet"; }
     const automation::MemberTableBase* Members() const override;
