@@ -5,11 +5,23 @@
 
 namespace telvane {
 
+Reply::Reply(automation::ObjectRef result_set)
+    : result_set_(std::move(result_set)),
+      lines_(dynamic_cast<automation::TextLines*>(result_set_.get())) {}
+
 int64_t Reply::Count() const {
+    if (lines_) return lines_->LineCount();
     return static_cast<int64_t>(automation::GetProperty(result_set_, "Count").ToDouble());
 }
 
 std::string Reply::Line(int64_t i) const {
+    if (lines_) {
+        // Lines are indexed by 32-bit integers; a wider index overflows as it would late-bound.
+        if (i < INT32_MIN || i > INT32_MAX) {
+            throw automation::Error(automation::ErrorCode::Overflow);
+        }
+        return lines_->LineAt(static_cast<int32_t>(i));
+    }
     return automation::GetProperty(result_set_, "", automation::Variant(static_cast<double>(i)))
         .ToText();
 }

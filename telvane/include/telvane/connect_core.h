@@ -5,6 +5,7 @@
 #include <string>
 
 #include "automation/automation.h"
+#include "automation/text_lines.h"
 #include "telvane/export.h"
 
 namespace telvane {
@@ -13,10 +14,12 @@ class Connect;
 class OrvexXML;
 
 // The application's reply to one command: text lines read by position from 0, reached by
-// name on the result set (its Count and its indexed default member).
+// name on the result set (its Count and its indexed default member). A result set that hands
+// its lines over directly (automation::TextLines) is read that way, with the same results and
+// failures, so long replies cost no late-bound call per line.
 class TELVANE_API Reply {
 public:
-    explicit Reply(automation::ObjectRef result_set) : result_set_(std::move(result_set)) {}
+    explicit Reply(automation::ObjectRef result_set);
     int64_t Count() const;
     // Line i; a line the reply does not have is a failure raised by the result set.
     std::string Line(int64_t i) const;
@@ -24,6 +27,7 @@ public:
 
 private:
     automation::ObjectRef result_set_;
+    automation::TextLines* lines_ = nullptr;  // the same object, when it offers its lines
 };
 
 class TELVANE_API ConnectCore : public virtual automation::Object {
