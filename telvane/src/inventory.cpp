@@ -1,9 +1,262 @@
 #include "telvane/inventory.h"
 
+#include "reply_text.h"
 #include "telvane/connect.h"
 
 namespace telvane {
 
-void InventoryOps::AddMembers(automation::MemberTable<Connect>& /*table*/) {}
+using automation::Collection;
+using automation::Variant;
+using text::FindNoCase;
+using text::Pieces;
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// The class word of a ShowNames class, or null for a class the command does not take.
+const char* ShowNamesClass(ObjectType type, bool facilities) {
+    switch (type) {
+        case ObjectType::Aircraft:
+            return "Aircraft";
+        case ObjectType::GroundFacility:
+            return facilities ? "Facility" : nullptr;
+        case ObjectType::Missile:
+            return "Missile";
+        case ObjectType::Sensor:
+            return "Sensor";
+        case ObjectType::Ship:
+            return "Ship";
+        case ObjectType::Target:
+            return "Target";
+        default:
+            return nullptr;
+    }
+}
+
+// The ShowNames command of a class. A class without a command sends nothing and fails as a
+// reply without element 0 does.
+std::string ShowNamesCommand(const char* class_name) {
+    if (!class_name) throw automation::Error(automation::ErrorCode::SubscriptOutOfRange);
+    return std::string("ShowNames * Class ") + class_name;
+}
+
+// A piece without its blanks at both ends and its trailing white space.
+std::string_view Cleaned(std::string_view piece) {
+    return text::TrimTrailingWhite(text::TrimBlanks(piece));
+}
+
+}  // namespace
+
+struct InventoryOps::Lookup {
+    std::string_view class_word;
+    bool trim;  // the tail before comparing and the path returned lose trailing white space
+    SlashRule rule;
+    bool parent_test;  // the path before the class word must contain the parent name
+};
+
+struct InventoryOps::Listing {
+    std::string_view class_word;
+    bool trim_item;
+    bool parent_test;
+    // The single entry of a failed listing; no entry when the item is null.
+    const char* error_item;
+    const char* error_key;
+};
+
+std::string InventoryOps::AllInstanceNames(std::string& serr, const CollectionRef& c) {
+    std::string listing;
+    CatchInto(serr, [&] {
+        listing = Send("AllInstanceNames /").Line(0);
+        const std::string_view trimmed = text::TrimBlanks(listing);
+        listing.erase(static_cast<std::size_t>(trimmed.data() + trimmed.size() - listing.data()));
+        listing.erase(0, static_cast<std::size_t>(trimmed.data() - listing.data()));
+        if (!c) return;
+        Pieces pieces(listing, ' ');
+        for (std::string_view piece; pieces.Next(piece);) {
+            c->Add(Variant(std::string(text::TrimTrailingWhite(piece))));
+        }
+    });
+    return listing;
+}
+
+std::string InventoryOps::FindPath(const Lookup& lookup, std::string_view name,
+                                   std::string_view parent, std::string& serr) {
+    const std::string listing = Self().AllInstanceNames(serr);
+    if (!serr.empty()) return {};
+    // The rules on the name alone reject every piece at once.
+    if (lookup.rule == SlashRule::NameHasNoSlash && name.find('/') != npos) return {};
+    if (lookup.rule == SlashRule::NameDoesNotEndInSlash && !name.empty() && name.back() == '/') {
+        return {};
+    }
+    Pieces pieces(listing, ' ');
+    for (std::string_view piece; pieces.Next(piece);) {
+        const std::size_t at = FindNoCase(piece, lookup.class_word);
+        if (at == npos) continue;
+        if (lookup.parent_test && FindNoCase(piece.substr(0, at + 1), parent) == npos) continue;
+        std::string_view tail = piece.substr(at + lookup.class_word.size());
+        if (lookup.trim) tail = text::TrimTrailingWhite(tail);
+        if (lookup.rule == SlashRule::TailHasNoSlash && tail.find('/') != npos) continue;
+        if (automation::EqualsNoCase(tail, name)) {
+            return std::string(lookup.trim ? text::TrimTrailingWhite(piece) : piece);
+        }
+    }
+    return {};
+}
+
+std::string InventoryOps::GetObjectPathShip(const std::string& ShipName, std::string& serr) {
+    return FindPath({"/Ship/", false, SlashRule::NameHasNoSlash, false}, ShipName, {}, serr);
+}
+
+std::string InventoryOps::GetObjectPathAircraft(const std::string& ACName, std::string& serr) {
+    return FindPath({"/Aircraft/", true, SlashRule::NameDoesNotEndInSlash, false}, ACName, {},
+                    serr);
+}
+
+std::string InventoryOps::GetObjectPathSatellite(const std::string& SatName, std::string& serr) {
+    return FindPath({"/Satellite/", true, SlashRule::NameDoesNotEndInSlash, false}, SatName, {},
+                    serr);
+}
+
+std::string InventoryOps::GetObjectPathSensor(const std::string& ParentName,
+                                              const std::string& SensorName, std::string& serr) {
+    return FindPath({"/Sensor/", true, SlashRule::NameHasNoSlash, true}, SensorName, ParentName,
+                    serr);
+}
+
+std::string InventoryOps::GetObjectPathMissile(const std::string& MissileName, std::string& serr) {
+    return FindPath({"/Missile/", false, SlashRule::TailHasNoSlash, false}, MissileName, {}, serr);
+}
+
+std::string InventoryOps::GetObjectPathLaunchVehicle(const std::string& LVName, std::string& serr) {
+    return FindPath({"/LaunchVehicle/", false, SlashRule::TailHasNoSlash, false}, LVName, {}, serr);
+}
+
+std::string InventoryOps::GetObjectPathTarget(const std::string& TargetName, std::string& serr) {
+    return FindPath({"/Target/", false, SlashRule::TailHasNoSlash, false}, TargetName, {}, serr);
+}
+
+InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std::string_view parent,
+                                                    std::string& serr) {
+    auto result = std::make_shared<Collection>();
+    const std::string names = Self().AllInstanceNames(serr);
+    if (!serr.empty()) {
+        if (listing.error_item) result->Add(Variant(listing.error_item), listing.error_key);
+        return result;
+    }
+    CatchInto(serr, [&] {
+        Pieces pieces(names, ' ');
+        for (std::string_view piece; pieces.Next(piece);) {
+            const std::size_t at = FindNoCase(piece, listing.class_word);
+            if (at == npos) continue;
+            if (listing.parent_test && FindNoCase(piece.substr(0, at + 1), parent) == npos) {
+                continue;
+            }
+            std::string_view tail = piece.substr(at + listing.class_word.size());
+            if (tail.find('/') != npos) continue;
+            if (listing.trim_item) tail = text::TrimTrailingWhite(tail);
+            result->Add(Variant(std::string(tail)), piece);
+        }
+    });
+    return result;
+}
+
+InventoryOps::CollectionRef InventoryOps::GetChildSensors(const std::string& ParentName,
+                                                          std::string& serr) {
+    return ListClass({"/Sensor/", false, true, nullptr, nullptr}, ParentName, serr);
+}
+
+InventoryOps::CollectionRef InventoryOps::AllShips(std::string& serr) {
+    return ListClass({"/Ship/", false, false, "a", "Error Loading All Ships"}, {}, serr);
+}
+
+InventoryOps::CollectionRef InventoryOps::AllMissiles(std::string& serr) {
+    // The same key as the ships' entry: clients look the failure up by it.
+    return ListClass({"/Missile/", false, false, "Error", "Error Loading All Ships"}, {}, serr);
+}
+
+InventoryOps::CollectionRef InventoryOps::AllLaunchVehicles(std::string& serr) {
+    return ListClass(
+        {"/LaunchVehicle/", false, false, "Error", "Error Loading All Launch Vehicles"}, {}, serr);
+}
+
+InventoryOps::CollectionRef InventoryOps::AllSensors(std::string& serr) {
+    return ListClass({"/Sensor/", true, false, "Error", "Error Loading All Sensors"}, {}, serr);
+}
+
+InventoryOps::CollectionRef InventoryOps::AllTargetAreas(std::string& serr) {
+    return ListClass({"/AreaTarget/", false, false, "a", "Error Loading All Area"}, {}, serr);
+}
+
+InventoryOps::CollectionRef InventoryOps::AllFacilities(std::string& serr) {
+    return ListClass({"/Facility/", false, false, "a", "Error Loading Facilities"}, {}, serr);
+}
+
+InventoryOps::CollectionRef InventoryOps::AllTargets(std::string& serr) {
+    return ListClass({"/Target/", false, false, "a", "Error Loading Targets"}, {}, serr);
+}
+
+InventoryOps::CollectionRef InventoryOps::ShowNames(ObjectType ObjType, std::string& serr) {
+    auto result = std::make_shared<Collection>();
+    CatchInto(serr, [&] {
+        const std::string names = Send(ShowNamesCommand(ShowNamesClass(ObjType, false))).Line(0);
+        Pieces pieces(names, ' ');
+        for (std::string_view piece; pieces.Next(piece);) {
+            if (piece.empty()) continue;
+            const std::string_view name = Cleaned(piece);
+            result->Add(Variant(std::string(name)), name);
+        }
+    });
+    return result;
+}
+
+Variant InventoryOps::ShowNamesAndPath(ObjectType ObjType, std::string& serr) {
+    Variant result;
+    CatchInto(serr, [&] {
+        const char* class_name = ShowNamesClass(ObjType, true);
+        const std::string names = Send(ShowNamesCommand(class_name)).Line(0);
+        const std::string class_word = std::string("/") + class_name + "/";
+        const std::vector<std::string_view> pieces = text::Split(text::TrimBlanks(names), ' ');
+        automation::TextTable table(3, std::max<std::size_t>(2, pieces.size()));
+        for (std::size_t row = 0; row < pieces.size(); ++row) {
+            const std::string_view piece = pieces[row];
+            if (piece.empty()) continue;
+            const std::size_t at = FindNoCase(piece, class_word);
+            if (at != npos) {
+                const std::string_view tail = piece.substr(at + class_word.size());
+                if (tail.find('/') == npos) table.At(1, row) = text::TrimTrailingWhite(tail);
+            }
+            table.At(2, row) = Cleaned(piece);
+        }
+        result = Variant(std::move(table));
+    });
+    return result;
+}
+
+std::string InventoryOps::SensorQuery(const std::string& objpath, const std::string& /*serr*/) {
+    return Send("SensorQuery " + objpath + " Pointing").Line(0);
+}
+
+void InventoryOps::AddMembers(automation::MemberTable<Connect>& table) {
+    table.Method("AllInstanceNames", &InventoryOps::AllInstanceNames, 1)
+        .Method("GetObjectPathShip", &InventoryOps::GetObjectPathShip, 2)
+        .Method("GetObjectPathAircraft", &InventoryOps::GetObjectPathAircraft, 2)
+        .Method("GetObjectPathSatellite", &InventoryOps::GetObjectPathSatellite, 2)
+        .Method("GetObjectPathSensor", &InventoryOps::GetObjectPathSensor, 3)
+        .Method("GetObjectPathMissile", &InventoryOps::GetObjectPathMissile, 2)
+        .Method("GetObjectPathLaunchVehicle", &InventoryOps::GetObjectPathLaunchVehicle, 2)
+        .Method("GetObjectPathTarget", &InventoryOps::GetObjectPathTarget, 2)
+        .Method("GetChildSensors", &InventoryOps::GetChildSensors, 2)
+        .Method("AllShips", &InventoryOps::AllShips, 1)
+        .Method("AllMissiles", &InventoryOps::AllMissiles, 1)
+        .Method("AllLaunchVehicles", &InventoryOps::AllLaunchVehicles, 1)
+        .Method("AllSensors", &InventoryOps::AllSensors, 1)
+        .Method("AllTargetAreas", &InventoryOps::AllTargetAreas, 1)
+        .Method("AllFacilities", &InventoryOps::AllFacilities, 1)
+        .Method("AllTargets", &InventoryOps::AllTargets, 1)
+        .Method("ShowNames", &InventoryOps::ShowNames, 2)
+        .Method("ShowNamesAndPath", &InventoryOps::ShowNamesAndPath, 2)
+        .Method("SensorQuery", &InventoryOps::SensorQuery, 1);
+}
 
 }  // namespace telvane

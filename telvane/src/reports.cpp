@@ -1,9 +1,179 @@
 #include "telvane/reports.h"
 
+#include "command_text.h"
+#include "reply_text.h"
 #include "telvane/connect.h"
 
 namespace telvane {
 
-void ReportOps::AddMembers(automation::MemberTable<Connect>& /*table*/) {}
+using automation::Collection;
+using automation::Date;
+using automation::Variant;
+using text::Field;
+
+namespace {
+
+constexpr double kFeetPerKilometre = 3280.839895;
+
+// The report command without a time span: the report name between double quotes.
+std::string ReportCommand(const std::string& objpath, const std::string& reportname) {
+    return "GetReport " + objpath + " " + command::Quoted(reportname);
+}
+
+// The report command at one instant: the same time twice, then 1.
+std::string InstantReport(const std::string& objpath, const char* report,
+                          const std::string& sTime) {
+    return "GetReport " + objpath + " " + report + " " + sTime + " " + sTime + " " +
+           automation::NumberText(int32_t{1});
+}
+
+}  // namespace
+
+std::string ReportOps::TimeSpan(Date dFrom, Date dTo) {
+    if (dFrom == Date{}) return {};
+    const std::string from = Self().ConvertDateToUTCG(dFrom);
+    const std::string to = Self().ConvertDateToUTCG(dTo);
+    return " " + from + " " + to;
+}
+
+ReportOps::CollectionRef ReportOps::Position(const std::string& objpath, std::string& serr,
+                                             const std::string& PositionDateTime) {
+    static constexpr const char* kKeys[] = {
+        "Lat",  "Lon",  "Alt",  "LateRate", "LonRate", "AltRate", "ECF1", "ECF2", "ECF3",
+        "ECF4", "ECF5", "ECF6", "ECI1",     "ECI2",    "ECI3",    "ECI4", "ECI5", "ECI6"};
+    auto result = std::make_shared<Collection>();
+    CatchInto(serr, [&] {
+        std::string command = "Position " + objpath;
+        if (!PositionDateTime.empty()) command += " " + command::Quoted(PositionDateTime);
+        const std::string line = Send(command).Line(0);
+        const std::vector<std::string_view> fields = text::Split(line, ' ');
+        // Six fields always; the twelve Earth-centred ones when there are more than six.
+        const std::size_t count = fields.size() > 6 ? std::size(kKeys) : 6;
+        for (std::size_t i = 0; i < count; ++i) {
+            result->Add(Variant(std::string(Field(fields, i))), kKeys[i]);
+        }
+    });
+    return result;
+}
+
+double ReportOps::GetVehicleAltitude(const std::string& objpath,
+                                     const std::string& PositionDateTime, std::string& serr) {
+    const CollectionRef record = Self().Position(objpath, serr, PositionDateTime);
+    try {
+        return automation::TextToDouble(record->Item("alt").ToText());
+    } catch (...) {
+        return 0.0;
+    }
+}
+
+Variant ReportOps::GetACInstruments(const std::string& objpath, const std::string& sTime,
+                                    double& Alt_Ft, int16_t& Heading, double& Vel_MPH,
+                                    const double& /*Yaw*/, double& Pitch, double& Roll,
+                                    std::string& serr) {
+    try {
+        const std::string line = Send(InstantReport(objpath, "ACInstruments", sTime)).Line(2);
+        const std::vector<std::string_view> fields = text::Split(line, ',');
+        Heading = automation::TextToInt16(Field(fields, 1));
+        Alt_Ft = kFeetPerKilometre * automation::TextToDouble(Field(fields, 5));
+        Vel_MPH = automation::TextToDouble(Field(fields, 4));
+        Pitch = automation::TextToDouble(Field(fields, 6));
+        Roll = automation::TextToDouble(Field(fields, 7));
+    } catch (...) {
+        serr = "No Data";
+    }
+    return Variant();
+}
+
+Variant ReportOps::GetVelocity(const std::string& objpath, const std::string& sTime, double& VEL,
+                               std::string& serr) {
+    try {
+        const std::string line = Send(InstantReport(objpath, "VEL", sTime)).Line(1);
+        VEL = automation::TextToDouble(Field(text::Split(line, ','), 0));
+    } catch (...) {
+        serr = "No Data";
+    }
+    return Variant();
+}
+
+ReportOps::CollectionRef ReportOps::GetReport(const std::string& objpath,
+                                              const std::string& reportname, bool Header,
+                                              std::string& serr, Date dFrom, Date dTo) {
+    auto result = std::make_shared<Collection>();
+    CatchInto(serr, [&] {
+        const Reply reply = Send(ReportCommand(objpath, reportname) + TimeSpan(dFrom, dTo));
+        const int64_t last = reply.Count() - 1;
+        for (int64_t i = Header ? 0 : 1; i <= last; ++i) result->Add(Variant(reply.Line(i)));
+    });
+    return result;
+}
+
+std::string ReportOps::GetReportString(const std::string& objpath, const std::string& reportname,
+                                       bool Header, std::string& serr, Date dFrom, Date dTo,
+                                       const std::string& ToObject) {
+    std::string joined;
+    const bool read = CatchInto(serr, [&] {
+        std::string command = ReportCommand(objpath, reportname) + TimeSpan(dFrom, dTo);
+        if (!ToObject.empty()) command = ReportCommand(objpath, reportname) + " " + ToObject;
+        const Reply reply = Send(command);
+        const int64_t last = reply.Count() - 1;
+        for (int64_t i = Header ? 0 : 1; i <= last; ++i) {
+            joined += ' ';
+            joined += reply.Line(i);
+            joined += "\r\n";
+        }
+    });
+    if (!read) return joined;  // as far as it was built, untrimmed
+    return std::string(text::TrimBlanks(text::TrimTrailingWhite(joined)));
+}
+
+ReportOps::CollectionRef ReportOps::GetMoCapReport(const std::string& objpath,
+                                                   const std::string& reportname, bool /*Header*/,
+                                                   std::string& serr, Date dFrom, Date dTo) {
+    auto result = std::make_shared<Collection>();
+    CatchInto(serr, [&] {
+        const Reply reply = Send("GetReport " + objpath + " " + reportname + TimeSpan(dFrom, dTo));
+        const int64_t last = reply.Count() - 1;
+        for (int64_t i = 1; i <= last; ++i) {
+            const std::string line = reply.Line(i);
+            const std::vector<std::string_view> fields = text::Split(line, ',');
+            std::string mocap;
+            for (std::size_t f = 0; f < 3; ++f) {
+                mocap +=
+                    automation::NumberText(1000.0 * automation::TextToDouble(Field(fields, f)));
+                mocap += ',';
+            }
+            mocap += Field(fields, 3);
+            mocap += ',';
+            mocap += Field(fields, 4);
+            mocap += ',';
+            mocap += Field(fields, 5);
+            result->Add(Variant(std::move(mocap)));
+        }
+    });
+    return result;
+}
+
+std::string ReportOps::GetReportXML(const std::string& objpath, const std::string& reportname,
+                                    std::string& serr, Date dFrom, Date dTo) {
+    const CollectionRef report = Self().GetReport(objpath, reportname, true, serr, dFrom, dTo);
+    try {
+        if (!ReportWriter) throw automation::Error(automation::ErrorCode::ObjectNotSet);
+        return ReportWriter->CreateXMLReport(reportname, report, serr, {}, {});
+    } catch (...) {
+        serr = serr + " " + automation::DescribeCurrentException();
+        return {};
+    }
+}
+
+void ReportOps::AddMembers(automation::MemberTable<Connect>& table) {
+    table.Method("Position", &ReportOps::Position, 2)
+        .Method("GetVehicleAltitude", &ReportOps::GetVehicleAltitude, 3)
+        .Method("GetACInstruments", &ReportOps::GetACInstruments, 9)
+        .Method("GetVelocity", &ReportOps::GetVelocity, 4)
+        .Method("GetReport", &ReportOps::GetReport, 4)
+        .Method("GetReportString", &ReportOps::GetReportString, 4)
+        .Method("GetMoCapReport", &ReportOps::GetMoCapReport, 4)
+        .Method("GetReportXML", &ReportOps::GetReportXML, 3);
+}
 
 }  // namespace telvane
