@@ -1,0 +1,59 @@
+#pragma once
+// The text-file service behind the controller's writers: a file created on the first line,
+// 8-bit text (UTF-8 bytes as given), each line ended by CR LF, an existing file overwritten.
+// A file that cannot be created or written raises an automation error with the platform's
+// description ("Path not found", "Permission denied", "Disk full", ...).
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "automation/automation.h"
+#include "moorix/export.h"
+
+namespace moorix {
+
+class MOORIX_API LineFileWriter : public automation::Object {
+  public:
+    LineFileWriter();
+    ~LineFileWriter() override;  // flushes and closes an open file
+
+    // The path used the next time the file is created; an open file is not affected.
+    void SetPath(std::string path) { path_ = std::move(path); }
+    const std::string& Path() const { return path_; }
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Creates the file at the path (overwriting), after closing one that is open, then writes
+    // the opening lines of the file's kind.
+    void Initialize();
+    // Writes one line of finished text, creating the file first when none was created since
+    // the writer's creation or the last CloseFile.
+    void WriteLine(std::string_view line) {
+        EnsureStarted();
+        Append(line);
+    }
+    // Flushes and closes an open file and forgets it: the next line creates the file anew.
+    void CloseFile();
+
+  protected:
+    virtual void WriteOpeningLines() {}
+    void EnsureStarted() {
+        if (!started_) Initialize();
+    }
+    void Append(std::string_view line);  // into the open file, without creating it
+
+  private:
+    int Flush() noexcept;  // 0 or the errno of the failed write
+    [[noreturn]] void RaiseNotOpen() const;
+
+    std::string path_;
+    bool started_ = false;  // a creation was attempted since creation or the last CloseFile
+    int fd_ = -1;
+    // Why the last creation failed, raised again by the lines written after it.
+    std::optional<automation::Error> create_error_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace moorix

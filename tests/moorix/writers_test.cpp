@@ -1,0 +1,271 @@
+// The articulation and trace file writers: file form, lifecycle and failures.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fixture.h"
+#include "moorix/articulate_file.h"
+#include "moorix/trace_file.h"
+
+namespace {
+
+using automation::Error;
+using automation::ErrorCode;
+using automation::Variant;
+using moorix::ArticulateFile;
+using moorix::TraceFile;
+using moorix_test::CrLf;
+using moorix_test::ReadFile;
+using moorix_test::ScratchDir;
+
+// One articulation line with the given start time and Articulation name.
+void Articulate(ArticulateFile& f, double start, const char* name) {
+    f.MakeArticulation(start, 0, name, 0, 0, 0, 0, 0, "Size", 0, 0.5);
+}
+
+TEST(ArticulateFile, FirstLineCreatesTheFileWithItsHeading) {
+    ScratchDir dir;
+    auto f = std::make_shared<ArticulateFile>();
+    f->SetArticulationFilePath(dir.File("a.txt"));
+    f->MakeArticulation(12.5, 0, "X_pos", 0, 0, 0, 0, 0, "Size", 0, 0.5);
+    f->CloseFile();
+    EXPECT_EQ(
+        ReadFile(dir.File("a.txt")),
+        CrLf({"SPREADSHEET", "", "ARTICULATION\t12.5\t0\t0\t0\t0\t0\t0\tX_pos\tSize\t0\t0.5"}));
+}
+
+TEST(ArticulateFile, FieldsStandInFileOrderNotParameterOrder) {
+    ScratchDir dir;
+    ArticulateFile f;
+    f.SetArticulationFilePath(dir.File("a.txt"));
+    f.MakeArticulation(1, 2, "Name é", 3, 4, 5, 6, 7, "Trans", -8.25, 1e20);
+    f.CloseFile();
+    EXPECT_EQ(ReadFile(dir.File("a.txt")),
+              CrLf({"SPREADSHEET", "",
+                    "ARTICULATION\t1\t2\t3\t4\t5\t6\t7\tName é\tTrans\t-8.25\t1E+20"}));
+}
+
+TEST(ArticulateFile, InitializeWritesOnlyTheHeading) {
+    ScratchDir dir;
+    ArticulateFile f;
+    f.SetArticulationFilePath(dir.File("a.txt"));
+    f.Initialize();
+    f.CloseFile();
+    EXPECT_EQ(ReadFile(dir.File("a.txt")), CrLf({"SPREADSHEET", ""}));
+}
+
+TEST(TraceFile, WritesValuesAsTheirText) {
+    ScratchDir dir;
+    TraceFile f;
+    f.SetTraceFilePath(dir.File("t.csv"));
+    f.Writeline(Variant("a,b"));
+    f.Writeline(Variant(12.5));
+    f.Writeline(Variant(int16_t{-3}));
+    f.Writeline(Variant());
+    f.Writeline(Variant(1.0 / 3));
+    f.CloseFile();
+    EXPECT_EQ(ReadFile(dir.File("t.csv")), CrLf({"a,b", "12.5", "-3", "", "0.333333333333333"}));
+}
+
+TEST(TraceFile, ANullFailsAfterTheFileWasCreated) {
+    ScratchDir dir;
+    TraceFile f;
+    f.SetTraceFilePath(dir.File("t.csv"));
+    EXPECT_THROW(f.Writeline(Variant::Null()), Error);
+    EXPECT_TRUE(f.IsOpen());
+    f.Writeline(Variant("next"));
+    f.CloseFile();
+    EXPECT_EQ(ReadFile(dir.File("t.csv")), CrLf({"next"}));
+}
+
+// The lifecycle both writers share: the heading each kind writes on creation, one line.
+struct WriterKind {
+    const char* name;
+    std::function<std::shared_ptr<moorix::LineFileWriter>()> make;
+    std::function<void(moorix::LineFileWriter&, const char*)> write;
+    std::function<std::string(std::initializer_list<const char*>)> expected;
+};
+
+std::string ArticulationText(std::initializer_list<const char*> names) {
+    std::string text = CrLf({"SPREADSHEET", ""});
+    for (const char* n : names) {
+        text += std::string("ARTICULATION\t1\t0\t0\t0\t0\t0\t0\t") + n + "\tSize\t0\t0.5\r\n";
+    }
+    return text;
+}
+
+std::string TraceText(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* l : lines) text += std::string(l) + "\r\n";
+    return text;
+}
+
+const WriterKind kKinds[] = {
+    {"ArticulateFile", [] { return std::make_shared<ArticulateFile>(); },
+     [](moorix::LineFileWriter& w, const char* n) {
+         Articulate(dynamic_cast<ArticulateFile&>(w), 1, n);
+     },
+     ArticulationText},
+    {"TraceFile", [] { return std::make_shared<TraceFile>(); },
+     [](moorix::LineFileWriter& w, const char* n) {
+         dynamic_cast<TraceFile&>(w).Writeline(Variant(n));
+     },
+     TraceText},
+};
+
+class WriterLifecycle : public ::testing::TestWithParam<WriterKind> {
+  protected:
+    ScratchDir dir_;
+};
+
+TEST_P(WriterLifecycle, CloseFileThenANewLineOverwrites) {
+    const WriterKind& k = GetParam();
+    auto w = k.make();
+    w->SetPath(dir_.File("f"));
+    k.write(*w, "one");
+    k.write(*w, "two");
+    w->CloseFile();
+    EXPECT_FALSE(w->IsOpen());
+    EXPECT_EQ(ReadFile(dir_.File("f")), k.expected({"one", "two"}));
+    w->CloseFile();  // nothing open: nothing happens
+    k.write(*w, "three");
+    w->CloseFile();
+    EXPECT_EQ(ReadFile(dir_.File("f")), k.expected({"three"}));
+}
+
+TEST_P(WriterLifecycle, ReleaseLeavesACompleteFile) {
+    const WriterKind& k = GetParam();
+    auto w = k.make();
+    w->SetPath(dir_.File("f"));
+    k.write(*w, "one");
+    EXPECT_TRUE(w->IsOpen());
+    w.reset();
+    EXPECT_EQ(ReadFile(dir_.File("f")), k.expected({"one"}));
+}
+
+TEST_P(WriterLifecycle, APathChangedWhileOpenWaitsForTheNextCreation) {
+    const WriterKind& k = GetParam();
+    auto w = k.make();
+    w->SetPath(dir_.File("first"));
+    k.write(*w, "one");
+    w->SetPath(dir_.File("second"));
+    k.write(*w, "two");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("second")));
+    w->CloseFile();
+    k.write(*w, "three");
+    w->CloseFile();
+    EXPECT_EQ(ReadFile(dir_.File("first")), k.expected({"one", "two"}));
+    EXPECT_EQ(ReadFile(dir_.File("second")), k.expected({"three"}));
+}
+
+TEST_P(WriterLifecycle, AnExistingFileIsOverwritten) {
+    const WriterKind& k = GetParam();
+    {
+        std::ofstream old(dir_.File("f"));
+        old << "a much longer old content that must not survive\n";
+    }
+    auto w = k.make();
+    w->SetPath(dir_.File("f"));
+    k.write(*w, "one");
+    w->CloseFile();
+    EXPECT_EQ(ReadFile(dir_.File("f")), k.expected({"one"}));
+}
+
+// A failed creation leaves the writer started without a file: later lines fail the same way
+// until Initialize succeeds.
+TEST_P(WriterLifecycle, AFailedCreationFailsLaterLinesUntilInitialize) {
+    const WriterKind& k = GetParam();
+    auto w = k.make();
+    w->SetPath(dir_.File("missing/f"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            k.write(*w, "one");
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Number(), static_cast<int>(ErrorCode::PathNotFound));
+            EXPECT_EQ(e.Description(), "Path not found");
+        }
+    }
+    w->SetPath(dir_.File("f"));
+    EXPECT_THROW(k.write(*w, "two"), Error);
+    w->Initialize();
+    k.write(*w, "three");
+    w->CloseFile();
+    EXPECT_EQ(ReadFile(dir_.File("f")), k.expected({"three"}));
+}
+
+struct CreateFailure {
+    std::string path;  // relative to the scratch folder unless absolute
+    ErrorCode code;
+    std::string description;
+};
+
+TEST_P(WriterLifecycle, AFileThatCannotBeCreatedRaisesThePlatformsDescription) {
+    const WriterKind& k = GetParam();
+    std::filesystem::create_directory(dir_.File("folder"));
+    { std::ofstream plain(dir_.File("plain")); }
+    const CreateFailure failures[] = {
+        {"missing/f", ErrorCode::PathNotFound, "Path not found"},
+        {"plain/f", ErrorCode::PathNotFound, "Path not found"},
+        {"folder", ErrorCode::PermissionDenied, "Permission denied"},
+        {"", ErrorCode::BadFileNameOrNumber, "Bad file name or number"},
+    };
+    for (const CreateFailure& f : failures) {
+        auto w = k.make();
+        w->SetPath(f.path.empty() ? "" : dir_.File(f.path));
+        try {
+            k.write(*w, "one");
+            ADD_FAILURE() << f.path << ": no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Number(), static_cast<int>(f.code)) << f.path;
+            EXPECT_EQ(e.Description(), f.description) << f.path;
+        }
+        EXPECT_FALSE(w->IsOpen());
+    }
+}
+
+TEST_P(WriterLifecycle, AFullDiskIsReportedOnCloseFile) {
+    const WriterKind& k = GetParam();
+    auto w = k.make();
+    w->SetPath("/dev/full");
+    k.write(*w, "one");
+    try {
+        w->CloseFile();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), static_cast<int>(ErrorCode::DiskFull));
+        EXPECT_EQ(e.Description(), "Disk full");
+    }
+    EXPECT_FALSE(w->IsOpen());
+}
+
+TEST_P(WriterLifecycle, AFullDiskIsReportedWhileWritingManyLines) {
+    const WriterKind& k = GetParam();
+    auto w = k.make();
+    w->SetPath("/dev/full");
+    int written = 0;
+    try {
+        for (; written < 100000; ++written) k.write(*w, "a line of some length to fill a buffer");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Description(), "Disk full");
+    }
+    EXPECT_LT(written, 100000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WriterLifecycle, ::testing::ValuesIn(kKinds),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(LineFileWriter, LinesLongerThanTheBufferArriveWhole) {
+    ScratchDir dir;
+    TraceFile f;
+    f.SetTraceFilePath(dir.File("t.csv"));
+    const std::string longline(200000, 'x');
+    f.Writeline(Variant("short"));
+    f.Writeline(Variant(longline));
+    f.Writeline(Variant("after"));
+    f.CloseFile();
+    EXPECT_EQ(ReadFile(dir.File("t.csv")), CrLf({"short", longline, "after"}));
+}
+
+}  // namespace
