@@ -77,6 +77,24 @@ bool GraphicsOps::BatchGraphics(OnOff Status) {
         [&] { Send(Status == OnOff::TurnOn ? "BatchGraphics * On" : "BatchGraphics * Off"); });
 }
 
+bool GraphicsOps::GraphicsDisplayObjects(ObjectType ObjType, int16_t Display, std::string& serr) {
+    const std::string word = command::OnOffWordExactTrue(Display);
+    // ShowNames reports a failure only in its error text; a text no description can be shows
+    // whether it wrote one. A failed listing is this operation's failure: nothing is sent.
+    const std::string untouched(1, '\0');
+    std::string listing_error = untouched;
+    const auto names = Self().ShowNames(ObjType, listing_error);
+    if (listing_error != untouched) {
+        serr = listing_error;
+        return false;
+    }
+    return CatchInto(serr, [&] {
+        for (const automation::Variant& name : *names) {
+            Send("Graphics " + name.ToText() + " Basic Show " + word);
+        }
+    });
+}
+
 automation::Variant GraphicsOps::GraphicsDisplayObject(const std::string& objpath, int16_t Display,
                                                        std::string& /*serr*/) {
     const std::string word = command::OnOffWordExactTrue(Display);
@@ -262,6 +280,7 @@ bool GraphicsOps::GISExport(std::string& Filename, const std::string& FilePath,
 
 void GraphicsOps::AddMembers(automation::MemberTable<Connect>& table) {
     table.Method("BatchGraphics", &GraphicsOps::BatchGraphics)
+        .Method("GraphicsDisplayObjects", &GraphicsOps::GraphicsDisplayObjects)
         .Method("GraphicsDisplayObject", &GraphicsOps::GraphicsDisplayObject)
         .Method("VehicleGraphics", &GraphicsOps::VehicleGraphics)
         .Method("Model", &GraphicsOps::Model)

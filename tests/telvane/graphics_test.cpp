@@ -212,6 +212,51 @@ TEST_F(GraphicsTest, DisplayObjectSendsTheSecondCommandWhenTheFirstFails) {
               (Lines{"Graphics " + kSat + " Show On", "Graphics " + kSat + " Basic Show On"}));
 }
 
+TEST_F(GraphicsTest, DisplayObjectsShowsEachListedNameInOrder) {
+    script->Answer("ShowNames * Class Ship", {"Ship3 Ship1  Ship2\r\n"});
+    std::string serr = kPassedIn;
+    EXPECT_TRUE(connect->GraphicsDisplayObjects(ObjectType::Ship, -1, serr));
+    EXPECT_TRUE(connect->GraphicsDisplayObjects(ObjectType::Ship, 1, serr));
+    EXPECT_EQ(serr, kPassedIn);
+    EXPECT_EQ(Commands(),
+              (Lines{"ShowNames * Class Ship", "Graphics Ship3 Basic Show On",
+                     "Graphics Ship1 Basic Show On", "Graphics Ship2 Basic Show On",
+                     "ShowNames * Class Ship", "Graphics Ship3 Basic Show Off",
+                     "Graphics Ship1 Basic Show Off", "Graphics Ship2 Basic Show Off"}));
+}
+
+TEST_F(GraphicsTest, DisplayObjectsOfAnEmptyListingSendsNothingMore) {
+    script->Answer("ShowNames * Class Target", {""});
+    std::string serr = kPassedIn;
+    EXPECT_TRUE(connect->GraphicsDisplayObjects(ObjectType::Target, -1, serr));
+    EXPECT_EQ(serr, kPassedIn);
+    EXPECT_EQ(Commands(), (Lines{"ShowNames * Class Target"}));
+}
+
+TEST_F(GraphicsTest, DisplayObjectsFailsWhenTheListingFails) {
+    script->Reject("ShowNames * Class Ship", "No scenario");
+    std::string serr;
+    EXPECT_FALSE(connect->GraphicsDisplayObjects(ObjectType::Ship, -1, serr));
+    EXPECT_EQ(serr, "No scenario");
+    EXPECT_EQ(Commands(), (Lines{"ShowNames * Class Ship"}));
+
+    script->ClearCalls();  // a class the listing does not take
+    serr = kPassedIn;
+    EXPECT_FALSE(connect->GraphicsDisplayObjects(ObjectType::Satellite, -1, serr));
+    EXPECT_NE(serr, kPassedIn);
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(GraphicsTest, DisplayObjectsStopsAtTheFirstRejectedName) {
+    script->Answer("ShowNames * Class Missile", {"M1 M2 M3"});
+    script->Reject("Graphics M2 Basic Show Off", "Unknown object");
+    std::string serr;
+    EXPECT_FALSE(connect->GraphicsDisplayObjects(ObjectType::Missile, 0, serr));
+    EXPECT_EQ(serr, "Unknown object");
+    EXPECT_EQ(Commands(), (Lines{"ShowNames * Class Missile", "Graphics M1 Basic Show Off",
+                                 "Graphics M2 Basic Show Off"}));
+}
+
 TEST_F(GraphicsTest, OnlyTheExactTrueValueSwitchesOnThroughLateBinding) {
     Variant serr = "";
     automation::CallMethod(connect, "SoftVtr3DRecord", true, serr);

@@ -38,7 +38,7 @@ class TELVANE_API GraphicsOps : public virtual ConnectCore {
     // --- 2-D graphics attributes ---
     // Silent: false when the command fails.
     bool BatchGraphics(OnOff Status);
-    // Shows or hides every object ShowNames lists for ObjType.
+    // Shows or hides every object ShowNames lists for ObjType; a failed listing fails.
     bool GraphicsDisplayObjects(ObjectType ObjType, int16_t Display, std::string& serr);
     // Sends both commands whatever becomes of them; the result is always empty.
     automation::Variant GraphicsDisplayObject(const std::string& objpath, int16_t Display,
