@@ -4,6 +4,16 @@
 
 namespace telvane {
 
+namespace {
+
+// The application's main interface is known by the member that binding reads.
+bool OffersApplicationInterface(const automation::Object& object) {
+    const automation::MemberTableBase* members = object.Members();
+    return members != nullptr && members->Find("CommandObject") != nullptr;
+}
+
+}  // namespace
+
 void BindingOps::TEST() {}
 
 void BindingOps::LoadOrvex() {
@@ -39,8 +49,12 @@ void BindingOps::SetScenarioName(const std::string& name) {
 automation::Variant BindingOps::SetOrvexRef(const automation::Variant& ui, std::string& serr) {
     try {
         // The new application object replaces the old one even when reading its command
-        // object then fails.
-        AppRef = ui.ToObject();
+        // object then fails; one without the application's interface replaces nothing.
+        automation::ObjectRef app = ui.ToObject();
+        if (app && !OffersApplicationInterface(*app)) {
+            throw automation::Error(automation::ErrorCode::TypeMismatch);
+        }
+        AppRef = std::move(app);
         CmdRef = automation::GetProperty(AppRef, "CommandObject").ToObject();
     } catch (...) {
         serr = "OrvexConn:" + automation::DescribeCurrentException();

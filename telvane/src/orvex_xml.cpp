@@ -12,8 +12,22 @@ void CheckElementName(const std::string& name) {
     if (!xmldom::IsValidName(name)) xmldom::Document().AppendElement(name);
 }
 
+// XML holds no control characters but tab, line feed and carriage return; writing one would
+// make a document no reader accepts (and a NUL would cut the text short).
+void CheckCharacters(const std::string& text, const std::string& what) {
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            throw automation::Error(automation::ErrorCode::InvalidProcedureCall,
+                                    what + " holds the control character " + std::to_string(code) +
+                                        ", which XML cannot hold");
+        }
+    }
+}
+
 // A style-sheet reference that would end its instruction early would corrupt the document.
 void CheckTemplate(const std::string& xsl_template) {
+    CheckCharacters(xsl_template, "The style-sheet template");
     if (xsl_template.find("?>") != std::string::npos) {
         throw automation::Error(
             automation::ErrorCode::InvalidProcedureCall,
@@ -42,8 +56,11 @@ std::string OrvexXML::CreateXMLReport(const std::string& reportname,
         }
         xmldom::Node root = document.AppendElement(reportname);
         if (!colReport) throw automation::Error(automation::ErrorCode::ObjectNotSet);
+        int32_t position = 0;
         for (const automation::Variant& item : *colReport) {
-            root.AppendElement("Line").AppendText(item.ToText());
+            const std::string text = item.ToText();
+            CheckCharacters(text, "Report item " + std::to_string(++position));
+            root.AppendElement("Line").AppendText(text);
         }
         if (!Filename.empty()) {
             std::string reason;

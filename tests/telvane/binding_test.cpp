@@ -157,7 +157,9 @@ TEST_F(Binding, SetOrvexRefFailuresCarryTheOrvexConnPrefix) {
         {"text", Variant("not an object"), "OrvexConn:Type mismatch"},
         {"number", Variant(3.0), "OrvexConn:Type mismatch"},
         {"no application interface", Variant(ObjectRef(std::make_shared<Bare>())),
-         std::string("OrvexConn:") + kNoMember},
+         "OrvexConn:Type mismatch"},
+        {"a command object", Variant(ObjectRef(std::make_shared<orvexsim::CommandDouble>(other))),
+         "OrvexConn:Type mismatch"},
         {"CommandObject fails",
          Variant(ObjectRef(std::make_shared<orvexsim::ApplicationDouble>(failing))),
          "OrvexConn:no environment loaded"},
@@ -186,6 +188,10 @@ TEST_F(Binding, SetOrvexRefKeepsTheNewApplicationWhenItsCommandObjectFails) {
     // the second application replaced the first; the first's command object stays bound
     EXPECT_EQ(*log, std::vector<std::string>{"first"});
     EXPECT_TRUE(Reaches(script));
+    // an object without the application's interface replaces nothing
+    connect->SetOrvexRef(Variant(ObjectRef(std::make_shared<Bare>())), serr);
+    EXPECT_EQ(serr, "OrvexConn:Type mismatch");
+    EXPECT_EQ(*log, std::vector<std::string>{"first"});
     // an empty reference replaces the application too, then fails at its command object
     connect->SetOrvexRef(Variant(ObjectRef()), serr);
     EXPECT_EQ(*log, (std::vector<std::string>{"first", "second"}));

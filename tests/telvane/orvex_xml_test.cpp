@@ -120,6 +120,24 @@ TEST_F(ReportWriter, OtherFailures) {
     EXPECT_THAT(serr, HasSubstr("may not contain '?>'"));
 }
 
+TEST_F(ReportWriter, ControlCharactersXMLCannotHoldAreRefused) {
+    auto items = Lines({"a\tb\r\n"});
+    items->Add(automation::Variant(std::string("end\0", 4)));
+    EXPECT_EQ(writer.CreateXMLReport("R", items, serr), "");
+    EXPECT_EQ(serr, "Report item 2 holds the control character 0, which XML cannot hold");
+
+    EXPECT_EQ(writer.CreateXMLReport("R", Lines({"page\f"}), serr), "");
+    EXPECT_EQ(serr, "Report item 1 holds the control character 12, which XML cannot hold");
+
+    EXPECT_EQ(writer.CreateXMLReport("R", Lines({}), serr, "", "a\x01.xsl"), "");
+    EXPECT_EQ(serr,
+              "The style-sheet template holds the control character 1, which XML cannot hold");
+
+    serr = "as passed";
+    EXPECT_THAT(writer.CreateXMLReport("R", Lines({"a\tb"}), serr), HasSubstr("<Line>a\tb</Line>"));
+    EXPECT_EQ(serr, "as passed");
+}
+
 TEST_F(ReportWriter, ASecondReportReplacesTheFirst) {
     writer.CreateXMLReport("First", Lines({"a"}), serr);
     EXPECT_EQ(writer.CreateXMLReport("Second", Lines({}), serr),
