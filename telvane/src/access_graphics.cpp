@@ -98,12 +98,12 @@ bool AccessGraphicsOps::AccessIntervalsRouteDisplay(const std::string& objpath, 
 }
 
 void AccessGraphicsOps::AddMembers(automation::MemberTable<Connect>& table) {
-    table.Method("SetAttrType", &AccessGraphicsOps::SetAttrType)
-        .Method("AccessIntervalsObjects", &AccessGraphicsOps::AccessIntervalsObjects)
-        .Method("AccessIntervalsDisplay", &AccessGraphicsOps::AccessIntervalsDisplay)
-        .Method("AccessIntervalsRouteColor", &AccessGraphicsOps::AccessIntervalsRouteColor)
-        .Method("AccessIntervalsRouteWidth", &AccessGraphicsOps::AccessIntervalsRouteWidth)
-        .Method("AccessIntervalsRouteDisplay", &AccessGraphicsOps::AccessIntervalsRouteDisplay);
+    table.Method("SetAttrType", &AccessGraphicsOps::SetAttrType, 3)
+        .Method("AccessIntervalsObjects", &AccessGraphicsOps::AccessIntervalsObjects, 2)
+        .Method("AccessIntervalsDisplay", &AccessGraphicsOps::AccessIntervalsDisplay, 6)
+        .Method("AccessIntervalsRouteColor", &AccessGraphicsOps::AccessIntervalsRouteColor, 5)
+        .Method("AccessIntervalsRouteWidth", &AccessGraphicsOps::AccessIntervalsRouteWidth, 5)
+        .Method("AccessIntervalsRouteDisplay", &AccessGraphicsOps::AccessIntervalsRouteDisplay, 4);
 }
 
 }  // namespace telvane

@@ -295,22 +295,22 @@ bool ConfigureOps::Constellations(const std::string& ConnName, const std::string
 }
 
 void ConfigureOps::AddMembers(automation::MemberTable<Connect>& table) {
-    table.Method("NewObject", &ConfigureOps::NewObject)
-        .Method("LoadObject", &ConfigureOps::LoadObject)
-        .Method("AddWayPoint", &ConfigureOps::AddWayPoint)
-        .Method("MissileSet", &ConfigureOps::MissileSet)
-        .Method("SetPositionLLA", &ConfigureOps::SetPositionLLA)
-        .Method("SetPositionFacilityTarget", &ConfigureOps::SetPositionFacilityTarget)
-        .Method("SetAttitude", &ConfigureOps::SetAttitude)
-        .Method("SetState", &ConfigureOps::SetState)
-        .Method("SetStateGreatArc", &ConfigureOps::SetStateGreatArc)
-        .Method("TLEFileLoad", &ConfigureOps::TLEFileLoad)
-        .Method("SensorPoint", &ConfigureOps::SensorPoint)
-        .Method("SensorDefine", &ConfigureOps::SensorDefine)
-        .Method("SetConstraint", &ConfigureOps::SetConstraint)
-        .Method("SetPlugInConstraint", &ConfigureOps::SetPlugInConstraint)
-        .Method("Chains", &ConfigureOps::Chains)
-        .Method("Constellations", &ConfigureOps::Constellations);
+    table.Method("NewObject", &ConfigureOps::NewObject, 4)
+        .Method("LoadObject", &ConfigureOps::LoadObject, 3)
+        .Method("AddWayPoint", &ConfigureOps::AddWayPoint, 6)
+        .Method("MissileSet", &ConfigureOps::MissileSet, 14)
+        .Method("SetPositionLLA", &ConfigureOps::SetPositionLLA, 9)
+        .Method("SetPositionFacilityTarget", &ConfigureOps::SetPositionFacilityTarget, 5)
+        .Method("SetAttitude", &ConfigureOps::SetAttitude, 3)
+        .Method("SetState", &ConfigureOps::SetState, 3)
+        .Method("SetStateGreatArc", &ConfigureOps::SetStateGreatArc, 3)
+        .Method("TLEFileLoad", &ConfigureOps::TLEFileLoad, 8)
+        .Method("SensorPoint", &ConfigureOps::SensorPoint, 4)
+        .Method("SensorDefine", &ConfigureOps::SensorDefine, 4)
+        .Method("SetConstraint", &ConfigureOps::SetConstraint, 6)
+        .Method("SetPlugInConstraint", &ConfigureOps::SetPlugInConstraint, 5)
+        .Method("Chains", &ConfigureOps::Chains, 5)
+        .Method("Constellations", &ConfigureOps::Constellations, 4);
 }
 
 }  // namespace telvane
