@@ -1,0 +1,39 @@
+#pragma once
+// Reading collections back in tests: items as texts, and items with their keys.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "automation/automation.h"
+
+namespace telvane::testing {
+
+using Keyed = std::vector<std::pair<std::string, std::string>>;  // key, item
+
+// The items in order, as texts.
+inline std::vector<std::string> Texts(const std::shared_ptr<automation::Collection>& c) {
+    std::vector<std::string> texts;
+    for (const automation::Variant& item : *c) texts.push_back(item.ToText());
+    return texts;
+}
+
+// The items in order with their keys (keys compare without regard to letter case, so they
+// are given folded); an unkeyed item has the key "(none)".
+inline Keyed KeyedTexts(const std::shared_ptr<automation::Collection>& c) {
+    Keyed keyed;
+    for (int32_t i = 1; i <= c->Count(); ++i) {
+        const std::string* key = c->KeyAt(static_cast<std::size_t>(i));
+        keyed.emplace_back(key ? *key : "(none)", c->Item(static_cast<std::size_t>(i)).ToText());
+    }
+    return keyed;
+}
+
+inline Keyed Folded(Keyed keyed) {
+    for (auto& [key, item] : keyed) key = automation::FoldCase(key);
+    return keyed;
+}
+
+}  // namespace telvane::testing
