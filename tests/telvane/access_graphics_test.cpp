@@ -78,6 +78,9 @@ TEST_P(AccessGraphicsCommands, SendsTheExactCommands) {
 TEST_P(AccessGraphicsCommands, ReportsARejectedCommand) {
     ExpectRejection();
 }
+TEST_P(AccessGraphicsCommands, ReportsTheMissingBinding) {
+    ExpectUnbound();
+}
 INSTANTIATE_TEST_SUITE_P(Rows, AccessGraphicsCommands, ::testing::ValuesIn(AccessGraphicsRows()),
                          RowName);
 

@@ -100,40 +100,52 @@ class CommandRows : public BoundConnect, public ::testing::WithParamInterface<Co
         EXPECT_TRUE(boxes.shown.empty());
     }
 
+    // Every command rejected: the first one is sent and fails.
     void ExpectRejection() {
-        const CommandRow& row = GetParam();
         script->RejectPattern(".*", kRejected);
+        ExpectFailure(*connect, kRejected, true);
+    }
+
+    // No command object bound: nothing reaches the application.
+    void ExpectUnbound() {
+        Connect unbound;
+        ExpectFailure(unbound, "Object variable or With block variable not set", false);
+    }
+
+  private:
+    void ExpectFailure(Connect& target, const std::string& description, bool bound) {
+        const CommandRow& row = GetParam();
         std::vector<std::string> first;
-        if (!row.commands.empty()) first.push_back(row.commands.front());
+        if (bound && !row.commands.empty()) first.push_back(row.commands.front());
         std::string serr = kPassedIn;
         MessageBoxRecorder boxes(&serr);
         switch (row.on_reject) {
             case OnReject::Raise:
                 try {
-                    row.call(*connect, serr);
-                    ADD_FAILURE() << "the rejection was not raised";
+                    row.call(target, serr);
+                    ADD_FAILURE() << "the failure was not raised";
                 } catch (const automation::Error& error) {
-                    EXPECT_EQ(error.Description(), kRejected);
+                    EXPECT_EQ(error.Description(), description);
                 }
                 EXPECT_EQ(serr, kPassedIn);
                 EXPECT_EQ(Commands(), first);
                 break;
             case OnReject::Ignore:
-                EXPECT_EQ(row.call(*connect, serr), Success());
+                EXPECT_EQ(row.call(target, serr), Success());
                 EXPECT_EQ(serr, kPassedIn);
-                EXPECT_EQ(Commands(), row.commands);
+                EXPECT_EQ(Commands(), bound ? row.commands : first);
                 break;
             case OnReject::Describe:
             case OnReject::Silent:
-                EXPECT_EQ(row.call(*connect, serr), Failure());
-                EXPECT_EQ(serr,
-                          row.on_reject == OnReject::Describe ? row.prefix + kRejected : kPassedIn);
+                EXPECT_EQ(row.call(target, serr), Failure());
+                EXPECT_EQ(serr, row.on_reject == OnReject::Describe ? row.prefix + description
+                                                                    : kPassedIn);
                 EXPECT_EQ(Commands(), first);
                 break;
         }
         if (row.message_box) {
             ASSERT_EQ(boxes.shown.size(), 1u);
-            EXPECT_EQ(boxes.shown[0].text, kRejected);
+            EXPECT_EQ(boxes.shown[0].text, description);
             EXPECT_EQ(boxes.shown[0].title, "Telvane");
             EXPECT_EQ(boxes.shown[0].serr_then, kPassedIn);  // shown before serr is written
         } else {

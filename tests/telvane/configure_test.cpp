@@ -199,6 +199,9 @@ TEST_P(ConfigureCommands, SendsTheExactCommands) {
 TEST_P(ConfigureCommands, ReportsARejectedCommand) {
     ExpectRejection();
 }
+TEST_P(ConfigureCommands, ReportsTheMissingBinding) {
+    ExpectUnbound();
+}
 INSTANTIATE_TEST_SUITE_P(Rows, ConfigureCommands, ::testing::ValuesIn(ConfigureRows()), RowName);
 
 using ConfigureTest = BoundConnect;
@@ -289,16 +292,6 @@ TEST_F(ConfigureTest, SensorDefineOfOtherTypesShowsTheFailureAndSendsNothing) {
         EXPECT_EQ(boxes.shown[0].serr_then, kPassedIn);
     }
     EXPECT_TRUE(Commands().empty());
-}
-
-TEST_F(ConfigureTest, UnboundSensorPointShowsTheMissingBinding) {
-    Connect unbound;
-    std::string serr;
-    MessageBoxRecorder boxes;
-    EXPECT_FALSE(unbound.SensorPoint(kSensor, 1, 2, serr));
-    EXPECT_EQ(serr, "Object variable or With block variable not set");
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, serr);
 }
 
 TEST_F(ConfigureTest, ChainsStopAtTheFirstFailedCommandKeepingWhatWasSent) {

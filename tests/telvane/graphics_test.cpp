@@ -180,6 +180,9 @@ TEST_P(GraphicsCommands, SendsTheExactCommands) {
 TEST_P(GraphicsCommands, ReportsARejectedCommand) {
     ExpectRejection();
 }
+TEST_P(GraphicsCommands, ReportsTheMissingBinding) {
+    ExpectUnbound();
+}
 INSTANTIATE_TEST_SUITE_P(Rows, GraphicsCommands, ::testing::ValuesIn(GraphicsRows()), RowName);
 
 using GraphicsTest = BoundConnect;
