@@ -117,8 +117,9 @@ std::string ReportOps::GetReportString(const std::string& objpath, const std::st
         const Reply reply = Send(command);
         const int64_t last = reply.Count() - 1;
         for (int64_t i = Header ? 0 : 1; i <= last; ++i) {
+            const std::string line = reply.Line(i);  // read before anything is appended
             joined += ' ';
-            joined += reply.Line(i);
+            joined += line;
             joined += "\r\n";
         }
     });
