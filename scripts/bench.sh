@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The benchmark entry point: builds the project (Release) into build-bench/, runs every
+# benchmark executable (bin/*_bench) and prints each figure with its baseline and their ratio.
+# Arguments go to every executable, e.g. --benchmark_filter=Docking or --benchmark_repetitions=5.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-bench
+"$root/scripts/deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTM_BUILD_BENCH=ON
+# Only the benchmark executables (and what they link) are built.
+mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\(bin\/[A-Za-z0-9_]*_bench\): .*/\1/p')
+if ((${#targets[@]} == 0)); then
+  echo "no benchmark executables in the build" >&2
+  exit 1
+fi
+ninja -C "$build" -j "$(nproc)" "${targets[@]}"
+out=$build/results
+rm -rf "$out"
+mkdir -p "$out"
+results=()
+for exe in "$build"/bin/*_bench; do
+  [[ -x $exe ]] || continue
+  name=$(basename "$exe")
+  echo "== $name" >&2
+  "$exe" --benchmark_out="$out/$name.json" --benchmark_out_format=json "$@" > "$out/$name.txt"
+  results+=("$out/$name.json")
+done
+python3 "$root/scripts/bench_report.py" "${results[@]}"
