@@ -101,7 +101,10 @@ automation::Date ParseUTCGText(const std::string& text, std::string& serr) {
                 automation::MakeDate(1899, 12, 30, parts.hour, parts.minute, parts.second).serial;
             // Before the zero date the time of day still counts forward from midnight.
             date.serial = midnight >= 0 ? midnight + time_of_day : midnight - time_of_day;
-            automation::SplitDate(date);  // a carried day beyond the date range fails here
+            // A carried day beyond the date range (past 31 Dec 9999) fails as its text would.
+            const automation::DateParts carried = automation::SplitDate(date);
+            automation::MakeDate(carried.year, carried.month, carried.day, carried.hour,
+                                 carried.minute, carried.second);
         }
         return date;
     } catch (...) {

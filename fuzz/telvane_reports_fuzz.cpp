@@ -1,0 +1,34 @@
+// Report lines over any reply: nothing escapes an operation, and the XML report made of them
+// is a well-formed document.
+#include "telvane_fuzz.h"
+#include "xmldom/xmldom.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::TelvaneInput in = fuzz::SplitTelvaneInput(data, size);
+    telvane::Connect& connect = fuzz::Telvane().Answering(in.reply);
+    const std::string path = "*/Satellite/S1";
+    const automation::Date from = automation::MakeDate(1999, 7, 1);
+    const automation::Date to = automation::MakeDate(1999, 7, 2, 12, 30, 15);
+
+    for (const bool header : {true, false}) {
+        std::string serr;
+        fuzz::ReadAll(fuzz::Caught(
+            [&] { return connect.GetReport(path, in.subject, header, serr, from, to); }));
+        serr.clear();
+        fuzz::Caught([&] { return connect.GetReportString(path, in.subject, header, serr); });
+        serr.clear();
+        fuzz::Caught([&] {
+            return connect.GetReportString(path, in.subject, header, serr, from, to, path);
+        });
+        serr.clear();
+        fuzz::ReadAll(
+            fuzz::Caught([&] { return connect.GetMoCapReport(path, in.subject, header, serr); }));
+    }
+    std::string serr;
+    const std::string xml = fuzz::Caught([&] { return connect.GetReportXML(path, "R", serr); });
+    if (serr.empty()) {
+        xmldom::Document document;
+        if (!document.LoadText(xml).ok) std::abort();
+    }
+    return 0;
+}
