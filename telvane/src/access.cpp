@@ -55,6 +55,9 @@ AccessOps::CollectionRef AccessOps::Intervals(const std::string& command,
         if (time_period) rest = text::TrimTrailingWhite(rest);
 
         for (int64_t i = 1; i <= 2 * intervals; ++i) {
+            // A reply with fewer time texts than its count fails rather than listing empty
+            // times (and a wild count cannot make the list grow past the reply).
+            if (rest.empty()) throw automation::Error(automation::ErrorCode::SubscriptOutOfRange);
             // A time text runs to the second character after its first ".".
             const std::size_t dot = rest.find('.');
             const std::size_t length =
