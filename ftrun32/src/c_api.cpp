@@ -1,12 +1,13 @@
 // The exported C interface: handle table, shell values and load diagnostics.
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
-#include <unordered_map>
 
 #include "fcl_parser.h"
 #include "ftrun32/ftrun32.h"
@@ -38,16 +39,43 @@ struct LastError {
 
 thread_local LastError tLastError;
 
-// Handles are never reused while the process runs, so a stale handle stays unknown.
-std::mutex gMutex;
-std::unordered_map<int32_t, std::shared_ptr<ftr::Runtime>> gHandles;
-int32_t gNextHandle = 1;
+// Open rule bases live in a fixed table of slots. A handle names its slot in
+// the low bits and the slot's use count above them, so a closed handle stays
+// unknown when its slot is taken again. Lookups take no lock: a slot changes
+// only on load and close, and a handle serves one thread at a time.
+constexpr int kSlotBits = 12;
+constexpr int32_t kSlots = 1 << kSlotBits;
+constexpr int32_t kMaxUses = (INT32_MAX >> kSlotBits) + 1;
 
-std::shared_ptr<ftr::Runtime> lookup(int32_t handle) {
-    if (handle == 0) return nullptr;
+struct Slot {
+    std::atomic<int32_t> handle{0};
+    std::atomic<ftr::Runtime*> runtime{nullptr};
+    int32_t uses = 0;  // guarded by gMutex
+};
+
+std::mutex gMutex;  // serialises loads and closes
+Slot gSlots[kSlots];
+
+ftr::Runtime* lookup(int32_t handle) {
+    if (handle <= 0) return nullptr;
+    Slot& slot = gSlots[handle & (kSlots - 1)];
+    if (slot.handle.load(std::memory_order_acquire) != handle) return nullptr;
+    return slot.runtime.load(std::memory_order_acquire);
+}
+
+// Takes a free slot for rt; 0 when every slot is in use.
+int32_t install(std::unique_ptr<ftr::Runtime> rt) {
     const std::lock_guard lock(gMutex);
-    const auto it = gHandles.find(handle);
-    return it == gHandles.end() ? nullptr : it->second;
+    for (int32_t i = 0; i < kSlots; ++i) {
+        Slot& slot = gSlots[i];
+        if (slot.runtime.load(std::memory_order_relaxed)) continue;
+        slot.uses = slot.uses % (kMaxUses - 1) + 1;  // 1 .. kMaxUses - 1: handles stay positive
+        const int32_t handle = (slot.uses << kSlotBits) | i;
+        slot.runtime.store(rt.release(), std::memory_order_release);
+        slot.handle.store(handle, std::memory_order_release);
+        return handle;
+    }
+    return 0;
 }
 
 // Reads at most the parser's limit; false with the error set otherwise.
@@ -97,14 +125,12 @@ int32_t ftrOpen(int32_t /*reserved*/, const char* path, int32_t* handle) {
                            parsed.error.found);
             return 0;
         }
-        auto runtime = std::make_shared<ftr::Runtime>(std::move(parsed.model));
-        const std::lock_guard lock(gMutex);
-        while (gNextHandle <= 0 || gHandles.count(gNextHandle)) {
-            gNextHandle = gNextHandle <= 0 ? 1 : gNextHandle + 1;
+        const int32_t h = install(std::make_unique<ftr::Runtime>(std::move(parsed.model)));
+        if (h == 0) {
+            tLastError.set(0, 0, "at most " + std::to_string(kSlots) + " open rule bases",
+                           "all in use");
+            return 0;
         }
-        const int32_t h = gNextHandle;
-        gNextHandle = h == INT32_MAX ? 1 : h + 1;
-        gHandles.emplace(h, std::move(runtime));
         *handle = h;
         return 1;
     } catch (const std::bad_alloc&) {
@@ -116,12 +142,12 @@ int32_t ftrOpen(int32_t /*reserved*/, const char* path, int32_t* handle) {
 }
 
 int32_t ftrSetShellValue(int32_t handle, int32_t index, double value) {
-    const auto rt = lookup(handle);
+    ftr::Runtime* const rt = lookup(handle);
     return rt && index >= 0 && rt->set(std::size_t(index), value) ? 1 : 0;
 }
 
 int32_t ftrGetShellValue(int32_t handle, int32_t index, double* value, int32_t* flag) {
-    const auto rt = lookup(handle);
+    ftr::Runtime* const rt = lookup(handle);
     if (!rt || index < 0) return 0;
     try {
         double v = 0.0;
@@ -136,12 +162,15 @@ int32_t ftrGetShellValue(int32_t handle, int32_t index, double* value, int32_t* 
 }
 
 int32_t ftrClose(int32_t handle) {
-    std::shared_ptr<ftr::Runtime> released;  // freed outside the lock
-    const std::lock_guard lock(gMutex);
-    const auto it = gHandles.find(handle);
-    if (it == gHandles.end()) return 0;
-    released = std::move(it->second);
-    gHandles.erase(it);
+    if (handle <= 0) return 0;
+    std::unique_ptr<ftr::Runtime> released;
+    {
+        const std::lock_guard lock(gMutex);
+        Slot& slot = gSlots[handle & (kSlots - 1)];
+        if (slot.handle.load(std::memory_order_relaxed) != handle) return 0;
+        slot.handle.store(0, std::memory_order_release);
+        released.reset(slot.runtime.exchange(nullptr, std::memory_order_acq_rel));
+    }
     return 1;
 }
 
@@ -150,7 +179,7 @@ const FtrDiagnostic* ftrLastError(void) {
 }
 
 int32_t ftrShellCount(int32_t handle, int32_t* inputs, int32_t* outputs) {
-    const auto rt = lookup(handle);
+    ftr::Runtime* const rt = lookup(handle);
     if (!rt) return 0;
     if (inputs) *inputs = int32_t(rt->inputCount());
     if (outputs) *outputs = int32_t(rt->outputCount());
@@ -158,7 +187,7 @@ int32_t ftrShellCount(int32_t handle, int32_t* inputs, int32_t* outputs) {
 }
 
 const char* ftrShellName(int32_t handle, int32_t index) {
-    const auto rt = lookup(handle);
+    ftr::Runtime* const rt = lookup(handle);
     if (!rt || index < 0 || std::size_t(index) >= rt->inputCount() + rt->outputCount())
         return nullptr;
     return rt->name(std::size_t(index)).c_str();

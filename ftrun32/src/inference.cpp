@@ -34,6 +34,10 @@ double snorm(SNorm op, double a, double b) {
     return 0.0;
 }
 
+const Shape& shape(const Activation& a) {
+    return *a.shape;
+}
+
 double activate(const Activation& a, double m) {
     return a.act == TNorm::Min ? std::min(a.degree, m) : a.degree * m;
 }
@@ -84,13 +88,40 @@ bool singletonResult(const OutputVariable& v, std::span<const Activation> acts, 
 
 // ---- piecewise-linear aggregation, exact ------------------------------------
 
-void pushSegment(Scratch& s, double x0, double y0, double x1, double y1) {
-    if (x1 > x0) s.segments.push_back({x0, y0, x1, y1});
-}
+// Receivers of the aggregated function's linear pieces, in ascending order.
+struct SegmentList {
+    std::vector<Segment>& out;
+    void operator()(double x0, double y0, double x1, double y1) const {
+        if (x1 > x0) out.push_back({x0, y0, x1, y1});
+    }
+};
 
-// Upper envelope on [a, b] of the lines running from ya[k] to yb[k].
-void envelope(Scratch& s, double a, double b) {
-    const std::size_t n = s.ya.size();
+// Twice the area and six times the first moment, scaled once at the end.
+struct Moments {
+    double area2 = 0.0, moment6 = 0.0;
+    void operator()(double x0, double y0, double x1, double y1) {
+        const double h = x1 - x0;
+        area2 += h * (y0 + y1);
+        moment6 += h * (x0 * (2.0 * y0 + y1) + x1 * (y0 + 2.0 * y1));
+    }
+};
+
+// Upper envelope on [a, b] of the first n lines, running from ya[k] to yb[k].
+template <typename Sink>
+void envelope(Scratch& s, std::size_t n, double a, double b, Sink& sink) {
+    if (n == 2) {  // the common case: two overlapping terms, at most one crossing
+        const double d0 = s.ya[0] - s.ya[1], d1 = s.yb[0] - s.yb[1];
+        if (d0 * d1 < 0.0) {
+            const double t = d0 / (d0 - d1), xm = a + (b - a) * t;
+            const double ym = s.ya[0] + (s.yb[0] - s.ya[0]) * t;
+            sink(a, std::max(s.ya[0], s.ya[1]), xm, ym);
+            sink(xm, ym, b, std::max(s.yb[0], s.yb[1]));
+        } else {
+            const std::size_t k = (d0 > 0.0 || (d0 == 0.0 && d1 >= 0.0)) ? 0 : 1;
+            sink(a, s.ya[k], b, s.yb[k]);
+        }
+        return;
+    }
     std::size_t cur = 0;
     for (std::size_t k = 1; k < n; ++k) {
         const double sk = s.yb[k] - s.ya[k], sc = s.yb[cur] - s.ya[cur];
@@ -112,7 +143,7 @@ void envelope(Scratch& s, double a, double b) {
             }
         }
         const double yn = s.ya[cur] + sc * nextT;
-        pushSegment(s, a + (b - a) * t, yt, nextT >= 1.0 ? b : a + (b - a) * nextT, yn);
+        sink(a + (b - a) * t, yt, nextT >= 1.0 ? b : a + (b - a) * nextT, yn);
         if (nextLine == n) break;
         t = nextT;
         yt = yn;
@@ -120,68 +151,85 @@ void envelope(Scratch& s, double a, double b) {
     }
 }
 
-void linearAggregate(const OutputVariable& v, std::span<const Activation> acts, Scratch& s) {
-    s.cuts.clear();
-    s.cuts.push_back(v.lo);
-    s.cuts.push_back(v.hi);
+template <typename Sink>
+void linearAggregate(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
+                     Sink& sink) {
+    // Each term gives an ascending run of cuts; the runs are merged in turn.
+    s.cuts.assign(1, v.lo);
     for (const Activation& a : acts) {
         const auto& xs = a.shape->xs;
         const auto& ms = a.shape->ms;
+        s.xs.clear();
         for (std::size_t i = 0; i < xs.size(); ++i) {
-            if (xs[i] > v.lo && xs[i] < v.hi) s.cuts.push_back(xs[i]);
+            if (xs[i] > v.lo && xs[i] < v.hi) s.xs.push_back(xs[i]);
             // Clipping bends each edge where it crosses the degree.
-            if (a.act == TNorm::Min && i + 1 < xs.size() &&
+            if (a.act == TNorm::Min && i + 1 < xs.size() && shape(a).slopes[i] != 0.0 &&
                 (ms[i] - a.degree) * (ms[i + 1] - a.degree) < 0.0) {
-                const double x =
-                    xs[i] + (a.degree - ms[i]) * (xs[i + 1] - xs[i]) / (ms[i + 1] - ms[i]);
-                if (x > v.lo && x < v.hi) s.cuts.push_back(x);
+                const double x = xs[i] + (a.degree - ms[i]) / shape(a).slopes[i];
+                if (x > v.lo && x < v.hi) s.xs.push_back(x);
             }
         }
+        s.fs.resize(s.cuts.size() + s.xs.size());
+        std::merge(s.cuts.begin(), s.cuts.end(), s.xs.begin(), s.xs.end(), s.fs.begin());
+        s.cuts.swap(s.fs);
     }
-    std::sort(s.cuts.begin(), s.cuts.end());
+    s.cuts.push_back(v.hi);
     s.cuts.erase(std::unique(s.cuts.begin(), s.cuts.end()), s.cuts.end());
 
     const std::size_t n = acts.size();
     s.cursor.assign(n, 0);
     s.ya.resize(n);
     s.yb.resize(n);
-    s.segments.clear();
     for (std::size_t c = 0; c + 1 < s.cuts.size(); ++c) {
         const double a = s.cuts[c], b = s.cuts[c + 1], mid = 0.5 * (a + b);
+        std::size_t live = 0;
         for (std::size_t k = 0; k < n; ++k) {
-            const auto& xs = acts[k].shape->xs;
-            const auto& ms = acts[k].shape->ms;
+            const Shape& shape = *acts[k].shape;
+            const auto& xs = shape.xs;
+            const auto& ms = shape.ms;
             std::size_t& i = s.cursor[k];
             while (i < xs.size() && xs[i] <= mid) ++i;
             double va, vb;
             if (i == 0 || i == xs.size()) {
                 va = vb = i == 0 ? ms.front() : ms.back();
+                if (va == 0.0) continue;
             } else {
-                const double slope = (ms[i] - ms[i - 1]) / (xs[i] - xs[i - 1]);
+                const double slope = shape.slopes[i - 1];
                 va = ms[i - 1] + (a - xs[i - 1]) * slope;
                 vb = ms[i - 1] + (b - xs[i - 1]) * slope;
             }
-            s.ya[k] = activate(acts[k], std::clamp(va, 0.0, 1.0));
-            s.yb[k] = activate(acts[k], std::clamp(vb, 0.0, 1.0));
+            // Only lines above zero on this interval take part.
+            const double ya = activate(acts[k], va);
+            const double yb = activate(acts[k], vb);
+            if (ya > 0.0 || yb > 0.0) {
+                s.ya[live] = ya;
+                s.yb[live] = yb;
+                ++live;
+            }
+        }
+        if (live == 0) continue;
+        if (live == 1) {
+            sink(a, std::min(s.ya[0], 1.0), b, std::min(s.yb[0], 1.0));
+            continue;
         }
         if (v.accumulation == Accumulation::Max) {
-            envelope(s, a, b);
+            envelope(s, live, a, b, sink);
             continue;
         }
         double sa = 0.0, sb = 0.0;
-        for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t k = 0; k < live; ++k) {
             sa += s.ya[k];
             sb += s.yb[k];
         }
         // NSUM scales the sum by a constant, which moves none of the results.
         if (v.accumulation == Accumulation::BoundedSum && (sa - 1.0) * (sb - 1.0) < 0.0) {
             const double xm = a + (b - a) * (1.0 - sa) / (sb - sa);
-            pushSegment(s, a, std::min(sa, 1.0), xm, 1.0);
-            pushSegment(s, xm, 1.0, b, std::min(sb, 1.0));
+            sink(a, std::min(sa, 1.0), xm, 1.0);
+            sink(xm, 1.0, b, std::min(sb, 1.0));
         } else if (v.accumulation == Accumulation::BoundedSum) {
-            pushSegment(s, a, std::min(sa, 1.0), b, std::min(sb, 1.0));
+            sink(a, std::min(sa, 1.0), b, std::min(sb, 1.0));
         } else {
-            pushSegment(s, a, sa, b, sb);
+            sink(a, sa, b, sb);
         }
     }
 }
@@ -233,18 +281,10 @@ bool maximaResult(Method m, std::span<const Segment> segs, double& result) {
 }
 
 bool segmentResult(Method m, std::span<const Segment> segs, double& result) {
-    if (m != Method::Cog && m != Method::Coa) return maximaResult(m, segs, result);
-    double area = 0.0, moment = 0.0;
-    for (const Segment& g : segs) {
-        const double h = g.x1 - g.x0;
-        area += 0.5 * h * (g.y0 + g.y1);
-        moment += h / 6.0 * (g.x0 * (2.0 * g.y0 + g.y1) + g.x1 * (g.y0 + 2.0 * g.y1));
-    }
+    if (m != Method::Coa) return maximaResult(m, segs, result);
+    double area = 0.0;
+    for (const Segment& g : segs) area += 0.5 * (g.x1 - g.x0) * (g.y0 + g.y1);
     if (!(area > 0.0)) return false;
-    if (m == Method::Cog) {
-        result = moment / area;
-        return true;
-    }
     double remaining = 0.5 * area;
     for (const Segment& g : segs) {
         const double h = g.x1 - g.x0, piece = 0.5 * h * (g.y0 + g.y1);
@@ -573,7 +613,16 @@ bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratc
     const bool linear = std::all_of(acts.begin(), acts.end(),
                                     [](const Activation& a) { return a.shape->piecewiseLinear(); });
     if (!linear) return smoothResult(v, acts, s, result);
-    linearAggregate(v, acts, s);
+    if (v.method == Method::Cog) {  // the centroid needs no list of pieces
+        Moments m;
+        linearAggregate(v, acts, s, m);
+        if (!(m.area2 > 0.0)) return false;
+        result = m.moment6 / (3.0 * m.area2);
+        return true;
+    }
+    s.segments.clear();
+    SegmentList list{s.segments};
+    linearAggregate(v, acts, s, list);
     return !s.segments.empty() && segmentResult(v.method, s.segments, result);
 }
 
@@ -609,6 +658,7 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
         }
     }
     stack_.resize(depth);
+    acts_.reserve(64);
     for (std::size_t o = 0; o < out_.size(); ++o) {
         out_[o].value = m_.outputs[o].defaultValue;
         out_[o].bestMin.resize(m_.outputs[o].terms.size());

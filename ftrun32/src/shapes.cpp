@@ -32,6 +32,10 @@ Shape pointShape(std::vector<double> xs, std::vector<double> ms) {
     s.kind = ShapeKind::Points;
     s.xs = std::move(xs);
     s.ms = std::move(ms);
+    for (std::size_t i = 0; i + 1 < s.xs.size(); ++i) {
+        const double dx = s.xs[i + 1] - s.xs[i];
+        s.slopes.push_back(dx > 0.0 ? (s.ms[i + 1] - s.ms[i]) / dx : 0.0);
+    }
     return s;
 }
 
@@ -46,18 +50,18 @@ double Shape::membership(double x) const {
     if (std::isnan(x)) return 0.0;
     switch (kind) {
         case ShapeKind::Points: {
-            const auto lo = std::lower_bound(xs.begin(), xs.end(), x);
-            auto hi = lo;
-            while (hi != xs.end() && *hi == x) ++hi;
-            const auto i = std::size_t(lo - xs.begin());
-            if (hi != lo) {  // on a point, or on a vertical step: the upper value
-                return *std::max_element(ms.begin() + std::ptrdiff_t(i),
-                                         ms.begin() + std::ptrdiff_t(hi - xs.begin()));
+            // Point lists are short: a linear scan beats a binary search.
+            const std::size_t n = xs.size();
+            std::size_t i = 0;
+            while (i < n && xs[i] < x) ++i;
+            if (i < n && xs[i] == x) {  // on a point, or on a vertical step: the upper value
+                double m = ms[i];
+                while (++i < n && xs[i] == x) m = std::max(m, ms[i]);
+                return m;
             }
             if (i == 0) return ms.front();
-            if (i == xs.size()) return ms.back();
-            const double t = (x - xs[i - 1]) / (xs[i] - xs[i - 1]);
-            return ms[i - 1] + t * (ms[i] - ms[i - 1]);
+            if (i == n) return ms.back();
+            return ms[i - 1] + (x - xs[i - 1]) * slopes[i - 1];
         }
         case ShapeKind::Singleton:
             return x == p[0] ? 1.0 : 0.0;

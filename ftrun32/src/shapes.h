@@ -38,6 +38,7 @@ struct Shape {
     // flat beyond both end points. A repeated abscissa is a vertical step.
     std::vector<double> xs;
     std::vector<double> ms;
+    std::vector<double> slopes;  // of each edge; 0 for a vertical step
     // Parameters of the other kinds, in the order of makeNamedShape.
     std::array<double, 4> p{};
 

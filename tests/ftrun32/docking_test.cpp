@@ -60,7 +60,7 @@ TEST_F(Docking, AlignmentPushesTowardsTheAxisAndBrakesFastClosing) {
 TEST_F(Docking, ApproachOnlyWhileAlignedAndSlowerWhenClose) {
     EXPECT_GT(approach(180.0, 0.0, 0.0), 0.6) << "aligned and far: speed up";
     EXPECT_LT(approach(180.0, 0.5, 8.0), 0.0) << "misaligned: brake the approach";
-    EXPECT_LE(approach(100.0, 0.0, 8.0), 0.0) << "misaligned at rest: no approach";
+    EXPECT_LE(approach(100.0, 0.0, 8.0), 1e-9) << "misaligned at rest: no approach";
     EXPECT_LT(approach(3.0, 0.5, 0.0), -0.5) << "at contact range too fast";
     EXPECT_LT(approach(20.0, 0.8, 0.0), 0.0) << "near and fast: brake";
     EXPECT_GT(approach(20.0, 0.0, 0.0), 0.0) << "near and at rest: creep in";

@@ -224,19 +224,21 @@ END_FUNCTION_BLOCK
 )";
     struct Case {
         const char* line;
-        double before, after;  // never fired / fired once at 3, then not
+        double before;  // never fired
+        bool keeps;     // after firing once: the last value, or else `before` again
     };
     for (const Case& c :
-         {Case{"", 0.0, 0.0}, Case{"DEFAULT := 7;", 7.0, 7.0}, Case{"DEFAULT := NC;", 0.0, 3.0},
-          Case{"DEFAULT := -2 | NC;", -2.0, 3.0}}) {
+         {Case{"", 0.0, false}, Case{"DEFAULT := 7;", 7.0, false},
+          Case{"DEFAULT := NC;", 0.0, true}, Case{"DEFAULT := -2 | NC;", -2.0, true}}) {
         RuleBase rb(fill(text, "default", c.line));
         EXPECT_EQ(rb.get(1), c.before) << c.line;  // x never set is 0: nothing fires
         EXPECT_EQ(rb.fired(1), 0);
         rb.set(0, 0.8);
-        EXPECT_NEAR(rb.get(1), 3.0, 1e-12) << c.line;
+        const double fired = rb.get(1);
+        EXPECT_NEAR(fired, 3.0, 1e-12) << c.line;
         EXPECT_EQ(rb.fired(1), 1);
         rb.set(0, -1.0);
-        EXPECT_EQ(rb.get(1), c.after) << c.line;
+        EXPECT_EQ(rb.get(1), c.keeps ? fired : c.before) << c.line;
         EXPECT_EQ(rb.fired(1), 0);
     }
     RuleBase nan(fill(text, "default", "DEFAULT := NAN;"));

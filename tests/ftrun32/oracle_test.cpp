@@ -4,102 +4,19 @@
 #include <fl/Headers.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "rule_file.h"
+#include "twins.h"
 
 namespace {
 
 using ftrtest::fill;
-
-struct Norms {
-    const char *ours, *theirs;
-};
-
-struct Config {
-    Norms act, accu, andOp, orOp;
-    Norms method;
-    int resolution;
-    double tolerance;  // fuzzylite samples; its maxima and bisector move by a step
-};
-
-// Inputs a and b on [0, 10]; three overlapping output terms, one concluded twice.
-const std::string kOursLinear = R"((* twin of the linear rule base *)
-FUNCTION_BLOCK linear
-VAR_INPUT a : REAL; b : REAL; END_VAR
-VAR_OUTPUT y : REAL; END_VAR
-FUZZIFY a
-    RANGE := (0 .. 10);
-    TERM low := (0, 1) (2, 1) (6, 0);
-    TERM mid := Triangle 2 5 8;
-    TERM high := (4, 0) (9, 1);
-END_FUZZIFY
-FUZZIFY b
-    RANGE := (0 .. 10);
-    TERM low := Ramp 5 0;
-    TERM mid := trape 2 4 6 8;
-    TERM high := (5, 0) (7, 0.5) (10, 1);
-END_FUZZIFY
-DEFUZZIFY y
-    RANGE := (0 .. 10);
-    TERM small := (0, 0) (2, 1) (5, 0);
-    TERM medium := Trapezoid 3 5 6 8;
-    TERM large := (5, 0) (8, 1) (10, 1);
-    METHOD : {method};
-    DEFAULT := NAN;
-END_DEFUZZIFY
-RULEBLOCK rules
-    AND : {and};
-    OR : {or};
-    ACT : {act};
-    ACCU : {accu};
-    RULE 1 : IF a IS low AND b IS NOT high THEN y IS small;
-    RULE 2 : IF a IS mid OR b IS mid THEN y IS medium WITH 0.8;
-    RULE 3 : IF NOT (a IS low) AND b IS high THEN y IS large;
-    RULE 4 : IF a IS high OR (b IS low AND a IS NOT mid) THEN y IS large WITH 0.6;
-END_RULEBLOCK
-END_FUNCTION_BLOCK
-)";
-
-const std::string kTheirsLinear = R"(Engine: linear
-InputVariable: a
-  enabled: true
-  range: 0.000 10.000
-  lock-range: false
-  term: low Trapezoid -1 0 2 6
-  term: mid Triangle 2 5 8
-  term: high Ramp 4 9
-InputVariable: b
-  enabled: true
-  range: 0.000 10.000
-  lock-range: false
-  term: low Ramp 5 0
-  term: mid Trapezoid 2 4 6 8
-  term: high Discrete 5 0 7 0.5 10 1
-OutputVariable: y
-  enabled: true
-  range: 0.000 10.000
-  lock-range: false
-  aggregation: {accu}
-  defuzzifier: {method} {resolution}
-  default: nan
-  lock-previous: false
-  term: small Triangle 0 2 5
-  term: medium Trapezoid 3 5 6 8
-  term: large Trapezoid 5 8 10 11
-RuleBlock: rules
-  enabled: true
-  conjunction: {and}
-  disjunction: {or}
-  implication: {act}
-  activation: General
-  rule: if a is low and b is not high then y is small
-  rule: if a is mid or b is mid then y is medium with 0.8
-  rule: if a is not low and b is high then y is large
-  rule: if a is high or (b is low and a is not mid) then y is large with 0.6
-)";
+using namespace ftrtwin;
 
 // One input; smooth terms of every kind on both sides.
 const std::string kOursSmooth = R"(
@@ -181,16 +98,6 @@ RuleBlock: rules
   rule: if a is g and a is s then y is gp
 )";
 
-std::string configure(std::string text, const Config& c, bool ours) {
-    const auto pick = [&](const Norms& n) { return std::string(ours ? n.ours : n.theirs); };
-    text = fill(text, "method", pick(c.method));
-    text = fill(text, "act", pick(c.act));
-    text = fill(text, "accu", pick(c.accu));
-    text = fill(text, "and", pick(c.andOp));
-    text = fill(text, "or", pick(c.orOp));
-    return fill(text, "resolution", std::to_string(c.resolution));
-}
-
 // Evaluates both twins on a grid of inputs and compares output y.
 void compare(const std::string& ours, const std::string& theirs, int inputs,
              const std::vector<double>& grid, double tolerance) {
@@ -223,12 +130,6 @@ void compare(const std::string& ours, const std::string& theirs, int inputs,
     }
     EXPECT_GT(fired, compared / 2) << "most of the grid must fire some rule";
 }
-
-const Norms kMin{"MIN", "Minimum"}, kProd{"PROD", "AlgebraicProduct"},
-    kBdif{"BDIF", "BoundedDifference"}, kMax{"MAX", "Maximum"}, kAsum{"ASUM", "AlgebraicSum"},
-    kBsum{"BSUM", "BoundedSum"}, kNsum{"NSUM", "UnboundedSum"};  // NSUM scales; same results
-const Norms kCog{"COG", "Centroid"}, kCoa{"COA", "Bisector"}, kLm{"LM", "SmallestOfMaximum"},
-    kRm{"RM", "LargestOfMaximum"};
 
 std::vector<Config> centroidConfigs() {
     std::vector<Config> out;
@@ -341,6 +242,43 @@ RuleBlock: r
   rule: if b is high then y is p5 with 0.5
 )";
     compare(ours, theirs, 2, {0, 1.5, 3, 5, 6.5, 8, 10}, 1e-9);
+}
+
+// The docking rule base against fuzzylite's reading of it, over the values the
+// controller feeds.
+TEST(DockingTwin, AgreesWithFuzzylite) {
+    std::ifstream in(FTRUN32_DOCKING_FCL, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ftrtest::RuleBase rb(text);
+    ASSERT_NE(rb.handle(), 0);
+    std::unique_ptr<fl::Engine> engine(fl::FclImporter().fromString(toFuzzyliteFcl(text)));
+    ASSERT_EQ(engine->numberOfRuleBlocks(), 2u);
+    ASSERT_EQ(engine->getRuleBlock(0)->numberOfRules() + engine->getRuleBlock(1)->numberOfRules(),
+              32u);
+    for (fl::OutputVariable* out : engine->outputVariables())
+        dynamic_cast<fl::IntegralDefuzzifier*>(out->getDefuzzifier())->setResolution(200000);
+    for (fl::RuleBlock* block : engine->ruleBlocks()) {  // its FCL reader drops a lone AND
+        block->setConjunction(new fl::Minimum);
+        block->setDisjunction(new fl::Maximum);
+    }
+    const auto evaluate = [&](int32_t output,
+                              std::initializer_list<std::pair<int32_t, double>> values) {
+        std::string state;
+        for (const auto& [index, value] : values) {
+            state += " [" + std::to_string(index) + "]=" + std::to_string(value);
+            rb.set(index, value);
+            engine->getInputVariable(std::size_t(index))->setValue(value);
+        }
+        engine->process();
+        const double expected = engine->getOutputVariable(std::size_t(output - 6))->getValue();
+        EXPECT_NEAR(rb.get(output), expected, 1e-6) << "output " << output << state;
+    };
+    for (double rate : {-0.5, -0.02, 0.0, 0.07, 0.2, 0.5, 1.2})
+        for (double offset : {0.0, 0.2, 1.0, 3.3, 8.0, 15.0, 25.0})
+            for (double x : {0.0, 20.0, 250.0}) evaluate(6, {{0, rate}, {1, offset}, {2, x}});
+    for (double x : {0.0, 4.0, 20.0, 80.0, 150.0, 250.0})
+        for (double rate : {-0.5, -0.02, 0.0, 0.07, 0.2, 0.5, 1.2})
+            for (double yz : {0.0, 0.8, 1.5, 5.0, 40.0}) evaluate(7, {{2, x}, {3, rate}, {4, yz}});
 }
 
 }  // namespace

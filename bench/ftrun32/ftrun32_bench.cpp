@@ -1,0 +1,252 @@
+// Evaluations per second of our runtime against fuzzylite at its default
+// resolution, on the same rule bases and inputs. Each benchmark also reports
+// max_error: the largest deviation over its inputs from fuzzylite run at a
+// resolution high enough to stand in for the exact value.
+#include <benchmark/benchmark.h>
+#include <fl/Headers.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "twins.h"
+
+namespace {
+
+constexpr int kReferenceResolution = 200000;
+constexpr std::size_t kStates = 256;
+
+// Deterministic pseudo-random states in [lo, hi].
+std::vector<double> sequence(std::size_t n, double lo, double hi, unsigned seed) {
+    std::vector<double> v(n);
+    unsigned s = seed;
+    for (double& x : v) {
+        s = s * 1664525u + 1013904223u;
+        x = lo + (hi - lo) * double(s >> 8) / double(1u << 24);
+    }
+    return v;
+}
+
+std::unique_ptr<fl::Engine> fuzzylite(const std::string& text, bool fcl, int resolution) {
+    std::unique_ptr<fl::Engine> e(fcl ? fl::FclImporter().fromString(text)
+                                      : fl::FllImporter().fromString(text));
+    for (fl::OutputVariable* out : e->outputVariables())
+        if (auto* d = dynamic_cast<fl::IntegralDefuzzifier*>(out->getDefuzzifier()))
+            if (resolution > 0) d->setResolution(resolution);
+    for (fl::RuleBlock* block : e->ruleBlocks()) {
+        if (!block->getConjunction()) block->setConjunction(new fl::Minimum);
+        if (!block->getDisjunction()) block->setDisjunction(new fl::Maximum);
+    }
+    return e;
+}
+
+// ---- two inputs, one output: the linear twin with MIN, MAX and COG ---------------
+
+const ftrtwin::Config kLinear{
+    ftrtwin::kMin, ftrtwin::kMax, ftrtwin::kMin, ftrtwin::kMax, ftrtwin::kCog, 0, 0.0};
+
+struct LinearCase {
+    std::vector<double> a = sequence(kStates, 0.0, 10.0, 1), b = sequence(kStates, 0.0, 10.0, 2);
+    std::vector<double> reference;
+
+    LinearCase() {
+        ftrtwin::Config c = kLinear;
+        c.resolution = kReferenceResolution;
+        auto e = fuzzylite(ftrtwin::configure(ftrtwin::kTheirsLinear, c, false), false, 0);
+        for (std::size_t i = 0; i < kStates; ++i) {
+            e->getInputVariable(0)->setValue(a[i]);
+            e->getInputVariable(1)->setValue(b[i]);
+            e->process();
+            reference.push_back(e->getOutputVariable(0)->getValue());
+        }
+    }
+};
+
+const LinearCase& linearCase() {
+    static const LinearCase c;
+    return c;
+}
+
+double deviation(double got, double expected) {
+    if (std::isnan(got) && std::isnan(expected)) return 0.0;
+    return std::abs(got - expected);
+}
+
+void BM_Linear_Ours(benchmark::State& state) {
+    const LinearCase& c = linearCase();
+    ftrtest::RuleBase rb(ftrtwin::configure(ftrtwin::kOursLinear, kLinear, true));
+    double error = 0.0;
+    for (std::size_t i = 0; i < kStates; ++i) {
+        rb.set(0, c.a[i]);
+        rb.set(1, c.b[i]);
+        error = std::max(error, deviation(rb.get(2), c.reference[i]));
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        ftrSetShellValue(rb.handle(), 0, c.a[i]);
+        ftrSetShellValue(rb.handle(), 1, c.b[i]);
+        double y = 0.0;
+        ftrGetShellValue(rb.handle(), 2, &y, nullptr);
+        benchmark::DoNotOptimize(y);
+        i = (i + 1) % kStates;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["max_error"] = error;
+}
+
+void BM_Linear_Fuzzylite(benchmark::State& state) {
+    const LinearCase& c = linearCase();
+    ftrtwin::Config cfg = kLinear;
+    cfg.resolution = fl::IntegralDefuzzifier::defaultResolution();
+    auto e = fuzzylite(ftrtwin::configure(ftrtwin::kTheirsLinear, cfg, false), false, 0);
+    fl::InputVariable *a = e->getInputVariable(0), *b = e->getInputVariable(1);
+    fl::OutputVariable* y = e->getOutputVariable(0);
+    double error = 0.0;
+    for (std::size_t i = 0; i < kStates; ++i) {
+        a->setValue(c.a[i]);
+        b->setValue(c.b[i]);
+        e->process();
+        error = std::max(error, deviation(y->getValue(), c.reference[i]));
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        a->setValue(c.a[i]);
+        b->setValue(c.b[i]);
+        e->process();
+        benchmark::DoNotOptimize(y->getValue());
+        i = (i + 1) % kStates;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["max_error"] = error;
+    state.counters["resolution"] = cfg.resolution;
+}
+
+// ---- the docking rule base, called as the controller calls it -------------------
+// One control step: alignment for Z and for Y (inputs 0, 1, 2, output 6), then
+// approach (inputs 2, 3, 4, output 7). Three evaluations per step.
+
+struct DockingCase {
+    std::string text;
+    std::vector<double> rateZ = sequence(kStates, -1.0, 1.0, 3),
+                        rateY = sequence(kStates, -1.0, 1.0, 4),
+                        z = sequence(kStates, 0.0, 20.0, 5), y = sequence(kStates, 0.0, 20.0, 6),
+                        x = sequence(kStates, 0.0, 200.0, 7),
+                        xdot = sequence(kStates, -1.0, 1.0, 8);
+    std::vector<double> reference;  // three per step
+
+    DockingCase() {
+        std::ifstream in(FTRUN32_DOCKING_FCL, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        auto e = fuzzylite(ftrtwin::toFuzzyliteFcl(text), true, kReferenceResolution);
+        for (std::size_t i = 0; i < kStates; ++i)
+            step(
+                i,
+                [&](int32_t index, double v) {
+                    e->getInputVariable(std::size_t(index))->setValue(v);
+                },
+                [&](int32_t index) {
+                    e->process();
+                    reference.push_back(e->getOutputVariable(std::size_t(index - 6))->getValue());
+                });
+    }
+
+    template <typename Set, typename Get>
+    void step(std::size_t i, Set set, Get get) const {
+        set(0, rateZ[i]);
+        set(1, z[i]);
+        set(2, x[i]);
+        get(6);
+        set(0, rateY[i]);
+        set(1, y[i]);
+        set(2, x[i]);
+        get(6);
+        set(2, x[i]);
+        set(3, xdot[i]);
+        set(4, std::hypot(y[i], z[i]));
+        get(7);
+    }
+};
+
+const DockingCase& dockingCase() {
+    static const DockingCase c;
+    return c;
+}
+
+void BM_Docking_Ours(benchmark::State& state) {
+    const DockingCase& c = dockingCase();
+    ftrtest::RuleBase rb(c.text);
+    const int32_t h = rb.handle();
+    double error = 0.0;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < kStates; ++i)
+        c.step(
+            i, [&](int32_t index, double v) { ftrSetShellValue(h, index, v); },
+            [&](int32_t index) {
+                error = std::max(error, deviation(rb.get(index), c.reference[k++]));
+            });
+    std::size_t i = 0;
+    for (auto _ : state) {
+        c.step(
+            i, [&](int32_t index, double v) { ftrSetShellValue(h, index, v); },
+            [&](int32_t index) {
+                double v = 0.0;
+                ftrGetShellValue(h, index, &v, nullptr);
+                benchmark::DoNotOptimize(v);
+            });
+        i = (i + 1) % kStates;
+    }
+    state.SetItemsProcessed(3 * state.iterations());
+    state.counters["max_error"] = error;
+}
+
+void BM_Docking_Fuzzylite(benchmark::State& state) {
+    const DockingCase& c = dockingCase();
+    auto e = fuzzylite(ftrtwin::toFuzzyliteFcl(c.text), true, 0);
+    const auto set = [&](int32_t index, double v) {
+        e->getInputVariable(std::size_t(index))->setValue(v);
+    };
+    double error = 0.0;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < kStates; ++i)
+        c.step(i, set, [&](int32_t index) {
+            e->process();
+            const double v = e->getOutputVariable(std::size_t(index - 6))->getValue();
+            error = std::max(error, deviation(v, c.reference[k++]));
+        });
+    std::size_t i = 0;
+    for (auto _ : state) {
+        c.step(i, set, [&](int32_t index) {
+            e->process();
+            benchmark::DoNotOptimize(e->getOutputVariable(std::size_t(index - 6))->getValue());
+        });
+        i = (i + 1) % kStates;
+    }
+    state.SetItemsProcessed(3 * state.iterations());
+    state.counters["max_error"] = error;
+}
+
+// An output read again with no input changed comes from the cache.
+void BM_Docking_Ours_RepeatedRead(benchmark::State& state) {
+    ftrtest::RuleBase rb(dockingCase().text);
+    rb.set(2, 60.0);
+    rb.set(3, 0.3);
+    double v = 0.0;
+    for (auto _ : state) {
+        ftrGetShellValue(rb.handle(), 7, &v, nullptr);
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_Linear_Ours);
+BENCHMARK(BM_Linear_Fuzzylite);
+BENCHMARK(BM_Docking_Ours);
+BENCHMARK(BM_Docking_Fuzzylite);
+BENCHMARK(BM_Docking_Ours_RepeatedRead);
+
+BENCHMARK_MAIN();
