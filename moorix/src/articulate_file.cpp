@@ -16,19 +16,29 @@ void ArticulateFile::MakeArticulation(double StartTime, double Duration,
                                       std::string_view Transformation, double STARTVALUE,
                                       double ENDVALUE) {
     // The names follow the seven timing numbers in the line.
-    LineBuilder line('\t');
-    line.Field("ARTICULATION")
-        .Field(StartTime)
-        .Field(Duration)
-        .Field(DEADBANDDURATION)
-        .Field(ACCELDURATION)
-        .Field(DECELDURATION)
-        .Field(DUTYCYCLEDELTA)
-        .Field(PERIOD)
-        .Field(Articulation)
-        .Field(Transformation)
-        .Field(STARTVALUE)
-        .Field(ENDVALUE);
+    auto fill = [&](LineBuilder& line) {
+        line.Field("ARTICULATION")
+            .Field(StartTime)
+            .Field(Duration)
+            .Field(DEADBANDDURATION)
+            .Field(ACCELDURATION)
+            .Field(DECELDURATION)
+            .Field(DUTYCYCLEDELTA)
+            .Field(PERIOD)
+            .Field(Articulation)
+            .Field(Transformation)
+            .Field(STARTVALUE)
+            .Field(ENDVALUE);
+    };
+    const std::size_t max_size =
+        12 + 9 * LineBuilder::kNumberRoom + Articulation.size() + Transformation.size() + 11;
+    if (max_size <= kMaxLineRoom) {
+        WriteFields(*this, max_size, '\t', fill);
+        return;
+    }
+    std::string text(max_size, '\0');
+    LineBuilder line(text.data(), '\t');
+    fill(line);
     WriteLine(line.View());
 }
 

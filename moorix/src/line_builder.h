@@ -1,6 +1,7 @@
 #pragma once
 // Composes one output line on the stack: fields of text and number text joined by a
 // separator, spilling to the heap only for an unusually long line.
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -8,60 +9,157 @@
 #include <string_view>
 
 #include "automation/convert.h"
+#include "moorix/text_file.h"
 
 namespace moorix {
 
+// Number text of a double from 1e-4 up to 1e15, the range written without an exponent: the
+// exact value taken to 15 significant digits (halves to even), without trailing zeros, as
+// the runtime's number text writes it, but in integer arithmetic. Returns 0 for any other
+// value; the caller then uses the runtime's number text.
+inline std::size_t FastNumberText(double value, char* out) {
+    __extension__ using Wide = unsigned __int128;
+    static constexpr uint64_t kPow10[] = {1ull,
+                                          10ull,
+                                          100ull,
+                                          1000ull,
+                                          10000ull,
+                                          100000ull,
+                                          1000000ull,
+                                          10000000ull,
+                                          100000000ull,
+                                          1000000000ull,
+                                          10000000000ull,
+                                          100000000000ull,
+                                          1000000000000ull,
+                                          10000000000000ull,
+                                          100000000000000ull,
+                                          1000000000000000ull,
+                                          10000000000000000ull,
+                                          100000000000000000ull,
+                                          1000000000000000000ull,
+                                          10000000000000000000ull};
+    constexpr uint64_t kLow = 100000000000000ull;    // 10^14: the smallest 15-digit integer
+    constexpr uint64_t kHigh = 1000000000000000ull;  // 10^15
+    const double magnitude = value < 0 ? -value : value;
+    if (!(magnitude >= 1e-4 && magnitude < 1e15)) return 0;
+    // magnitude = m / 2^shift exactly
+    const auto bits = std::bit_cast<uint64_t>(magnitude);
+    const int e2 = static_cast<int>(bits >> 52) - 1023;
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int shift = 52 - e2;
+    // The decimal exponent, floor(e2 log10 2), is the true one or one too small.
+    int exp10 = (e2 * 78913) >> 18;
+    uint64_t digits = 0;
+    for (;;) {
+        const int k = 14 - exp10;
+        if (k < 0 || k > 19) return 0;
+        const Wide scaled = Wide{m} * kPow10[k];
+        auto whole = static_cast<uint64_t>(scaled >> shift);
+        if (whole >= kHigh) {
+            ++exp10;
+            continue;
+        }
+        const Wide rest = scaled & ((Wide{1} << shift) - 1);
+        const Wide half = Wide{1} << (shift - 1);
+        if (rest > half || (rest == half && (whole & 1))) ++whole;
+        if (whole == kHigh) {  // rounded up into the next decade
+            whole = kLow;
+            ++exp10;
+        }
+        digits = whole;
+        break;
+    }
+    if (exp10 > 14) return 0;  // exponent form
+    // At most 14 trailing zeros: strip 8, 4, 2 and 1 of them at a time.
+    int count = 15;
+    for (int strip : {8, 4, 2, 1}) {
+        if (digits % kPow10[strip] == 0) {
+            digits /= kPow10[strip];
+            count -= strip;
+        }
+    }
+    char text[16];
+    std::to_chars(text, text + sizeof text, digits);
+    char* p = out;
+    if (value < 0) *p++ = '-';
+    if (exp10 < 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > exp10; --i) *p++ = '0';
+        std::memcpy(p, text, static_cast<std::size_t>(count));
+        p += count;
+    } else {
+        const int before = exp10 + 1;
+        if (count <= before) {
+            std::memcpy(p, text, static_cast<std::size_t>(count));
+            p += count;
+            for (int i = count; i < before; ++i) *p++ = '0';
+        } else {
+            std::memcpy(p, text, static_cast<std::size_t>(before));
+            p += before;
+            *p++ = '.';
+            std::memcpy(p, text + before, static_cast<std::size_t>(count - before));
+            p += count - before;
+        }
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+// Writes fields joined by a separator at a cursor. The caller provides the room: the texts'
+// sizes, one byte a separator and kNumberRoom a number.
 class LineBuilder {
   public:
-    explicit LineBuilder(char separator) : separator_(separator) {}
+    static constexpr std::size_t kNumberRoom = 32;
+
+    LineBuilder(char* out, char separator) : begin_(out), cursor_(out), separator_(separator) {}
 
     LineBuilder& Field(std::string_view text) {
         Separate();
-        Put(text);
+        std::memcpy(cursor_, text.data(), text.size());
+        cursor_ += text.size();
         return *this;
     }
     LineBuilder& Field(double value) {
         Separate();
         if (value == 0) {  // also negative zero
-            Put("0");
-        } else {
-            char text[40];
-            Put(std::string_view(text, automation::NumberTextTo(value, text)));
+            *cursor_++ = '0';
+            return *this;
         }
+        std::size_t size = FastNumberText(value, cursor_);
+        if (size == 0) size = automation::NumberTextTo(value, cursor_);
+        cursor_ += size;
         return *this;
     }
     LineBuilder& Field(int16_t value) {
         Separate();
-        char text[8];
-        auto r = std::to_chars(text, text + sizeof text, value);
-        Put(std::string_view(text, static_cast<std::size_t>(r.ptr - text)));
+        cursor_ = std::to_chars(cursor_, cursor_ + 8, value).ptr;
         return *this;
     }
 
+    char* End() const { return cursor_; }
     std::string_view View() const {
-        return spill_.empty() ? std::string_view(buffer_, size_) : std::string_view(spill_);
+        return std::string_view(begin_, static_cast<std::size_t>(cursor_ - begin_));
     }
 
   private:
     void Separate() {
-        if (!first_) Put(std::string_view(&separator_, 1));
+        if (!first_) *cursor_++ = separator_;
         first_ = false;
     }
-    void Put(std::string_view text) {
-        if (spill_.empty() && size_ + text.size() <= sizeof buffer_) {
-            std::memcpy(buffer_ + size_, text.data(), text.size());
-            size_ += text.size();
-            return;
-        }
-        if (spill_.empty()) spill_.assign(buffer_, size_);
-        spill_.append(text);
-    }
 
+    char* begin_;
+    char* cursor_;
     char separator_;
     bool first_ = true;
-    std::size_t size_ = 0;
-    char buffer_[480];
-    std::string spill_;
 };
+
+// Composes one line of at most max_size bytes straight into a writer's buffer.
+template <class Fill>
+void WriteFields(LineFileWriter& writer, std::size_t max_size, char separator, Fill&& fill) {
+    LineBuilder line(writer.BeginLine(max_size), separator);
+    fill(line);
+    writer.EndLine(line.End());
+}
 
 }  // namespace moorix

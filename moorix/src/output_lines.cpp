@@ -8,24 +8,38 @@ namespace {
 
 constexpr std::string_view kEngineNames[] = {"X_neg", "X_pos", "Y_neg", "Y_pos", "Z_neg", "Z_pos"};
 
-// The Size values the engine lines carry are 0 and 0.5.
-std::string_view SizeText(double value, char (&text)[40]) {
-    if (value == 0) return "0";
-    if (value == 0.5) return "0.5";
-    return std::string_view(text, automation::NumberTextTo(value, text));
-}
+// The end of an engine's articulation line, name to ENDVALUE, for each engine and each
+// pair of Size values (0 or 0.5), made once.
+struct EngineLineEnds {
+    std::string text[6][2][2];
+    EngineLineEnds() {
+        const char* sizes[] = {"0", "0.5"};
+        for (int e = 0; e < 6; ++e) {
+            for (int from = 0; from < 2; ++from) {
+                for (int to = 0; to < 2; ++to) {
+                    text[e][from][to] =
+                        std::string(kEngineNames[e]) + "\tSize\t" + sizes[from] + "\t" + sizes[to];
+                }
+            }
+        }
+    }
+};
+
+// Engine of each LastSize slot, as an index of kEngineNames.
+constexpr int kSlotEngine[6] = {1, 0, 3, 2, 5, 4};
 
 }  // namespace
 
 std::string_view Moorix::EpochText() {
     if (!epoch_text_valid_ || epoch_text_value_ != state_.CurrentEpoch) {
         epoch_text_value_ = state_.CurrentEpoch;
-        epoch_text_size_ = state_.CurrentEpoch == 0
-                               ? (epoch_text_[0] = '0', 1)
-                               : automation::NumberTextTo(state_.CurrentEpoch, epoch_text_);
+        LineBuilder text(epoch_text_, '\t');
+        text.Field("ARTICULATION").Field(state_.CurrentEpoch).Field("0\t0\t0\t0\t0\t0");
+        epoch_text_size_ = text.View().size();
         epoch_text_valid_ = true;
     }
-    return std::string_view(epoch_text_, epoch_text_size_);
+    // The epoch alone: after "ARTICULATION" and its tab, before the six zeros and their tabs.
+    return std::string_view(epoch_text_ + 13, epoch_text_size_ - 13 - 12);
 }
 
 void Moorix::WriteOpeningArticulation() {
@@ -43,9 +57,7 @@ void Moorix::WriteClosingArticulation() {
 
 void Moorix::WriteEngineArticulation(int16_t index, double value) {
     struct Pair {
-        std::string_view first;
         int first_slot;
-        std::string_view second;
         int second_slot;
         bool first_fires;  // which line ends at the new value; the other ends at 0
     };
@@ -53,70 +65,75 @@ void Moorix::WriteEngineArticulation(int16_t index, double value) {
     switch (index) {
         case kNoEngine:
         case kXNeg:
-            pair = {"X_neg", kSizeXNeg, "X_pos", kSizeXPos, true};
+            pair = {kSizeXNeg, kSizeXPos, true};
             break;
         case kXPos:
-            pair = {"X_neg", kSizeXNeg, "X_pos", kSizeXPos, false};
+            pair = {kSizeXNeg, kSizeXPos, false};
             break;
         case kZPos:
-            pair = {"Z_pos", kSizeZPos, "Z_neg", kSizeZNeg, true};
+            pair = {kSizeZPos, kSizeZNeg, true};
             break;
         case kZNeg:
-            pair = {"Z_neg", kSizeZNeg, "Z_pos", kSizeZPos, true};
+            pair = {kSizeZNeg, kSizeZPos, true};
             break;
         case kYPos:
-            pair = {"Y_pos", kSizeYPos, "Y_neg", kSizeYNeg, true};
+            pair = {kSizeYPos, kSizeYNeg, true};
             break;
         case kYNeg:
-            pair = {"Y_neg", kSizeYNeg, "Y_pos", kSizeYPos, true};
+            pair = {kSizeYNeg, kSizeYPos, true};
             break;
         default:
             return;
     }
+    static const EngineLineEnds ends;
     const double size = value > 0.01 ? 0.5 : 0;
-    const std::string_view epoch = EpochText();
-    auto write = [&](std::string_view name, double start, double end) {
-        char start_text[40], end_text[40];
-        LineBuilder line('\t');
-        line.Field("ARTICULATION")
-            .Field(epoch)
-            .Field("0\t0\t0\t0\t0\t0")  // duration and the five timing values
-            .Field(name)
-            .Field("Size")
-            .Field(SizeText(start, start_text))
-            .Field(SizeText(end, end_text));
-        articulation_->WriteLine(line.View());
+    EpochText();
+    // Every line starts with "ARTICULATION", the epoch and six zeros: made once a step.
+    const std::string_view start(epoch_text_, epoch_text_size_);
+    auto write = [&](int slot, double end) {
+        const std::string& tail =
+            ends.text[kSlotEngine[slot]][state_.LastSize[slot] != 0][end != 0];
+        WriteFields(*articulation_, start.size() + tail.size(), '\t',
+                    [&](LineBuilder& line) { line.Field(start).Field(tail); });
     };
-    auto& last = state_.LastSize;
-    write(pair.first, last[pair.first_slot], pair.first_fires ? size : 0);
-    write(pair.second, last[pair.second_slot], pair.first_fires ? 0 : size);
+    write(pair.first_slot, pair.first_fires ? size : 0);
+    write(pair.second_slot, pair.first_fires ? 0 : size);
     // Only the engine that received the new value keeps it; its partner's slot stays.
-    last[pair.first_fires ? pair.first_slot : pair.second_slot] = size;
+    state_.LastSize[pair.first_fires ? pair.first_slot : pair.second_slot] = size;
 }
 
 void Moorix::WriteStepLine() {
     const ControllerState& s = state_;
-    LineBuilder line(',');
-    line.Field(EpochText())
-        .Field(s.XDistance)
-        .Field(s.XRate)
-        .Field(s.XIndex)
-        .Field(s.XIndex == kNoEngine || s.XIndex == kXNeg ? -s.XResult : s.XResult)
-        .Field(s.YDistance)
-        .Field(s.YVelocity)
-        .Field(s.YIndex)
-        .Field(s.YIndex == kYPos ? s.YResult : -s.YResult)
-        .Field(s.ZDistance)
-        .Field(s.ZVelocity)
-        .Field(s.ZIndex)
-        .Field(s.ZIndex == kZPos ? s.ZResult : -s.ZResult);
-    trace_->WriteLine(line.View());
+    WriteFields(*trace_, 13 * (LineBuilder::kNumberRoom + 1), ',', [&](LineBuilder& line) {
+        line.Field(EpochText())
+            .Field(s.XDistance)
+            .Field(s.XRate)
+            .Field(s.XIndex)
+            .Field(s.XIndex == kNoEngine || s.XIndex == kXNeg ? -s.XResult : s.XResult)
+            .Field(s.YDistance)
+            .Field(s.YVelocity)
+            .Field(s.YIndex)
+            .Field(s.YIndex == kYPos ? s.YResult : -s.YResult)
+            .Field(s.ZDistance)
+            .Field(s.ZVelocity)
+            .Field(s.ZIndex)
+            .Field(s.ZIndex == kZPos ? s.ZResult : -s.ZResult);
+    });
 }
 
 void Moorix::WriteRecordLine(double A, double R, double X) {
-    LineBuilder line(',');
-    line.Field(A).Field(R).Field(X).Field(state_.XRate).Field(state_.YZAlignment);
-    record_->WriteLine(line.View());
+    if (!record_tail_valid_ || record_tail_key_[0] != state_.XRate ||
+        record_tail_key_[1] != state_.YZAlignment) {
+        char text[2 * LineBuilder::kNumberRoom + 1];
+        LineBuilder tail(text, ',');
+        tail.Field(state_.XRate).Field(state_.YZAlignment);
+        record_tail_.assign(tail.View());
+        record_tail_key_[0] = state_.XRate;
+        record_tail_key_[1] = state_.YZAlignment;
+        record_tail_valid_ = true;
+    }
+    WriteFields(*record_, 3 * (LineBuilder::kNumberRoom + 1) + record_tail_.size(), ',',
+                [&](LineBuilder& line) { line.Field(A).Field(R).Field(X).Field(record_tail_); });
 }
 
 }  // namespace moorix

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -110,6 +111,15 @@ void LineFileWriter::Append(std::string_view line) {
     out[line.size()] = '\r';
     out[line.size() + 1] = '\n';
     used_ += need;
+}
+
+char* LineFileWriter::BeginLine(std::size_t max_size) {
+    EnsureStarted();
+    if (fd_ < 0) RaiseNotOpen();
+    if (used_ + std::min(max_size, kMaxLineRoom) + 2 > kBufferSize) {
+        if (int err = Flush()) throw FileError(err);
+    }
+    return buffer_.get() + used_;
 }
 
 int LineFileWriter::Flush() noexcept {

@@ -168,11 +168,16 @@ class MOORIX_API Moorix : public automation::Object {
     std::shared_ptr<ArticulateFile> articulation_;
     std::shared_ptr<TraceFile> trace_;
     std::shared_ptr<TraceFile> record_;
-    // Number text of CurrentEpoch, made once per step for the lines that start with it.
+    // "ARTICULATION", CurrentEpoch and six zeros joined by tabs, the start of each engine
+    // articulation line; made once a step.
     double epoch_text_value_ = 0;
     bool epoch_text_valid_ = false;
-    char epoch_text_[32] = {};
+    char epoch_text_[80] = {};
     std::size_t epoch_text_size_ = 0;
+    // The last two record columns, the same for the Z and Y lines of a step.
+    std::string record_tail_;
+    double record_tail_key_[2] = {};
+    bool record_tail_valid_ = false;
 };
 
 }  // namespace moorix

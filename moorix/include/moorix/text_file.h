@@ -36,6 +36,16 @@ class MOORIX_API LineFileWriter : public automation::Object {
     // Flushes and closes an open file and forgets it: the next line creates the file anew.
     void CloseFile();
 
+    // Room for one line of at most max_size bytes (up to kMaxLineRoom), creating the file
+    // as WriteLine does; EndLine ends the line written there with CR LF.
+    static constexpr std::size_t kMaxLineRoom = 4096;
+    char* BeginLine(std::size_t max_size);
+    void EndLine(char* end) {
+        end[0] = '\r';
+        end[1] = '\n';
+        used_ = static_cast<std::size_t>(end + 2 - buffer_.get());
+    }
+
   protected:
     virtual void WriteOpeningLines() {}
     void EnsureStarted() {

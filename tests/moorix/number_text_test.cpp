@@ -1,0 +1,65 @@
+// The controller's quick number text agrees with the runtime's number text.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+
+#include "automation/convert.h"
+#include "functions.h"
+#include "line_builder.h"
+
+namespace {
+
+std::string Quick(double v) {
+    char text[moorix::LineBuilder::kNumberRoom];
+    moorix::LineBuilder line(text, ',');
+    line.Field(v);
+    return std::string(line.View());
+}
+
+TEST(NumberText, QuickFormsMatchTheRuntime) {
+    const double fixed[] = {0,
+                            -0.0,
+                            0.5,
+                            12.5,
+                            -0.005,
+                            1e-4,
+                            9.99e-5,
+                            1e-5,
+                            0.0001234,
+                            3,
+                            -3,
+                            123.5,
+                            1e14,
+                            999999999999999,
+                            1e15,
+                            1.5e15,
+                            0.1 + 0.2,
+                            1.0 / 3,
+                            2.0 / 3,
+                            1e-300,
+                            3.60555127546399,
+                            -98.5,
+                            0.30000000000000004,
+                            4503599627370495.5,
+                            7.0e-4};
+    for (double v : fixed) EXPECT_EQ(Quick(v), automation::NumberText(v)) << v;
+}
+
+TEST(NumberText, QuickFormsMatchTheRuntimeOnRoundedAndRandomValues) {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> exponent(-8, 16);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    for (int i = 0; i < 200000; ++i) {
+        const double raw = mantissa(rng) * std::pow(10.0, exponent(rng));
+        for (double v :
+             {raw, moorix::functions::RoundSignificant(raw, 4),
+              moorix::functions::RoundSignificant(raw, 6), std::bit_cast<double>(rng())}) {
+            if (!std::isfinite(v)) continue;
+            ASSERT_EQ(Quick(v), automation::NumberText(v)) << std::hexfloat << v;
+        }
+    }
+}
+
+}  // namespace
