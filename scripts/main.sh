@@ -10,3 +10,7 @@ for example in "$build"/bin/example-*; do
   echo "== $(basename "$example")"
   "$example"
 done
+# The docking simulation with its defaults: summary on the terminal, files and plot in
+# dock-output/; its exit status says whether it docked.
+echo "== moorix-dock"
+"$build/bin/moorix-dock" --output "$root/dock-output"

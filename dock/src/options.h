@@ -14,14 +14,14 @@ enum class EngineKind { Thrust, Pulse };
 struct Options {
     EngineKind engine = EngineKind::Thrust;
     double pulse_newtons = 10;               // given to the controller: one pulse unit per 10 N
-    double pulse_dv = 0.002;                 // velocity change of one pulse unit, m/s
-    int eval_freq = 2;                       // evaluation cycle length parameter
+    double pulse_dv = 0.0015;                // velocity change of one pulse unit, m/s
+    int eval_freq = 1;                       // evaluation cycle length parameter
     Vec3 offset{150, 10, -5};                // initial position relative to the target, m
     Vec3 velocity{0, 0.01, -0.01};           // initial velocity, m/s
     double mean_motion = MeanMotion(400e3);  // rad/s
     double step = 1;                         // control and integration step, s
     double time_limit = 3600;                // s
-    double max_accel = 0.02;                 // thrust engines at full command, m/s^2
+    double max_accel = 0.01;                 // thrust engines at full command, m/s^2
     double contact_speed = 0.1;              // highest closing speed allowed at contact, m/s
     double capture_radius = 0.2;             // highest lateral miss allowed at contact, m
     std::string rules;                       // empty: the example rule base

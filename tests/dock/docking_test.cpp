@@ -34,9 +34,14 @@ struct DockCase {
     Start start;
 };
 
+std::string CaseNameOf(const DockCase& c) {
+    return std::string(c.engine == EngineKind::Pulse ? "Pulse" : "Thrust") + c.start.name;
+}
 std::string CaseName(const ::testing::TestParamInfo<DockCase>& info) {
-    return std::string(info.param.engine == EngineKind::Pulse ? "Pulse" : "Thrust") +
-           info.param.start.name;
+    return CaseNameOf(info.param);
+}
+void PrintTo(const DockCase& c, std::ostream* os) {
+    *os << CaseNameOf(c);
 }
 
 class DocksFrom : public ::testing::TestWithParam<DockCase> {};
@@ -70,12 +75,13 @@ TEST_P(DocksFrom, WithinTheLimitsAndWithoutOvershoot) {
     EXPECT_GT(r.speed, 0.0);
     EXPECT_LE(r.miss, o.capture_radius);
     // Hold points of the example list: never passed by more than the arrival box.
-    EXPECT_LE(WorstHoldOvershoot(r, {100, 30, 10}), 0.5);
+    const double overshoot = WorstHoldOvershoot(r, {100, 30, 10});
+    EXPECT_LE(overshoot, 0.5);
     std::printf(
-        "[ figures  ] %-6s %-16s time %7.1f s  dv X %.3f Y %.3f Z %.3f total %.3f m/s"
-        "  contact %.3f m/s miss %.3f m\n",
+        "[ figures  ] %-6s %-12s time %6.1f s  dv X %.3f Y %.3f Z %.3f total %.3f m/s"
+        "  contact %.3f m/s miss %.3f m  hold overshoot %.2f m\n",
         c.engine == EngineKind::Pulse ? "pulse" : "thrust", c.start.name, r.time, r.dv.x, r.dv.y,
-        r.dv.z, r.dv.x + r.dv.y + r.dv.z, r.speed, r.miss);
+        r.dv.z, r.dv.x + r.dv.y + r.dv.z, r.speed, r.miss, overshoot);
 }
 
 const Start kStarts[] = {
