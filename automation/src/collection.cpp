@@ -46,6 +46,12 @@ void Collection::Add(Variant item, const Variant& key) {
     keyed_.push_back(false);
 }
 
+void Collection::Reserve(std::size_t count) {
+    items_.reserve(count);
+    keys_.reserve(count);
+    keyed_.reserve(count);
+}
+
 bool Collection::Contains(std::string_view key) const {
     return index_.count(FoldCase(key)) != 0;
 }

@@ -26,6 +26,8 @@ public:
     void Add(Variant item, std::string_view key);
     void Add(Variant item, const char* key) { Add(std::move(item), std::string_view(key)); }
     void Remove(const Variant& index);  // O(Count)
+    // Room for count items in all, so that adding that many moves nothing.
+    void Reserve(std::size_t count);
     bool Contains(std::string_view key) const;
     const std::string* KeyAt(std::size_t position) const;  // 1-based; null when unkeyed
 
