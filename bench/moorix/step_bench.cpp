@@ -42,22 +42,26 @@ const std::vector<Input>& Inputs() {
     return inputs;
 }
 
-// A memory file system where there is one, so that the disk's write-back does not stall the
-// runs at random; the system's temporary folder otherwise.
-std::string Scratch() {
-    static const std::string dir = [] {
+// A folder on a memory file system where there is one, so that the disk's write-back does
+// not stall the runs at random; in the system's temporary folder otherwise. Removed at exit.
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder() {
         const std::filesystem::path root = std::filesystem::is_directory("/dev/shm")
                                                ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
-        std::string pattern = (root / "moorix-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Scratch(), ec);
-        });
-        return pattern;
-    }();
-    return dir;
+        path = (root / "moorix-bench-XXXXXX").string();
+        if (!mkdtemp(path.data())) throw std::runtime_error("mkdtemp failed");
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::string& Scratch() {
+    static const ScratchFolder folder;
+    return folder.path;
 }
 
 struct Controller {

@@ -1,6 +1,7 @@
 // Configuration, evaluation schedule, rule-file loading and the end of a run.
 #include "automation/services.h"
 #include "ftrun32.h"
+#include "line_builder.h"
 #include "moorix/moorix.h"
 
 namespace moorix {
@@ -14,7 +15,7 @@ automation::Error ObjectNotSet() {
 
 }  // namespace
 
-Moorix::Moorix() = default;
+Moorix::Moorix() : numbers_(std::make_unique<NumberMemo>()) {}
 // Writers still holding a file close it when released; the rule base stays with the runtime.
 Moorix::~Moorix() = default;
 

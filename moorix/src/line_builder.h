@@ -71,13 +71,24 @@ inline std::size_t FastNumberText(double value, char* out) {
         break;
     }
     if (exp10 > 14) return 0;  // exponent form
-    // At most 14 trailing zeros: strip 8, 4, 2 and 1 of them at a time.
+    // At most 14 trailing zeros: strip 8, 4, 2 and 1 of them at a time (constant divisors,
+    // so no division instruction).
     int count = 15;
-    for (int strip : {8, 4, 2, 1}) {
-        if (digits % kPow10[strip] == 0) {
-            digits /= kPow10[strip];
-            count -= strip;
-        }
+    if (digits % 100000000 == 0) {
+        digits /= 100000000;
+        count -= 8;
+    }
+    if (digits % 10000 == 0) {
+        digits /= 10000;
+        count -= 4;
+    }
+    if (digits % 100 == 0) {
+        digits /= 100;
+        count -= 2;
+    }
+    if (digits % 10 == 0) {
+        digits /= 10;
+        count -= 1;
     }
     char text[16];
     std::to_chars(text, text + sizeof text, digits);
@@ -106,13 +117,59 @@ inline std::size_t FastNumberText(double value, char* out) {
     return static_cast<std::size_t>(p - out);
 }
 
+// Number texts of the magnitudes written lately, so that a value that stands in several
+// lines of a step (a distance in the record and trace lines, a rate, the X distance of each
+// axis) is turned into text once.
+class NumberMemo {
+  public:
+    // Writes the number text of value at out (room for 32 bytes); returns its size.
+    std::size_t Write(double value, char* out) {
+        if (value == 0) {  // also negative zero
+            *out = '0';
+            return 1;
+        }
+        char* p = out;
+        if (value < 0) *p++ = '-';
+        const double magnitude = value < 0 ? -value : value;
+        const auto bits = std::bit_cast<uint64_t>(magnitude);
+        Entry& e = entries_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+        if (e.size == 0 || e.key != bits) {
+            std::size_t size = FastNumberText(magnitude, e.text);
+            if (size == 0) {
+                char text[LineBuilderRoom];
+                size = automation::NumberTextTo(magnitude, text);
+                if (size > sizeof e.text) {  // too long to keep
+                    std::memcpy(p, text, size);
+                    return static_cast<std::size_t>(p - out) + size;
+                }
+                std::memcpy(e.text, text, size);
+            }
+            e.key = bits;
+            e.size = static_cast<uint8_t>(size);
+        }
+        std::memcpy(p, e.text, sizeof e.text);  // a fixed size copies quickest
+        return static_cast<std::size_t>(p - out) + e.size;
+    }
+
+  private:
+    static constexpr std::size_t LineBuilderRoom = 32;
+    static constexpr int kBits = 4;
+    struct Entry {
+        uint64_t key = 0;
+        uint8_t size = 0;  // 0: empty
+        char text[23] = {};
+    };
+    Entry entries_[1 << kBits];
+};
+
 // Writes fields joined by a separator at a cursor. The caller provides the room: the texts'
 // sizes, one byte a separator and kNumberRoom a number.
 class LineBuilder {
   public:
     static constexpr std::size_t kNumberRoom = 32;
 
-    LineBuilder(char* out, char separator) : begin_(out), cursor_(out), separator_(separator) {}
+    LineBuilder(char* out, char separator, NumberMemo* memo = nullptr)
+        : begin_(out), cursor_(out), separator_(separator), memo_(memo) {}
 
     LineBuilder& Field(std::string_view text) {
         Separate();
@@ -122,6 +179,10 @@ class LineBuilder {
     }
     LineBuilder& Field(double value) {
         Separate();
+        if (memo_) {
+            cursor_ += memo_->Write(value, cursor_);
+            return *this;
+        }
         if (value == 0) {  // also negative zero
             *cursor_++ = '0';
             return *this;
@@ -152,12 +213,14 @@ class LineBuilder {
     char* cursor_;
     char separator_;
     bool first_ = true;
+    NumberMemo* memo_;
 };
 
 // Composes one line of at most max_size bytes straight into a writer's buffer.
 template <class Fill>
-void WriteFields(LineFileWriter& writer, std::size_t max_size, char separator, Fill&& fill) {
-    LineBuilder line(writer.BeginLine(max_size), separator);
+void WriteFields(LineFileWriter& writer, std::size_t max_size, char separator, Fill&& fill,
+                 NumberMemo* memo = nullptr) {
+    LineBuilder line(writer.BeginLine(max_size), separator, memo);
     fill(line);
     writer.EndLine(line.End());
 }

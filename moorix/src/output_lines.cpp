@@ -104,36 +104,33 @@ void Moorix::WriteEngineArticulation(int16_t index, double value) {
 
 void Moorix::WriteStepLine() {
     const ControllerState& s = state_;
-    WriteFields(*trace_, 13 * (LineBuilder::kNumberRoom + 1), ',', [&](LineBuilder& line) {
-        line.Field(EpochText())
-            .Field(s.XDistance)
-            .Field(s.XRate)
-            .Field(s.XIndex)
-            .Field(s.XIndex == kNoEngine || s.XIndex == kXNeg ? -s.XResult : s.XResult)
-            .Field(s.YDistance)
-            .Field(s.YVelocity)
-            .Field(s.YIndex)
-            .Field(s.YIndex == kYPos ? s.YResult : -s.YResult)
-            .Field(s.ZDistance)
-            .Field(s.ZVelocity)
-            .Field(s.ZIndex)
-            .Field(s.ZIndex == kZPos ? s.ZResult : -s.ZResult);
-    });
+    WriteFields(
+        *trace_, 13 * (LineBuilder::kNumberRoom + 1), ',',
+        [&](LineBuilder& line) {
+            line.Field(EpochText())
+                .Field(s.XDistance)
+                .Field(s.XRate)
+                .Field(s.XIndex)
+                .Field(s.XIndex == kNoEngine || s.XIndex == kXNeg ? -s.XResult : s.XResult)
+                .Field(s.YDistance)
+                .Field(s.YVelocity)
+                .Field(s.YIndex)
+                .Field(s.YIndex == kYPos ? s.YResult : -s.YResult)
+                .Field(s.ZDistance)
+                .Field(s.ZVelocity)
+                .Field(s.ZIndex)
+                .Field(s.ZIndex == kZPos ? s.ZResult : -s.ZResult);
+        },
+        numbers_.get());
 }
 
 void Moorix::WriteRecordLine(double A, double R, double X) {
-    if (!record_tail_valid_ || record_tail_key_[0] != state_.XRate ||
-        record_tail_key_[1] != state_.YZAlignment) {
-        char text[2 * LineBuilder::kNumberRoom + 1];
-        LineBuilder tail(text, ',');
-        tail.Field(state_.XRate).Field(state_.YZAlignment);
-        record_tail_.assign(tail.View());
-        record_tail_key_[0] = state_.XRate;
-        record_tail_key_[1] = state_.YZAlignment;
-        record_tail_valid_ = true;
-    }
-    WriteFields(*record_, 3 * (LineBuilder::kNumberRoom + 1) + record_tail_.size(), ',',
-                [&](LineBuilder& line) { line.Field(A).Field(R).Field(X).Field(record_tail_); });
+    WriteFields(
+        *record_, 5 * (LineBuilder::kNumberRoom + 1), ',',
+        [&](LineBuilder& line) {
+            line.Field(A).Field(R).Field(X).Field(state_.XRate).Field(state_.YZAlignment);
+        },
+        numbers_.get());
 }
 
 }  // namespace moorix

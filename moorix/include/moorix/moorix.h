@@ -33,6 +33,8 @@ namespace moorix {
 
 enum class EngType : int32_t { Thrust = 1, Pulse = 2 };
 
+class NumberMemo;
+
 // Engine index codes: the only direction an engine reports.
 inline constexpr int16_t kNoEngine = 0;  // none chosen yet; written as X_neg
 inline constexpr int16_t kXNeg = 1;
@@ -174,10 +176,7 @@ class MOORIX_API Moorix : public automation::Object {
     bool epoch_text_valid_ = false;
     char epoch_text_[80] = {};
     std::size_t epoch_text_size_ = 0;
-    // The last two record columns, the same for the Z and Y lines of a step.
-    std::string record_tail_;
-    double record_tail_key_[2] = {};
-    bool record_tail_valid_ = false;
+    std::unique_ptr<NumberMemo> numbers_;  // texts of recent numbers of the step lines
 };
 
 }  // namespace moorix
