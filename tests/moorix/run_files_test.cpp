@@ -149,4 +149,46 @@ TEST_F(RunFiles, PulseRunRepeatsTheLastEvaluationBetweenEvaluations) {
     EXPECT_EQ(ReadFile(dir_.File("a.txt")), expected);
 }
 
+// The Size an engine line switches to: 0.5 above 0.01, else 0.
+TEST_F(RunFiles, AnEngineIsOnAboveOneHundredth) {
+    Open(EngType::Thrust, 0);
+    const std::pair<double, const char*> cases[] = {
+        {0.01, "0"}, {0.011, "0.5"}, {1, "0.5"}, {2, "0.5"}, {0, "0"}};
+    std::string expected = kOpening;
+    const char* last = "0";
+    for (auto [output, size] : cases) {
+        standin::QueueOutput(kAlign, {output});
+        m_.SetEpochSecond(1);
+        double x = 10, d = 1, v = 0;
+        int16_t i = 0;
+        std::string serr;
+        EXPECT_EQ(m_.FuzzyZEngine(x, d, v, i, serr), output);
+        expected += CrLf({Engine("1", "Z_pos", last, size), Engine("1", "Z_neg", "0", "0")});
+        last = size;
+    }
+    m_.ArticulationWriter()->CloseFile();
+    EXPECT_EQ(ReadFile(dir_.File("a.txt")), expected);
+}
+
+// Index 0, no engine chosen yet, is written as X_neg.
+TEST_F(RunFiles, NoEngineChosenYetIsWrittenAsXNeg) {
+    Moorix fresh;  // nothing evaluates before EngineType or EpochSecond
+    fresh.SetArticulationFile(true);
+    fresh.SetArticulationFilePath(dir_.File("fresh.txt"));
+    fresh.SetTraceFile(true);
+    fresh.SetTraceFilePath(dir_.File("fresh.csv"));
+    double x = 10, d = 1, v = 0;
+    int16_t i = 0;
+    std::string serr;
+    fresh.FuzzyZEngine(x, d, v, i, serr);
+    fresh.FuzzyXEngine(v, x, i, serr);
+    fresh.CloseFuzzy();
+    const std::string lines = ReadFile(dir_.File("fresh.txt")).substr(kOpening.size());
+    EXPECT_TRUE(
+        lines.starts_with(CrLf({Engine("0", "X_neg", "0", "0"), Engine("0", "X_pos", "0", "0"),
+                                Engine("0", "X_neg", "0", "0"), Engine("0", "X_pos", "0", "0")})))
+        << lines;
+    EXPECT_TRUE(ReadFile(dir_.File("fresh.csv")).ends_with("\r\n0,10,0,0,0,0,0,0,0,1,0,0,0\r\n"));
+}
+
 }  // namespace
