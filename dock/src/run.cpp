@@ -4,14 +4,15 @@
 #include "run.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
+#include <ostream>
+#include <span>
 #include <sstream>
 
 #include "automation/automation.h"
@@ -62,6 +63,12 @@ std::string RuntimeDiagnostic() {
 std::string OneLine(std::string text) {
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "; ");
     return text;
+}
+
+// Beyond this offset from a waypoint its arrival test (16-bit rounding) would overflow.
+bool OutOfRange(Vec3 d) {
+    constexpr double kRange = 30000;
+    return !(std::fabs(d.x) <= kRange && std::fabs(d.y) <= kRange && std::fabs(d.z) <= kRange);
 }
 
 // The direction of the engine an index code names: +1 for X_pos, Y_pos, Z_pos.
@@ -296,9 +303,14 @@ RunResult Fly(const Options& o, const ProgressSink& progress) {
     std::string serr;
     long k = 0;
     double t = 0;
+    bool lost = false;
     try {
         for (; k < steps; ++k) {
             t = static_cast<double>(k) * o.step;
+            if (OutOfRange(s.r - leg.Point())) {
+                lost = true;
+                break;
+            }
             leg.Update(s.r - leg.Point(), t, r.events);
             const Vec3 d = s.r - leg.Point();
 
@@ -393,8 +405,10 @@ RunResult Fly(const Options& o, const ProgressSink& progress) {
         r.final_state = s;
         r.miss = Norm(s.r);
         r.speed = Norm(s.v);
-        r.outcome = "time limit reached " + Fmt("%.1f", r.miss) + " m from the target (" +
-                    PhaseText(leg, r.waypoints) + ")";
+        r.outcome = lost ? "the chaser left the controller's range, " + Fmt("%.0f", r.miss) +
+                               " m from the target"
+                         : "time limit reached " + Fmt("%.1f", r.miss) + " m from the target (" +
+                               PhaseText(leg, r.waypoints) + ")";
     }
     if (o.files) {
         const std::string plot = (fs::path(o.output) / "approach.svg").string();
@@ -461,7 +475,8 @@ int DockMain(const std::vector<std::string>& args, std::ostream& out, std::ostre
         if (bar) err << "\r\x1b[K" << std::flush;
         out << Summary(r, o);
         return r.docked ? 0 : 1;
-    } catch (const RunError& e) {
+    } catch (const std::exception& e) {
+        // RunError, and anything else a call let through: a message, never a crash.
         if (bar) err << "\r\x1b[K";
         err << "moorix-dock: " << e.what() << '\n';
         return 2;

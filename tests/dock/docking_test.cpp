@@ -149,8 +149,8 @@ TEST(Docking, TooShortATimeLimitIsReportedAsNotDocked) {
     EXPECT_NE(out.str().find("Docked:         no"), std::string::npos) << out.str();
 }
 
-TEST(Docking, ALooseContactLimitIsStillHeldToItsValue) {
-    // The summary's verdict follows the limit given: the same run fails a tighter limit.
+TEST(Docking, TheContactSpeedLimitDecidesTheVerdict) {
+    // The same run fails a limit below its contact speed.
     Options o = Base(EngineKind::Thrust);
     const RunResult loose = Fly(o);
     ASSERT_TRUE(loose.docked) << loose.outcome;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +125,15 @@ TEST(Program, BadOptionsAndFilesExitWithStatusTwoAndAMessage) {
     std::string help;
     EXPECT_EQ(RunProgram("--help", help), 0);
     EXPECT_NE(help.find("--engine thrust|pulse"), std::string::npos);
+}
+
+TEST(Program, TheBareCommandFindsTheExamplesAndDocks) {
+    const std::string dir = ::testing::TempDir() + "dock-bare-" + std::to_string(getpid());
+    std::string output;
+    EXPECT_EQ(RunProgram("--output " + dir, output), 0) << output;
+    EXPECT_EQ(output.rfind("Docked:         yes", 0), 0u) << output;
+    EXPECT_NE(output.find("Wrote:          " + dir + "/approach.svg"), std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
