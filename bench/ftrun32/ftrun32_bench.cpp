@@ -43,85 +43,106 @@ std::unique_ptr<fl::Engine> fuzzylite(const std::string& text, bool fcl, int res
     return e;
 }
 
-// ---- two inputs, one output: the linear twin with MIN, MAX and COG ---------------
+// ---- twin rule bases: one output, inputs in [0, 10] ------------------------------
 
-const ftrtwin::Config kLinear{
+const ftrtwin::Config kMinMaxCog{
     ftrtwin::kMin, ftrtwin::kMax, ftrtwin::kMin, ftrtwin::kMax, ftrtwin::kCog, 0, 0.0};
 
-struct LinearCase {
-    std::vector<double> a = sequence(kStates, 0.0, 10.0, 1), b = sequence(kStates, 0.0, 10.0, 2);
+struct TwinCase {
+    std::string ours, theirs;  // theirs in fuzzylite's form, resolution still open
+    std::size_t inputs;
+    std::vector<std::vector<double>> values;
     std::vector<double> reference;
 
-    LinearCase() {
-        ftrtwin::Config c = kLinear;
-        c.resolution = kReferenceResolution;
-        auto e = fuzzylite(ftrtwin::configure(ftrtwin::kTheirsLinear, c, false), false, 0);
-        for (std::size_t i = 0; i < kStates; ++i) {
-            e->getInputVariable(0)->setValue(a[i]);
-            e->getInputVariable(1)->setValue(b[i]);
+    TwinCase(const std::string& oursText, const std::string& theirsText, std::size_t n)
+        : ours(ftrtwin::configure(oursText, kMinMaxCog, true)), theirs(theirsText), inputs(n) {
+        for (std::size_t i = 0; i < n; ++i)
+            values.push_back(sequence(kStates, 0.0, 10.0, unsigned(i + 1)));
+        auto e = engine(kReferenceResolution);
+        for (std::size_t s = 0; s < kStates; ++s) {
+            for (std::size_t i = 0; i < n; ++i) e->getInputVariable(i)->setValue(values[i][s]);
             e->process();
             reference.push_back(e->getOutputVariable(0)->getValue());
         }
     }
-};
 
-const LinearCase& linearCase() {
-    static const LinearCase c;
-    return c;
-}
+    std::unique_ptr<fl::Engine> engine(int resolution) const {
+        ftrtwin::Config c = kMinMaxCog;
+        c.resolution = resolution;
+        return fuzzylite(ftrtwin::configure(theirs, c, false), false, 0);
+    }
+};
 
 double deviation(double got, double expected) {
     if (std::isnan(got) && std::isnan(expected)) return 0.0;
     return std::abs(got - expected);
 }
 
-void BM_Linear_Ours(benchmark::State& state) {
-    const LinearCase& c = linearCase();
-    ftrtest::RuleBase rb(ftrtwin::configure(ftrtwin::kOursLinear, kLinear, true));
+void runOurs(benchmark::State& state, const TwinCase& c) {
+    ftrtest::RuleBase rb(c.ours);
+    const int32_t h = rb.handle(), out = int32_t(c.inputs);
     double error = 0.0;
-    for (std::size_t i = 0; i < kStates; ++i) {
-        rb.set(0, c.a[i]);
-        rb.set(1, c.b[i]);
-        error = std::max(error, deviation(rb.get(2), c.reference[i]));
+    for (std::size_t s = 0; s < kStates; ++s) {
+        for (std::size_t i = 0; i < c.inputs; ++i) rb.set(int32_t(i), c.values[i][s]);
+        error = std::max(error, deviation(rb.get(out), c.reference[s]));
     }
-    std::size_t i = 0;
+    std::size_t s = 0;
     for (auto _ : state) {
-        ftrSetShellValue(rb.handle(), 0, c.a[i]);
-        ftrSetShellValue(rb.handle(), 1, c.b[i]);
+        for (std::size_t i = 0; i < c.inputs; ++i) ftrSetShellValue(h, int32_t(i), c.values[i][s]);
         double y = 0.0;
-        ftrGetShellValue(rb.handle(), 2, &y, nullptr);
+        ftrGetShellValue(h, out, &y, nullptr);
         benchmark::DoNotOptimize(y);
-        i = (i + 1) % kStates;
+        s = (s + 1) % kStates;
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["max_error"] = error;
 }
 
-void BM_Linear_Fuzzylite(benchmark::State& state) {
-    const LinearCase& c = linearCase();
-    ftrtwin::Config cfg = kLinear;
-    cfg.resolution = fl::IntegralDefuzzifier::defaultResolution();
-    auto e = fuzzylite(ftrtwin::configure(ftrtwin::kTheirsLinear, cfg, false), false, 0);
-    fl::InputVariable *a = e->getInputVariable(0), *b = e->getInputVariable(1);
+void runFuzzylite(benchmark::State& state, const TwinCase& c) {
+    const int resolution = fl::IntegralDefuzzifier::defaultResolution();
+    auto e = c.engine(resolution);
     fl::OutputVariable* y = e->getOutputVariable(0);
     double error = 0.0;
-    for (std::size_t i = 0; i < kStates; ++i) {
-        a->setValue(c.a[i]);
-        b->setValue(c.b[i]);
+    for (std::size_t s = 0; s < kStates; ++s) {
+        for (std::size_t i = 0; i < c.inputs; ++i) e->getInputVariable(i)->setValue(c.values[i][s]);
         e->process();
-        error = std::max(error, deviation(y->getValue(), c.reference[i]));
+        error = std::max(error, deviation(y->getValue(), c.reference[s]));
     }
-    std::size_t i = 0;
+    std::size_t s = 0;
     for (auto _ : state) {
-        a->setValue(c.a[i]);
-        b->setValue(c.b[i]);
+        for (std::size_t i = 0; i < c.inputs; ++i) e->getInputVariable(i)->setValue(c.values[i][s]);
         e->process();
         benchmark::DoNotOptimize(y->getValue());
-        i = (i + 1) % kStates;
+        s = (s + 1) % kStates;
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["max_error"] = error;
-    state.counters["resolution"] = cfg.resolution;
+    state.counters["resolution"] = resolution;
+}
+
+// Two inputs, three point-list terms on the output.
+const TwinCase& linearCase() {
+    static const TwinCase c(ftrtwin::kOursLinear, ftrtwin::kTheirsLinear, 2);
+    return c;
+}
+
+// One input, eight smooth terms on the output (integrated by quadrature).
+const TwinCase& smoothCase() {
+    static const TwinCase c(ftrtwin::kOursSmooth, ftrtwin::kTheirsSmooth, 1);
+    return c;
+}
+
+void BM_Linear_Ours(benchmark::State& state) {
+    runOurs(state, linearCase());
+}
+void BM_Linear_Fuzzylite(benchmark::State& state) {
+    runFuzzylite(state, linearCase());
+}
+void BM_Smooth_Ours(benchmark::State& state) {
+    runOurs(state, smoothCase());
+}
+void BM_Smooth_Fuzzylite(benchmark::State& state) {
+    runFuzzylite(state, smoothCase());
 }
 
 // ---- the docking rule base, called as the controller calls it -------------------
@@ -245,6 +266,8 @@ void BM_Docking_Ours_RepeatedRead(benchmark::State& state) {
 
 BENCHMARK(BM_Linear_Ours);
 BENCHMARK(BM_Linear_Fuzzylite);
+BENCHMARK(BM_Smooth_Ours);
+BENCHMARK(BM_Smooth_Fuzzylite);
 BENCHMARK(BM_Docking_Ours);
 BENCHMARK(BM_Docking_Fuzzylite);
 BENCHMARK(BM_Docking_Ours_RepeatedRead);

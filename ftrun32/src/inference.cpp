@@ -328,32 +328,45 @@ class Aggregate {
         return v_.accumulation == Accumulation::BoundedSum ? std::min(r, 1.0) : r;
     }
 
-    struct Estimate {
-        double area, moment, areaError, momentError;
-    };
+    using Estimate = Scratch::Estimate;
 
     // Moments are taken about `centre` to keep their scale near the area's.
+    // Errors follow the usual Kronrod estimate, which credits the 15-point rule
+    // with the accuracy it has on smooth pieces rather than that of the 7-point one.
     Estimate rule(double a, double b, double centre) const {
         const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
-        Estimate e{};
-        double ga = 0.0, gm = 0.0;
+        double fx[15], xs[15], wk[15];
+        double ka = 0.0, km = 0.0, ga = 0.0, gm = 0.0;
+        int j = 0;
         for (int i = 0; i < 8; ++i) {
             const int reps = i == 7 ? 1 : 2;
-            for (int side = 0; side < reps; ++side) {
-                const double x = mid + (side == 0 ? 1.0 : -1.0) * half * kNodes[i];
-                const double f = (*this)(x);
-                e.area += kKronrod[i] * f;
-                e.moment += kKronrod[i] * f * (x - centre);
+            for (int side = 0; side < reps; ++side, ++j) {
+                xs[j] = mid + (side == 0 ? 1.0 : -1.0) * half * kNodes[i];
+                fx[j] = (*this)(xs[j]);
+                wk[j] = kKronrod[i];
+                ka += kKronrod[i] * fx[j];
+                km += kKronrod[i] * fx[j] * (xs[j] - centre);
                 if (i % 2 == 1) {
-                    ga += kGauss[i / 2] * f;
-                    gm += kGauss[i / 2] * f * (x - centre);
+                    ga += kGauss[i / 2] * fx[j];
+                    gm += kGauss[i / 2] * fx[j] * (xs[j] - centre);
                 }
             }
         }
-        e.area *= half;
-        e.moment *= half;
-        e.areaError = std::abs(e.area - ga * half);
-        e.momentError = std::abs(e.moment - gm * half);
+        // Spread of the integrands about their means, as the error scale.
+        double sa = 0.0, sm = 0.0;
+        for (int k = 0; k < 15; ++k) {
+            sa += wk[k] * std::abs(fx[k] - 0.5 * ka);
+            sm += wk[k] * std::abs(fx[k] * (xs[k] - centre) - 0.5 * km);
+        }
+        const auto scaled = [](double diff, double spread) {
+            if (!(spread > 0.0)) return diff;
+            return spread * std::min(1.0, std::pow(200.0 * diff / spread, 1.5));
+        };
+        Estimate e{};
+        e.area = ka * half;
+        e.moment = km * half;
+        e.areaError = scaled(std::abs(ka - ga) * half, sa * half);
+        e.momentError = scaled(std::abs(km - gm) * half, sm * half);
         return e;
     }
 
@@ -369,9 +382,8 @@ struct Integral {
 constexpr int kMaxDepth = 40;
 constexpr std::size_t kMaxLeaves = 1 << 16;
 
-void adapt(const Aggregate& f, double a, double b, double centre, double scale, double tolPerUnit,
-           int depth, Scratch& s, Integral& sum) {
-    const auto e = f.rule(a, b, centre);
+void adapt(const Aggregate& f, double a, double b, const Aggregate::Estimate& e, double centre,
+           double scale, double tolPerUnit, int depth, Scratch& s, Integral& sum) {
     const double tol = tolPerUnit * (b - a);
     if ((e.areaError <= tol && e.momentError <= tol * scale) || depth >= kMaxDepth ||
         s.leaves.size() >= kMaxLeaves) {
@@ -381,18 +393,32 @@ void adapt(const Aggregate& f, double a, double b, double centre, double scale, 
         return;
     }
     const double m = 0.5 * (a + b);
-    adapt(f, a, m, centre, scale, tolPerUnit, depth + 1, s, sum);
-    adapt(f, m, b, centre, scale, tolPerUnit, depth + 1, s, sum);
+    adapt(f, a, m, f.rule(a, m, centre), centre, scale, tolPerUnit, depth + 1, s, sum);
+    adapt(f, m, b, f.rule(m, b, centre), centre, scale, tolPerUnit, depth + 1, s, sum);
 }
 
-// Root of g between p and q, where g changes sign.
+// Root of g between p and q, where g changes sign: regula falsi with the
+// Illinois step, which keeps the bracket and converges in a few steps.
 template <typename G>
 double crossing(const G& g, double p, double q) {
-    const bool below = g(p) < 0.0;
-    for (int i = 0; i < 100; ++i) {
-        const double m = 0.5 * (p + q);
-        if (m == p || m == q) break;
-        ((g(m) < 0.0) == below ? p : q) = m;
+    double gp = g(p), gq = g(q);
+    int side = 0;
+    for (int i = 0; i < 100 && q - p > 1e-15 * (std::abs(p) + std::abs(q)); ++i) {
+        double m = (p * gq - q * gp) / (gq - gp);
+        if (!(m > p && m < q)) m = 0.5 * (p + q);
+        const double gm = g(m);
+        if (gm == 0.0) return m;
+        if ((gm < 0.0) == (gp < 0.0)) {
+            p = m;
+            gp = gm;
+            if (side == -1) gq *= 0.5;
+            side = -1;
+        } else {
+            q = m;
+            gq = gm;
+            if (side == 1) gp *= 0.5;
+            side = 1;
+        }
     }
     return 0.5 * (p + q);
 }
@@ -402,7 +428,7 @@ double crossing(const G& g, double p, double q) {
 // activation changes hands (MAX) and where the sum meets 1 (BSUM). Kinks left
 // inside a panel could slip between the quadrature nodes unnoticed.
 void smoothCuts(const OutputVariable& v, std::span<const Activation> acts, Scratch& s) {
-    constexpr int kProbes = 16;
+    constexpr int kProbes = 8;
     s.cuts.clear();
     s.cuts.push_back(v.lo);
     s.cuts.push_back(v.hi);
@@ -422,33 +448,51 @@ void smoothCuts(const OutputVariable& v, std::span<const Activation> acts, Scrat
     const auto value = [&](std::size_t k, double x) {
         return activate(acts[k], acts[k].shape->membership(x));
     };
-    const auto sum = [&](double x) {
-        double r = 0.0;
-        for (std::size_t k = 0; k < n; ++k) r += value(k, x);
-        return r;
-    };
-    const auto top = [&](double x) {
+    // Degrees and activations at the previous probe (m0, v0) and this one (m1, v1).
+    s.m0.resize(n);
+    s.m1.resize(n);
+    s.v0.resize(n);
+    s.v1.resize(n);
+    const auto probe = [&](double x, std::vector<double>& m, std::vector<double>& val) {
         std::size_t best = 0;
-        for (std::size_t k = 1; k < n; ++k)
-            if (value(k, x) > value(best, x)) best = k;
-        return best;
+        double total = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            m[k] = acts[k].shape->membership(x);
+            val[k] = activate(acts[k], m[k]);
+            total += val[k];
+            if (val[k] > val[best]) best = k;
+        }
+        return std::pair{best, total};
     };
     const std::size_t first = s.cuts.size();
+    auto [top0, sum0] = probe(s.xs[0], s.m0, s.v0);
     for (std::size_t j = 0; j + 1 < s.xs.size(); ++j) {
         const double p = s.xs[j], q = s.xs[j + 1];
+        const auto [top1, sum1] = probe(q, s.m1, s.v1);
         for (std::size_t k = 0; k < n; ++k) {
-            if (acts[k].act != TNorm::Min) continue;
-            const auto g = [&](double x) { return acts[k].shape->membership(x) - acts[k].degree; };
-            if (g(p) * g(q) < 0.0) s.cuts.push_back(crossing(g, p, q));
+            const double d = acts[k].degree;
+            if (acts[k].act != TNorm::Min || (s.m0[k] - d) * (s.m1[k] - d) >= 0.0) continue;
+            const auto g = [&](double x) { return acts[k].shape->membership(x) - d; };
+            s.cuts.push_back(crossing(g, p, q));
         }
-        if (v.accumulation == Accumulation::Max && n > 1) {
-            const std::size_t i = top(p), k = top(q);
+        if (v.accumulation == Accumulation::Max && top0 != top1) {
+            const std::size_t i = top0, k = top1;
             const auto g = [&](double x) { return value(i, x) - value(k, x); };
-            if (i != k && g(p) * g(q) < 0.0) s.cuts.push_back(crossing(g, p, q));
-        } else if (v.accumulation == Accumulation::BoundedSum) {
-            const auto g = [&](double x) { return sum(x) - 1.0; };
-            if (g(p) * g(q) < 0.0) s.cuts.push_back(crossing(g, p, q));
+            if ((s.v0[i] - s.v0[k]) * (s.v1[i] - s.v1[k]) < 0.0)
+                s.cuts.push_back(crossing(g, p, q));
+        } else if (v.accumulation == Accumulation::BoundedSum &&
+                   (sum0 - 1.0) * (sum1 - 1.0) < 0.0) {
+            const auto g = [&](double x) {
+                double r = 0.0;
+                for (std::size_t k = 0; k < n; ++k) r += value(k, x);
+                return r - 1.0;
+            };
+            s.cuts.push_back(crossing(g, p, q));
         }
+        s.m0.swap(s.m1);
+        s.v0.swap(s.v1);
+        top0 = top1;
+        sum0 = sum1;
     }
     if (s.cuts.size() > first) {
         std::sort(s.cuts.begin(), s.cuts.end());
@@ -562,15 +606,21 @@ bool smoothResult(const OutputVariable& v, std::span<const Activation> acts, Scr
     smoothCuts(v, acts, s);
     if (v.method != Method::Cog && v.method != Method::Coa)
         return smoothMaxima(f, v.method, s, result);
-    double bound = 0.0;
-    for (const Activation& a : acts)
-        bound = v.accumulation == Accumulation::Max ? std::max(bound, a.degree) : bound + a.degree;
     const double centre = 0.5 * (v.lo + v.hi), scale = 0.5 * (v.hi - v.lo);
-    const double tolPerUnit = 1e-14 * std::min(bound, 1.0 * double(acts.size()));
+    // A first pass estimates the area; the adaptive pass then aims at 1e-12 of it.
+    std::vector<Scratch::Estimate>& first = s.estimates;
+    first.clear();
+    double estimate = 0.0;
+    for (std::size_t c = 0; c + 1 < s.cuts.size(); ++c) {
+        first.push_back(f.rule(s.cuts[c], s.cuts[c + 1], centre));
+        estimate += std::abs(first.back().area);
+    }
+    if (!(estimate > 0.0)) estimate = 1e-300;
+    const double tolPerUnit = 1e-12 * estimate / (v.hi - v.lo);
     s.leaves.clear();
     Integral sum;
     for (std::size_t c = 0; c + 1 < s.cuts.size(); ++c)
-        adapt(f, s.cuts[c], s.cuts[c + 1], centre, scale, tolPerUnit, 0, s, sum);
+        adapt(f, s.cuts[c], s.cuts[c + 1], first[c], centre, scale, tolPerUnit, 0, s, sum);
     if (!(sum.area > 0.0)) return false;
     if (v.method == Method::Cog) {
         result = centre + sum.moment / sum.area;

@@ -26,10 +26,14 @@ struct Scratch {
     struct Leaf {
         double a, b, area;
     };
-    std::vector<double> cuts, ya, yb, xs, fs;
+    struct Estimate {  // quadrature of one panel
+        double area, moment, areaError, momentError;
+    };
+    std::vector<double> cuts, ya, yb, xs, fs, m0, m1, v0, v1;
     std::vector<std::size_t> cursor;
     std::vector<Segment> segments;
     std::vector<Leaf> leaves;
+    std::vector<Estimate> estimates;
     std::vector<std::pair<double, double>> weights;
 };
 

@@ -98,6 +98,86 @@ RuleBlock: rules
   rule: if a is high or (b is low and a is not mid) then y is large with 0.6
 )";
 
+// One input; smooth terms of every kind on both sides.
+inline const std::string kOursSmooth = R"(
+FUNCTION_BLOCK smooth
+VAR_INPUT a : REAL; END_VAR
+VAR_OUTPUT y : REAL; END_VAR
+FUZZIFY a
+    TERM g := Gaussian 3 1.5;
+    TERM b := Bell 7 2 3;
+    TERM s := sigm 2 5;
+END_FUZZIFY
+DEFUZZIFY y
+    RANGE := (0 .. 10);
+    TERM lowG := gauss 2 1.2;
+    TERM midB := gbell 1.5 2 5;
+    TERM highS := Sigmoid 7 1.5;
+    TERM pi := PiShape 1 3 4 6;
+    TERM cos := Cosine 7 4;
+    TERM z := ZShape 0 3;
+    TERM sh := SShape 6 9;
+    TERM gp := GaussianProduct 4 0.5 5 0.8;
+    METHOD : {method};
+    DEFAULT := NAN;
+END_DEFUZZIFY
+RULEBLOCK rules
+    AND : {and};
+    OR : {or};
+    ACT : {act};
+    ACCU : {accu};
+    RULE 1 : IF a IS g THEN y IS lowG;
+    RULE 2 : IF a IS b THEN y IS midB;
+    RULE 3 : IF a IS s THEN y IS highS WITH 0.7;
+    RULE 4 : IF a IS NOT s THEN y IS pi WITH 0.5;
+    RULE 5 : IF a IS b AND a IS NOT g THEN y IS cos;
+    RULE 6 : IF a IS g OR a IS b THEN y IS z WITH 0.3;
+    RULE 7 : IF a IS s THEN y IS sh WITH 0.4;
+    RULE 8 : IF a IS g AND a IS s THEN y IS gp;
+END_RULEBLOCK
+END_FUNCTION_BLOCK
+)";
+
+inline const std::string kTheirsSmooth = R"(Engine: smooth
+InputVariable: a
+  enabled: true
+  range: 0.000 10.000
+  lock-range: false
+  term: g Gaussian 3 1.5
+  term: b Bell 7 2 3
+  term: s Sigmoid 5 2
+OutputVariable: y
+  enabled: true
+  range: 0.000 10.000
+  lock-range: false
+  aggregation: {accu}
+  defuzzifier: {method} {resolution}
+  default: nan
+  lock-previous: false
+  term: lowG Gaussian 2 1.2
+  term: midB Bell 5 1.5 2
+  term: highS Sigmoid 7 1.5
+  term: pi PiShape 1 3 4 6
+  term: cos Cosine 7 4
+  term: z ZShape 0 3
+  term: sh SShape 6 9
+  term: gp GaussianProduct 4 0.5 5 0.8
+RuleBlock: rules
+  enabled: true
+  conjunction: {and}
+  disjunction: {or}
+  implication: {act}
+  activation: General
+  rule: if a is g then y is lowG
+  rule: if a is b then y is midB
+  rule: if a is s then y is highS with 0.7
+  rule: if a is not s then y is pi with 0.5
+  rule: if a is b and a is not g then y is cos
+  rule: if a is g or a is b then y is z with 0.3
+  rule: if a is s then y is sh with 0.4
+  rule: if a is g and a is s then y is gp
+)";
+
 inline std::string configure(std::string text, const Config& c, bool ours) {
     const auto pick = [&](const Norms& n) { return std::string(ours ? n.ours : n.theirs); };
     text = fill(text, "method", pick(c.method));
