@@ -1,0 +1,40 @@
+// The controller with the real fuzzy runtime, found by name beside its own library.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fixture.h"
+#include "moorix/moorix.h"
+
+namespace {
+
+#ifdef MOORIX_DOCKING_RULES
+TEST(RuntimeBinding, LoadsTheDockingRulesAndSteers) {
+    moorix::Moorix m;
+    std::string serr;
+    EXPECT_FALSE(m.LoadFuzzySystem("/nonexistent/rules.fcl", serr));
+    EXPECT_EQ(serr, "Fuzzy System not loaded");
+    serr.clear();
+    ASSERT_TRUE(m.LoadFuzzySystem(MOORIX_DOCKING_RULES, serr));
+    m.SetEngineType(moorix::EngType::Thrust);
+    m.SetEpochSecond(0);
+    // Far out, well off the axis and drifting away: the Z engine fires, X stays within bounds.
+    double x = 120, z = 15, zv = 0.3, xv = -0.5;
+    int16_t zi = 0, xi = 0;
+    const double zr = m.FuzzyZEngine(x, z, zv, zi, serr);
+    const double xr = m.FuzzyXEngine(xv, x, xi, serr);
+    EXPECT_EQ(serr, "");
+    EXPECT_GT(zr, 0);
+    EXPECT_LE(zr, 1);
+    EXPECT_GE(xr, 0);
+    EXPECT_LE(xr, 1);
+    EXPECT_TRUE(zi == moorix::kZPos || zi == moorix::kZNeg);
+    EXPECT_NO_THROW(m.CloseFuzzy());
+}
+#else
+TEST(RuntimeBinding, LoadsTheDockingRulesAndSteers) {
+    GTEST_SKIP() << "no fuzzy runtime in this build";
+}
+#endif
+
+}  // namespace
