@@ -25,7 +25,9 @@ AccessOps::CollectionRef AccessOps::ReplyLinesReversed(const std::string& comman
     auto result = std::make_shared<Collection>();
     CatchInto(serr, [&] {
         const Reply reply = Send(command);
-        for (int64_t k = reply.Count() - 1; k >= 0; --k) result->Add(Variant(reply.Line(k)));
+        const int64_t count = reply.Count();
+        if (count > 0) result->Reserve(static_cast<std::size_t>(count));
+        for (int64_t k = count - 1; k >= 0; --k) result->Add(Variant(reply.Line(k)));
     });
     return result;
 }

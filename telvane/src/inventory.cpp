@@ -1,5 +1,7 @@
 #include "telvane/inventory.h"
 
+#include <algorithm>
+
 #include "reply_text.h"
 #include "telvane/connect.h"
 
@@ -7,7 +9,6 @@ namespace telvane {
 
 using automation::Collection;
 using automation::Variant;
-using text::FindNoCase;
 using text::Pieces;
 
 namespace {
@@ -71,7 +72,9 @@ std::string InventoryOps::AllInstanceNames(std::string& serr, const CollectionRe
         const std::string_view trimmed = text::TrimBlanks(listing);
         listing.erase(static_cast<std::size_t>(trimmed.data() + trimmed.size() - listing.data()));
         listing.erase(0, static_cast<std::size_t>(trimmed.data() - listing.data()));
-        if (!c) return;
+        if (!c || listing.empty()) return;
+        const auto blanks = std::count(listing.begin(), listing.end(), ' ');
+        c->Reserve(static_cast<std::size_t>(c->Count()) + static_cast<std::size_t>(blanks) + 1);
         Pieces pieces(listing, ' ');
         for (std::string_view piece; pieces.Next(piece);) {
             c->Add(Variant(std::string(text::TrimTrailingWhite(piece))));
@@ -84,22 +87,42 @@ std::string InventoryOps::FindPath(const Lookup& lookup, std::string_view name,
                                    std::string_view parent, std::string& serr) {
     const std::string listing = Self().AllInstanceNames(serr);
     if (!serr.empty()) return {};
-    // The rules on the name alone reject every piece at once.
-    if (lookup.rule == SlashRule::NameHasNoSlash && name.find('/') != npos) return {};
+    // The rules on the name alone reject every piece at once; a tail that must have no "/"
+    // equals the name, so that rule is one on the name too.
+    if (lookup.rule != SlashRule::NameDoesNotEndInSlash && name.find('/') != npos) return {};
     if (lookup.rule == SlashRule::NameDoesNotEndInSlash && !name.empty() && name.back() == '/') {
         return {};
     }
-    Pieces pieces(listing, ' ');
-    for (std::string_view piece; pieces.Next(piece);) {
-        const std::size_t at = FindNoCase(piece, lookup.class_word);
-        if (at == npos) continue;
-        if (lookup.parent_test && FindNoCase(piece.substr(0, at + 1), parent) == npos) continue;
-        std::string_view tail = piece.substr(at + lookup.class_word.size());
-        if (lookup.trim) tail = text::TrimTrailingWhite(tail);
-        if (lookup.rule == SlashRule::TailHasNoSlash && tail.find('/') != npos) continue;
-        if (automation::EqualsNoCase(tail, name)) {
+    // A piece holds no blank, and a trimmed tail never ends in white space.
+    if (name.find(' ') != npos) return {};
+    if (lookup.trim && !name.empty() && text::IsTrailingWhite(name.back())) return {};
+
+    // A matching piece ends in the class word and the name (then only white space, when
+    // trimmed), and that is the first occurrence of the class word in it. Search the folded
+    // listing for the two together: one pass, whatever the number of pieces.
+    const text::FoldedText folded_listing(listing);
+    const std::string_view folded = folded_listing.View();
+    const std::string word = text::FoldedCopy(lookup.class_word);
+    const std::string wanted = word + text::FoldedCopy(name);
+    const std::string folded_parent = text::FoldedCopy(parent);
+    std::size_t from = 0;  // the start of a piece not yet searched
+    for (std::size_t hit; (hit = text::Find(folded, wanted, from)) != npos;) {
+        const std::size_t start = text::PieceStart(folded, from, hit);
+        const std::size_t end = text::PieceEnd(folded, hit + wanted.size());
+        const std::string_view after =
+            folded.substr(hit + wanted.size(), end - hit - wanted.size());
+        const bool at_end = lookup.trim ? text::TrimTrailingWhite(after).empty() : after.empty();
+        const bool first_word =
+            text::Find(folded.substr(0, hit + word.size() - 1), word, start) == npos;
+        const bool parent_in_front =
+            !lookup.parent_test ||
+            text::Find(folded.substr(0, hit + 1), folded_parent, start) != npos;
+        if (at_end && first_word && parent_in_front) {
+            const std::string_view piece = std::string_view(listing).substr(start, end - start);
             return std::string(lookup.trim ? text::TrimTrailingWhite(piece) : piece);
         }
+        // Any later hit in this piece is not at the first class word: go on with the next.
+        from = end + 1;
     }
     return {};
 }
@@ -145,11 +168,13 @@ InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std:
         return result;
     }
     CatchInto(serr, [&] {
-        Pieces pieces(names, ' ');
-        for (std::string_view piece; pieces.Next(piece);) {
-            const std::size_t at = FindNoCase(piece, listing.class_word);
-            if (at == npos) continue;
-            if (listing.parent_test && FindNoCase(piece.substr(0, at + 1), parent) == npos) {
+        const text::FoldedText folded(names);
+        const std::string folded_parent = text::FoldedCopy(parent);
+        text::ClassWordPieces pieces(names, folded.View(), listing.class_word);
+        std::string_view piece, folded_piece;
+        for (std::size_t at; pieces.Next(piece, folded_piece, at);) {
+            if (listing.parent_test &&
+                text::Find(folded_piece.substr(0, at + 1), folded_parent) == npos) {
                 continue;
             }
             std::string_view tail = piece.substr(at + listing.class_word.size());
@@ -215,15 +240,19 @@ Variant InventoryOps::ShowNamesAndPath(ObjectType ObjType, std::string& serr) {
     CatchInto(serr, [&] {
         const char* class_name = ShowNamesClass(ObjType, true);
         const std::string names = Send(ShowNamesCommand(class_name)).Line(0);
-        const std::string class_word = std::string("/") + class_name + "/";
-        const std::vector<std::string_view> pieces = text::Split(text::TrimBlanks(names), ' ');
+        const std::string word = text::FoldedCopy(std::string("/") + class_name + "/");
+        const std::string_view listed = text::TrimBlanks(names);
+        const text::FoldedText folded(listed);
+        const std::vector<std::string_view> pieces = text::Split(listed, ' ');
         automation::TextTable table(3, std::max<std::size_t>(2, pieces.size()));
         for (std::size_t row = 0; row < pieces.size(); ++row) {
             const std::string_view piece = pieces[row];
             if (piece.empty()) continue;
-            const std::size_t at = FindNoCase(piece, class_word);
+            const std::string_view folded_piece = folded.View().substr(
+                static_cast<std::size_t>(piece.data() - listed.data()), piece.size());
+            const std::size_t at = text::Find(folded_piece, word);
             if (at != npos) {
-                const std::string_view tail = piece.substr(at + class_word.size());
+                const std::string_view tail = piece.substr(at + word.size());
                 if (tail.find('/') == npos) table.At(1, row) = text::TrimTrailingWhite(tail);
             }
             table.At(2, row) = Cleaned(piece);

@@ -2,7 +2,9 @@
 // Cutting and scanning reply texts without copying them: pieces at a separator, blank and
 // white-space trims, and searches without regard to letter case.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,17 +63,15 @@ inline std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-// Without trailing CR, LF, form feed, vertical tab, NUL, tab and blank: the set of the
-// shared trailing trim, on a view.
+// The white space the shared trailing trim removes: CR, LF, form feed, vertical tab, NUL,
+// tab and blank.
+inline bool IsTrailingWhite(char c) {
+    return c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\0' || c == '\t' || c == ' ';
+}
+
+// Without trailing white space (IsTrailingWhite), on a view.
 inline std::string_view TrimTrailingWhite(std::string_view text) {
-    while (!text.empty()) {
-        const char c = text.back();
-        if (c != '\r' && c != '\n' && c != '\f' && c != '\v' && c != '\0' && c != '\t' &&
-            c != ' ') {
-            break;
-        }
-        text.remove_suffix(1);
-    }
+    while (!text.empty() && IsTrailingWhite(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -79,37 +79,97 @@ inline char Fold(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Position (from 0) of the first occurrence of word in text, letters compared without regard
-// to case; npos when there is none. An empty word is found at 0.
-inline std::size_t FindNoCase(std::string_view text, std::string_view word) {
-    if (word.empty()) return 0;
-    if (word.size() > text.size()) return std::string_view::npos;
-    const std::size_t last = text.size() - word.size();
-    const std::string_view after_first = word.substr(1);
-    const char first = word.front();
-    const char folded = Fold(first);
-    if (folded < 'a' || folded > 'z') {
-        // A first character without case: let memchr find the candidates.
-        std::size_t from = 0;
-        while (from <= last) {
-            const void* hit = std::memchr(text.data() + from, first, last - from + 1);
-            if (!hit) break;
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-            if (automation::EqualsNoCase(text.substr(at + 1, after_first.size()), after_first)) {
-                return at;
-            }
-            from = at + 1;
+// A text with its letters folded to lower case, for searches without regard to case. Eight
+// characters at a time without branches, so long listings fold at memory speed.
+class FoldedText {
+  public:
+    explicit FoldedText(std::string_view text)
+        : size_(text.size()), chars_(std::make_unique_for_overwrite<char[]>(text.size())) {
+        constexpr uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr uint64_t kHigh = 0x8080808080808080ULL;
+        char* out = chars_.get();
+        std::size_t i = 0;
+        for (; i + 8 <= size_; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            // Per character: the high bit set when it lies in 'A'..'Z' (and is 7-bit).
+            const uint64_t low7 = word & ~kHigh;
+            const uint64_t above_z = low7 + kOnes * (0x7F - 'Z');
+            const uint64_t from_a = low7 + kOnes * (0x80 - 'A');
+            const uint64_t upper = (from_a ^ above_z) & ~word & kHigh;
+            word |= upper >> 2;  // sets the 0x20 bit of the capitals
+            std::memcpy(out + i, &word, 8);
         }
-        return std::string_view::npos;
+        for (; i < size_; ++i) out[i] = Fold(text[i]);
     }
-    for (std::size_t at = 0; at <= last; ++at) {
-        if (Fold(text[at]) == folded &&
-            automation::EqualsNoCase(text.substr(at + 1, after_first.size()), after_first)) {
-            return at;
-        }
-    }
-    return std::string_view::npos;
+    std::string_view View() const { return {chars_.get(), size_}; }
+
+  private:
+    std::size_t size_;
+    std::unique_ptr<char[]> chars_;
+};
+
+inline std::string FoldedCopy(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = Fold(c);
+    return folded;
 }
+
+// Position of the first occurrence of word in text (both already folded), from position
+// from; npos when there is none.
+inline std::size_t Find(std::string_view text, std::string_view word, std::size_t from = 0) {
+    if (from > text.size()) return std::string_view::npos;
+    if (word.empty()) return from;
+    const void* hit = ::memmem(text.data() + from, text.size() - from, word.data(), word.size());
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+               : std::string_view::npos;
+}
+
+// The start of the piece (cut at blanks) that holds position i, searching back no further
+// than from, itself the start of a piece.
+inline std::size_t PieceStart(std::string_view text, std::size_t from, std::size_t i) {
+    const void* blank = ::memrchr(text.data() + from, ' ', i - from);
+    return blank ? static_cast<std::size_t>(static_cast<const char*>(blank) - text.data()) + 1
+                 : from;
+}
+
+// The end (the next blank, or the end of the text) of the piece that holds position i.
+inline std::size_t PieceEnd(std::string_view text, std::size_t i) {
+    const std::size_t blank = text.find(' ', i);
+    return blank == std::string_view::npos ? text.size() : blank;
+}
+
+// The blank-separated pieces of a text that contain a class word (compared without regard to
+// case), in order, each with the position of the word's first occurrence in it. One pass:
+// pieces without the word cost nothing but the search.
+class ClassWordPieces {
+  public:
+    ClassWordPieces(std::string_view text, std::string_view folded_text, std::string_view word)
+        : text_(text), folded_(folded_text), word_(FoldedCopy(word)) {}
+
+    // The next such piece, as listed and folded, and where the word starts in it.
+    bool Next(std::string_view& piece, std::string_view& folded_piece, std::size_t& at) {
+        const std::size_t hit = Find(folded_, word_, from_);
+        if (hit == std::string_view::npos) {
+            from_ = folded_.size() + 1;
+            return false;
+        }
+        // A class word holds no blank, so the hit lies inside one piece.
+        const std::size_t start = PieceStart(folded_, from_, hit);
+        const std::size_t end = PieceEnd(folded_, hit + word_.size());
+        piece = text_.substr(start, end - start);
+        folded_piece = folded_.substr(start, end - start);
+        at = hit - start;
+        from_ = end + 1;
+        return true;
+    }
+
+  private:
+    std::string_view text_;
+    std::string_view folded_;
+    std::string word_;
+    std::size_t from_ = 0;  // where the next piece starts
+};
 
 // The text with every occurrence of what (exact, left to right, not overlapping) removed.
 inline std::string RemoveAll(std::string_view text, std::string_view what) {

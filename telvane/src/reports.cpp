@@ -102,7 +102,9 @@ ReportOps::CollectionRef ReportOps::GetReport(const std::string& objpath,
     CatchInto(serr, [&] {
         const Reply reply = Send(ReportCommand(objpath, reportname) + TimeSpan(dFrom, dTo));
         const int64_t last = reply.Count() - 1;
-        for (int64_t i = Header ? 0 : 1; i <= last; ++i) result->Add(Variant(reply.Line(i)));
+        const int64_t first = Header ? 0 : 1;
+        if (last >= first) result->Reserve(static_cast<std::size_t>(last - first + 1));
+        for (int64_t i = first; i <= last; ++i) result->Add(Variant(reply.Line(i)));
     });
     return result;
 }
@@ -124,7 +126,13 @@ std::string ReportOps::GetReportString(const std::string& objpath, const std::st
         }
     });
     if (!read) return joined;  // as far as it was built, untrimmed
-    return std::string(text::TrimBlanks(text::TrimTrailingWhite(joined)));
+    // Trimmed in place: a long report is not copied once more.
+    const std::string_view kept = text::TrimBlanks(text::TrimTrailingWhite(joined));
+    const auto start = static_cast<std::size_t>(kept.data() - joined.data());
+    const std::size_t length = kept.size();
+    joined.resize(start + length);
+    joined.erase(0, start);
+    return joined;
 }
 
 ReportOps::CollectionRef ReportOps::GetMoCapReport(const std::string& objpath,
