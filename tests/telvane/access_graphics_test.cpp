@@ -11,78 +11,65 @@ namespace {
 
 using automation::Variant;
 
-#define CALL(expr) [](Connect& c, [[maybe_unused]] std::string& serr) -> Variant { return expr; }
-
 const std::string kSat = "*/Satellite/S1";
 
 std::vector<CommandRow> AccessGraphicsRows() {
     return {
         {"AttrBasic",
-         CALL(c.SetAttrType(SetAttType::Basic, kSat, serr)),
+         ROW_CALL(c.SetAttrType(SetAttType::Basic, kSat, serr)),
          {"Graphics " + kSat + " SetAttrType Basic"}},
         {"AttrAccessIntervals",
-         CALL(c.SetAttrType(SetAttType::AccessIntervals, kSat, serr)),
+         ROW_CALL(c.SetAttrType(SetAttType::AccessIntervals, kSat, serr)),
          {"Graphics " + kSat + " SetAttrType AccessIntervals"}},
         {"AttrCustomIntervals",
-         CALL(c.SetAttrType(SetAttType::CustomIntervals, kSat, serr)),
+         ROW_CALL(c.SetAttrType(SetAttType::CustomIntervals, kSat, serr)),
          {"Graphics " + kSat + " SetAttrType CustomIntervals"}},
         {"AttrRealTime",
-         CALL(c.SetAttrType(SetAttType::RealTime, kSat, serr)),
+         ROW_CALL(c.SetAttrType(SetAttType::RealTime, kSat, serr)),
          {"Graphics " + kSat + " SetAttrType RealTime"}},
 
         {"ObjectsClearThenName",
-         CALL(c.AccessIntervalsObjects(true, serr, kSat, "Facility/F1")),
+         ROW_CALL(c.AccessIntervalsObjects(true, serr, kSat, "Facility/F1")),
          {"Graphics " + kSat + " AccessIntervals Clear",
           "Graphics " + kSat + " AccessIntervals ObjectPath Facility/F1"}},
         {"ObjectsNameOnly",
-         CALL(c.AccessIntervalsObjects(false, serr, kSat, "Facility/F1")),
+         ROW_CALL(c.AccessIntervalsObjects(false, serr, kSat, "Facility/F1")),
          {"Graphics " + kSat + " AccessIntervals ObjectPath Facility/F1"}},
         {"ObjectsNameOnlyNoPaths",
-         CALL(c.AccessIntervalsObjects(false, serr)),
+         ROW_CALL(c.AccessIntervalsObjects(false, serr)),
          {"Graphics  AccessIntervals ObjectPath "}},
 
         {"DisplayNoAccessRed",
-         CALL(c.AccessIntervalsDisplay(kSat, true, false, serr, LineColor::RedLine, 2)),
+         ROW_CALL(c.AccessIntervalsDisplay(kSat, true, false, serr, LineColor::RedLine, 2)),
          {"Graphics " + kSat + " AccessIntervals Edit DuringNoAccess show On Color 6 LineWidth 2"}},
         {"DisplayAccessOffWidth",
-         CALL(c.AccessIntervalsDisplay(kSat, false, true, serr, LineColor::LtYellowLine, 1.5)),
+         ROW_CALL(c.AccessIntervalsDisplay(kSat, false, true, serr, LineColor::LtYellowLine, 1.5)),
          {"Graphics " + kSat +
           " AccessIntervals Edit DuringAccess show Off Color 26 LineWidth 1.5"}},
         {"RouteColorGray",
-         CALL(c.AccessIntervalsRouteColor(kSat, true, true, serr, LineColor::GrayLine)),
+         ROW_CALL(c.AccessIntervalsRouteColor(kSat, true, true, serr, LineColor::GrayLine)),
          {"Graphics " + kSat + " AccessIntervals Edit DuringAccess show On Color 24"}},
         {"RouteColorLightGraySameAsGray",
-         CALL(c.AccessIntervalsRouteColor(kSat, false, false, serr, LineColor::LtGrayLine)),
+         ROW_CALL(c.AccessIntervalsRouteColor(kSat, false, false, serr, LineColor::LtGrayLine)),
          {"Graphics " + kSat + " AccessIntervals Edit DuringNoAccess show Off Color 24"}},
         {"RouteWidthAccessOn",
-         CALL(c.AccessIntervalsRouteWidth(kSat, true, true, serr, 3)),
+         ROW_CALL(c.AccessIntervalsRouteWidth(kSat, true, true, serr, 3)),
          {"Graphics " + kSat + " AccessIntervals Edit DuringAccess show On LineWidth 3"}},
         {"RouteWidthNoAccessOff",
-         CALL(c.AccessIntervalsRouteWidth(kSat, false, false, serr, 0.25)),
+         ROW_CALL(c.AccessIntervalsRouteWidth(kSat, false, false, serr, 0.25)),
          {"Graphics " + kSat + " AccessIntervals Edit DuringNoAccess show Off LineWidth 0.25"}},
         {"RouteDisplayOnOff",
-         CALL(c.AccessIntervalsRouteDisplay(kSat, true, false, serr)),
+         ROW_CALL(c.AccessIntervalsRouteDisplay(kSat, true, false, serr)),
          {"Graphics " + kSat + " AccessIntervals Edit DuringAccess show On",
           "Graphics " + kSat + " AccessIntervals Edit DuringNoAccess show Off"}},
         {"RouteDisplayOffOn",
-         CALL(c.AccessIntervalsRouteDisplay(kSat, false, true, serr)),
+         ROW_CALL(c.AccessIntervalsRouteDisplay(kSat, false, true, serr)),
          {"Graphics " + kSat + " AccessIntervals Edit DuringAccess show Off",
           "Graphics " + kSat + " AccessIntervals Edit DuringNoAccess show On"}},
     };
 }
 
-class AccessGraphicsCommands : public CommandRows {};
-TEST_P(AccessGraphicsCommands, SendsTheExactCommands) {
-    ExpectSends();
-}
-TEST_P(AccessGraphicsCommands, ReportsARejectedCommand) {
-    ExpectRejection();
-}
-TEST_P(AccessGraphicsCommands, ReportsTheMissingBinding) {
-    ExpectUnbound();
-}
-INSTANTIATE_TEST_SUITE_P(Rows, AccessGraphicsCommands, ::testing::ValuesIn(AccessGraphicsRows()),
-                         RowName);
+COMMAND_ROW_TESTS(AccessGraphicsCommands, AccessGraphicsRows);
 
 using AccessGraphicsTest = BoundConnect;
 

@@ -155,3 +155,24 @@ class CommandRows : public BoundConnect, public ::testing::WithParamInterface<Co
 };
 
 }  // namespace telvane::testing
+
+// One row's call: expr may use the Connect c and the error text serr.
+#define ROW_CALL(expr)                                                                       \
+    [](::telvane::Connect& c, [[maybe_unused]] std::string& serr) -> ::automation::Variant { \
+        return expr;                                                                         \
+    }
+
+// Fixture and its three table tests over the rows that rows_function returns.
+#define COMMAND_ROW_TESTS(Fixture, rows_function)                                 \
+    class Fixture : public ::telvane::testing::CommandRows {};                    \
+    TEST_P(Fixture, SendsTheExactCommands) {                                      \
+        ExpectSends();                                                            \
+    }                                                                             \
+    TEST_P(Fixture, ReportsARejectedCommand) {                                    \
+        ExpectRejection();                                                        \
+    }                                                                             \
+    TEST_P(Fixture, ReportsTheMissingBinding) {                                   \
+        ExpectUnbound();                                                          \
+    }                                                                             \
+    INSTANTIATE_TEST_SUITE_P(Rows, Fixture, ::testing::ValuesIn(rows_function()), \
+                             ::telvane::testing::RowName)

@@ -12,8 +12,6 @@ namespace {
 
 using automation::Variant;
 
-#define CALL(expr) [](Connect& c, [[maybe_unused]] std::string& serr) -> Variant { return expr; }
-
 const std::string kInvalidCall = "Invalid procedure call or argument";
 const std::string kSensor = "*/Satellite/S1/Sensor/N1";
 
@@ -22,128 +20,129 @@ std::vector<CommandRow> ConfigureRows() {
     return {
         // Loading objects: one class word each, failures raised.
         {"LoadAircraft",
-         CALL(c.LoadObject(ObjectType::Aircraft, "C:\\m\\a1.ac", serr)),
+         ROW_CALL(c.LoadObject(ObjectType::Aircraft, "C:\\m\\a1.ac", serr)),
          {"Load / */Aircraft C:\\m\\a1.ac"},
          raise},
         {"LoadGroundFacility",
-         CALL(c.LoadObject(ObjectType::GroundFacility, "f1.f", serr)),
+         ROW_CALL(c.LoadObject(ObjectType::GroundFacility, "f1.f", serr)),
          {"Load / */GroundFacility f1.f"},
          raise},
         {"LoadGroundVehicle",
-         CALL(c.LoadObject(ObjectType::GroundVehicle, "g.gv", serr)),
+         ROW_CALL(c.LoadObject(ObjectType::GroundVehicle, "g.gv", serr)),
          {"Load / */GroundVehicle g.gv"},
          raise},
         {"LoadLaunchVehicle",
-         CALL(c.LoadObject(ObjectType::LaunchVehicle, "l.lv", serr)),
+         ROW_CALL(c.LoadObject(ObjectType::LaunchVehicle, "l.lv", serr)),
          {"Load / */LaunchVehicle l.lv"},
          raise},
         {"LoadMissile",
-         CALL(c.LoadObject(ObjectType::Missile, "m.mi", serr)),
+         ROW_CALL(c.LoadObject(ObjectType::Missile, "m.mi", serr)),
          {"Load / */Missile m.mi"},
          raise},
         {"LoadSatellite",
-         CALL(c.LoadObject(ObjectType::Satellite, "s.sa", serr)),
+         ROW_CALL(c.LoadObject(ObjectType::Satellite, "s.sa", serr)),
          {"Load / */Satellite s.sa"},
          raise},
         {"LoadSensor",
-         CALL(c.LoadObject(ObjectType::Sensor, "n.sn", serr)),
+         ROW_CALL(c.LoadObject(ObjectType::Sensor, "n.sn", serr)),
          {"Load / */Sensor n.sn"},
          raise},
 
         // Waypoints: each method names its own arguments; omitted ones are empty.
         {"WayPointTimeFromVelAcc",
-         CALL(c.AddWayPoint(WayPointOp::DetTimeFromVelAcc, "*/Aircraft/A1", "10.5", "-20", "3000",
-                            serr, "1 Jul 1999 00:00:00.00", "250", "2")),
+         ROW_CALL(c.AddWayPoint(WayPointOp::DetTimeFromVelAcc, "*/Aircraft/A1", "10.5", "-20",
+                                "3000", serr, "1 Jul 1999 00:00:00.00", "250", "2")),
          {"Addwaypoint */Aircraft/A1 DetTimeFromVelAcc 10.5 -20 3000 250 2"}},
         {"WayPointTimeFromVelAccOmitted",
-         CALL(c.AddWayPoint(WayPointOp::DetTimeFromVelAcc, "*/Ship/S1", "1", "2", "0", serr)),
+         ROW_CALL(c.AddWayPoint(WayPointOp::DetTimeFromVelAcc, "*/Ship/S1", "1", "2", "0", serr)),
          {"Addwaypoint */Ship/S1 DetTimeFromVelAcc 1 2 0  "}},
         {"WayPointTimeAccFromVel",
-         CALL(c.AddWayPoint(WayPointOp::DetTimeAccFromVel, "*/Aircraft/A1", "10.5", "-20", "3000",
-                            serr, "ignored", "250", "ignored")),
+         ROW_CALL(c.AddWayPoint(WayPointOp::DetTimeAccFromVel, "*/Aircraft/A1", "10.5", "-20",
+                                "3000", serr, "ignored", "250", "ignored")),
          {"Addwaypoint */Aircraft/A1 DetTimeAccFromVel 10.5 -20 3000 250"}},
         {"WayPointVelFromTime",
-         CALL(c.AddWayPoint(WayPointOp::DetVelFromTime, "*/Aircraft/A1", "10.5", "-20", "3000",
-                            serr, "1 Jul 1999 01:00:00.00", "ignored", "ignored")),
+         ROW_CALL(c.AddWayPoint(WayPointOp::DetVelFromTime, "*/Aircraft/A1", "10.5", "-20", "3000",
+                                serr, "1 Jul 1999 01:00:00.00", "ignored", "ignored")),
          {"Addwaypoint */Aircraft/A1 DetVelFromTime 10.5 -20 3000 \"1 Jul 1999 01:00:00.00\""}},
         {"WayPointVelFromTimeOmitted",
-         CALL(c.AddWayPoint(WayPointOp::DetVelFromTime, "*/Aircraft/A1", "1", "2", "3", serr)),
+         ROW_CALL(c.AddWayPoint(WayPointOp::DetVelFromTime, "*/Aircraft/A1", "1", "2", "3", serr)),
          {"Addwaypoint */Aircraft/A1 DetVelFromTime 1 2 3 \"\""}},
 
         // Missile trajectories: the option words, empty words and arguments, the trim.
         {"MissileAllWords",
-         CALL(c.MissileSet("*/Missile/M1", "1 Jul 1999 00:00:00.00", 60, LaunchOption::LnLatGEOC,
-                           "28.5", "-80.6", "0", TrajOption::TOF, "1800", ImpactOption::ImLatGEOD,
-                           "40", "-100", "0", serr)),
+         ROW_CALL(c.MissileSet("*/Missile/M1", "1 Jul 1999 00:00:00.00", 60,
+                               LaunchOption::LnLatGEOC, "28.5", "-80.6", "0", TrajOption::TOF,
+                               "1800", ImpactOption::ImLatGEOD, "40", "-100", "0", serr)),
          {"Missile */Missile/M1 TRAJECTORY \"1 Jul 1999 00:00:00.00\" 60 LnLatGEOC 28.5 -80.6 0 "
           "TOF 1800 ImLatGEOD 40 -100 0"}},
         {"MissileDeltaVWord",
-         CALL(c.MissileSet("M", "t", -5, LaunchOption::LnLatGEOD, "1", "2", "3",
-                           TrajOption::DelataV, "4", ImpactOption::ImLatGEOC, "5", "6", "7", serr)),
+         ROW_CALL(c.MissileSet("M", "t", -5, LaunchOption::LnLatGEOD, "1", "2", "3",
+                               TrajOption::DelataV, "4", ImpactOption::ImLatGEOC, "5", "6", "7",
+                               serr)),
          {"Missile M TRAJECTORY \"t\" -5 LnLatGEOD 1 2 3 DeltaV 4 ImLatGEOC 5 6 7"}},
         {"MissileUnknownLaunchOption",
-         CALL(c.MissileSet("M", "t", 1, static_cast<LaunchOption>(7), "1", "2", "3",
-                           TrajOption::ApogeeAlt, "4", ImpactOption::LaunchAzEl, "5", "6", "7",
-                           serr)),
+         ROW_CALL(c.MissileSet("M", "t", 1, static_cast<LaunchOption>(7), "1", "2", "3",
+                               TrajOption::ApogeeAlt, "4", ImpactOption::LaunchAzEl, "5", "6", "7",
+                               serr)),
          {"Missile M TRAJECTORY \"t\" 1 LnLatGEOD 1 2 3 ApogeeAlt 4 LaunchAzEl 5 6 7"}},
         {"MissileEmptyTrajWordKeepsBlanks",
-         CALL(c.MissileSet("M", "t", 1, LaunchOption::LnLatGEOD, "1", "2", "3",
-                           static_cast<TrajOption>(0), "4", ImpactOption::ImLatGEOD, "5", "6", "",
-                           serr)),
+         ROW_CALL(c.MissileSet("M", "t", 1, LaunchOption::LnLatGEOD, "1", "2", "3",
+                               static_cast<TrajOption>(0), "4", ImpactOption::ImLatGEOD, "5", "6",
+                               "", serr)),
          {"Missile M TRAJECTORY \"t\" 1 LnLatGEOD 1 2 3  4 ImLatGEOD 5 6"}},
         {"MissileTrailingBlanksTrimmed",
-         CALL(c.MissileSet("M", "t", 1, LaunchOption::LnLatGEOD, "1", "2", "3", TrajOption::TOF,
-                           "4", static_cast<ImpactOption>(9), "", "", "", serr)),
+         ROW_CALL(c.MissileSet("M", "t", 1, LaunchOption::LnLatGEOD, "1", "2", "3", TrajOption::TOF,
+                               "4", static_cast<ImpactOption>(9), "", "", "", serr)),
          {"Missile M TRAJECTORY \"t\" 1 LnLatGEOD 1 2 3 TOF 4"}},
 
         // Positions: LLA rounded to two decimals, halves to even; the rates are not sent.
         {"PositionLLARounded",
-         CALL(c.SetPositionLLA("*/Aircraft/A1", "1 Jul 1999 00:00:00.00", 12.3456, 10, 1234.5678, 1,
-                               2, 3, serr)),
+         ROW_CALL(c.SetPositionLLA("*/Aircraft/A1", "1 Jul 1999 00:00:00.00", 12.3456, 10,
+                                   1234.5678, 1, 2, 3, serr)),
          {"Setposition */Aircraft/A1 \"1 Jul 1999 00:00:00.00\" 12.35 10 1234.57"}},
         {"PositionLLAHalvesToEven",
-         CALL(c.SetPositionLLA("A", "t", 0.125, -0.375, 0.025, 0, 0, 0, serr)),
+         ROW_CALL(c.SetPositionLLA("A", "t", 0.125, -0.375, 0.025, 0, 0, 0, serr)),
          {"Setposition A \"t\" 0.12 -0.38 0.02"}},
         {"PositionFacilityTarget",
-         CALL(c.SetPositionFacilityTarget("*/Facility/F1", 0.00001, -75.123456, 90, serr)),
+         ROW_CALL(c.SetPositionFacilityTarget("*/Facility/F1", 0.00001, -75.123456, 90, serr)),
          {"Setposition */Facility/F1 Geodetic 1E-05 -75.123456 90"}},
         {"Attitude",
-         CALL(c.SetAttitude("*/Satellite/S1", "C:\\a\\s1.a", serr)),
+         ROW_CALL(c.SetAttitude("*/Satellite/S1", "C:\\a\\s1.a", serr)),
          {"SetAttitude */Satellite/S1 File \"C:\\a\\s1.a\" SaveLocally"}},
         {"State",
-         CALL(c.SetState("*/Satellite/S1", "C:\\e\\s1.e", serr)),
+         ROW_CALL(c.SetState("*/Satellite/S1", "C:\\e\\s1.e", serr)),
          {"SetState */Satellite/S1 File \"C:\\e\\s1.e\" SaveLocally"}},
         {"StateGreatArc",
-         CALL(c.SetStateGreatArc("*/Aircraft/A1", "C:\\g\\a1.ga", serr)),
+         ROW_CALL(c.SetStateGreatArc("*/Aircraft/A1", "C:\\g\\a1.ga", serr)),
          {"SetStateGreatArc */Aircraft/A1 \"C:\\g\\a1.ga\""}},
 
         // Two-line element sets: the words of the three switches, the catalogue number.
         {"TLEAllOn",
-         CALL(c.TLEFileLoad("C:\\t\\sats.tle", true, 60, "1 Jul 1999 00:00:00.00",
-                            "2 Jul 1999 00:00:00.00", true, true, serr, "25544")),
+         ROW_CALL(c.TLEFileLoad("C:\\t\\sats.tle", true, 60, "1 Jul 1999 00:00:00.00",
+                                "2 Jul 1999 00:00:00.00", true, true, serr, "25544")),
          {"TLEFileLoad */ \"C:\\t\\sats.tle\" 25544 PROPOn 60 1 Jul 1999 00:00:00.00 2 Jul 1999 "
           "00:00:00.00 CNOn NewConstellation MERGEOn "}},
         {"TLEAllOffNoCatalogueNumber",
-         CALL(c.TLEFileLoad("sats.tle", false, 0.5, "a", "b", false, false, serr)),
+         ROW_CALL(c.TLEFileLoad("sats.tle", false, 0.5, "a", "b", false, false, serr)),
          {"TLEFileLoad */ \"sats.tle\"  PROPOff 0.5 a b CNOff NewConstellation MERGEOff "}},
 
         // Sensors: a failure is shown in a message box first.
         {"SensorPoint",
-         CALL(c.SensorPoint(kSensor, 45, -12.5, serr)),
+         ROW_CALL(c.SensorPoint(kSensor, 45, -12.5, serr)),
          {"Point " + kSensor + " Fixed AzEl 45 -12.5"},
          OnReject::Describe,
          false,
          "",
          true},
         {"SensorDefineConicalOnlyA",
-         CALL(c.SensorDefine(kSensor, SensorType::Conical, serr, 30)),
+         ROW_CALL(c.SensorDefine(kSensor, SensorType::Conical, serr, 30)),
          {"Define " + kSensor + " Conical 30 0 0 0"},
          OnReject::Describe,
          false,
          "",
          true},
         {"SensorDefineConicalEIgnored",
-         CALL(c.SensorDefine(kSensor, SensorType::Conical, serr, 30, 1.5, 2, 0.25, 99)),
+         ROW_CALL(c.SensorDefine(kSensor, SensorType::Conical, serr, 30, 1.5, 2, 0.25, 99)),
          {"Define " + kSensor + " Conical 30 1.5 2 0.25"},
          OnReject::Describe,
          false,
@@ -152,30 +151,30 @@ std::vector<CommandRow> ConfigureRows() {
 
         // Constraints: ConstraintOn, the plug-in name and minimum are not sent.
         {"Constraint",
-         CALL(c.SetConstraint("*/Facility/F1", "ElevationAngle", false, 0, 90, serr)),
+         ROW_CALL(c.SetConstraint("*/Facility/F1", "ElevationAngle", false, 0, 90, serr)),
          {"SetConstraint */Facility/F1 ElevationAngle Min 0 Max 90"}},
         {"PlugInConstraint",
-         CALL(c.SetPlugInConstraint("*/Facility/F1", "Whatever", true, 5, 1000.5)),
+         ROW_CALL(c.SetPlugInConstraint("*/Facility/F1", "Whatever", true, 5, 1000.5)),
          {"SetConstraint */Facility/F1 Range Max 1000.5"},
          OnReject::Silent,
          true},
 
         // Chains and constellations.
         {"ChainAddCompute",
-         CALL(c.Chains("C1", "*/Satellite/S1", true, true, serr)),
+         ROW_CALL(c.Chains("C1", "*/Satellite/S1", true, true, serr)),
          {"Chains */Chain/C1 Add */Satellite/S1", "Chains */Chain/C1 Compute",
           "Chains */Chain/C1 Compute"}},
         {"ChainAdd",
-         CALL(c.Chains("C1", "*/Satellite/S1", true, false, serr)),
+         ROW_CALL(c.Chains("C1", "*/Satellite/S1", true, false, serr)),
          {"Chains */Chain/C1 Add */Satellite/S1", "Chains */Chain/C1 Compute"}},
         {"ChainRemoveCompute",
-         CALL(c.Chains("C1", "*/Satellite/S1", false, true, serr)),
+         ROW_CALL(c.Chains("C1", "*/Satellite/S1", false, true, serr)),
          {"Chains */Chain/C1 Remove */Satellite/S1", "Chains */Chain/C1 Compute"}},
         {"ChainRemove",
-         CALL(c.Chains("C1", "*/Satellite/S1", false, false, serr)),
+         ROW_CALL(c.Chains("C1", "*/Satellite/S1", false, false, serr)),
          {"Chains */Chain/C1 Remove */Satellite/S1"}},
         {"ConstellationAddNoScenarioName",
-         CALL(c.Constellations("Con1", "*/Satellite/S1", true, serr)),
+         ROW_CALL(c.Constellations("Con1", "*/Satellite/S1", true, serr)),
          {"Chains Scenario//Constellation/Con1 Add */Satellite/S1"}},
         {"ConstellationAdd",
          [](Connect& c, std::string& serr) -> Variant {
@@ -192,17 +191,7 @@ std::vector<CommandRow> ConfigureRows() {
     };
 }
 
-class ConfigureCommands : public CommandRows {};
-TEST_P(ConfigureCommands, SendsTheExactCommands) {
-    ExpectSends();
-}
-TEST_P(ConfigureCommands, ReportsARejectedCommand) {
-    ExpectRejection();
-}
-TEST_P(ConfigureCommands, ReportsTheMissingBinding) {
-    ExpectUnbound();
-}
-INSTANTIATE_TEST_SUITE_P(Rows, ConfigureCommands, ::testing::ValuesIn(ConfigureRows()), RowName);
+COMMAND_ROW_TESTS(ConfigureCommands, ConfigureRows);
 
 using ConfigureTest = BoundConnect;
 

@@ -13,10 +13,16 @@ namespace {
 using automation::Variant;
 using Lines = std::vector<std::string>;
 
-#define CALL(expr) [](Connect& c, [[maybe_unused]] std::string& serr) -> Variant { return expr; }
-
 const std::string kSat = "*/Satellite/S1";
 const std::string kInvalidCall = "Invalid procedure call or argument";
+
+// GISExport of the file name out into C:\data.
+CommandRow::Call ExportOutAs(GISShapeType shape) {
+    return [shape](Connect& c, std::string& serr) -> Variant {
+        std::string file = "out";
+        return c.GISExport(file, "C:\\data", shape, "N1", serr);
+    };
+}
 
 std::vector<CommandRow> GraphicsRows() {
     const OnReject silent = OnReject::Silent;
@@ -24,73 +30,77 @@ std::vector<CommandRow> GraphicsRows() {
     const std::string vector_def = "\"Type Vector Name V1";
     return {
         // 2-D graphics attributes.
-        {"BatchOn", CALL(c.BatchGraphics(OnOff::TurnOn)), {"BatchGraphics * On"}, silent},
-        {"BatchOff", CALL(c.BatchGraphics(OnOff::TurnOff)), {"BatchGraphics * Off"}, silent},
+        {"BatchOn", ROW_CALL(c.BatchGraphics(OnOff::TurnOn)), {"BatchGraphics * On"}, silent},
+        {"BatchOff", ROW_CALL(c.BatchGraphics(OnOff::TurnOff)), {"BatchGraphics * Off"}, silent},
         {"BatchOtherValueOff",
-         CALL(c.BatchGraphics(static_cast<OnOff>(7))),
+         ROW_CALL(c.BatchGraphics(static_cast<OnOff>(7))),
          {"BatchGraphics * Off"},
          silent},
         {"DisplayObjectTrue",
-         CALL(c.GraphicsDisplayObject(kSat, -1, serr)),
+         ROW_CALL(c.GraphicsDisplayObject(kSat, -1, serr)),
          {"Graphics " + kSat + " Show On", "Graphics " + kSat + " Basic Show On"},
          OnReject::Ignore,
          true},
         {"DisplayObjectOneIsOff",
-         CALL(c.GraphicsDisplayObject(kSat, 1, serr)),
+         ROW_CALL(c.GraphicsDisplayObject(kSat, 1, serr)),
          {"Graphics " + kSat + " Show Off", "Graphics " + kSat + " Basic Show Off"},
          OnReject::Ignore,
          true},
         {"VehicleLineWidthNumber",
-         CALL(c.VehicleGraphics(kSat, VehAtt::LineWidth, Variant(2.0), serr)),
+         ROW_CALL(c.VehicleGraphics(kSat, VehAtt::LineWidth, Variant(2.0), serr)),
          {"Graphics " + kSat + " Basic LineWidth 2"}},
         {"VehicleColorText",
-         CALL(c.VehicleGraphics(kSat, VehAtt::Color, Variant("red"), serr)),
+         ROW_CALL(c.VehicleGraphics(kSat, VehAtt::Color, Variant("red"), serr)),
          {"Graphics " + kSat + " Basic Color red"}},
         {"VehicleLineStyleEmpty",
-         CALL(c.VehicleGraphics(kSat, VehAtt::LineStyle, Variant(), serr)),
+         ROW_CALL(c.VehicleGraphics(kSat, VehAtt::LineStyle, Variant(), serr)),
          {"Graphics " + kSat + " Basic LineStyle "}},
         {"VehicleShow",
-         CALL(c.VehicleGraphics(kSat, VehAtt::LineShow, Variant("Off"), serr)),
+         ROW_CALL(c.VehicleGraphics(kSat, VehAtt::LineShow, Variant("Off"), serr)),
          {"Graphics " + kSat + " Basic Show Off"}},
         {"VehicleRoute",
-         CALL(c.VehicleGraphics(kSat, VehAtt::Route, Variant("On"), serr)),
+         ROW_CALL(c.VehicleGraphics(kSat, VehAtt::Route, Variant("On"), serr)),
          {"Graphics " + kSat + " Basic Route On"}},
         {"VehicleGroundTrack",
-         CALL(c.VehicleGraphics(kSat, VehAtt::GroundTrack, Variant(0.5), serr)),
+         ROW_CALL(c.VehicleGraphics(kSat, VehAtt::GroundTrack, Variant(0.5), serr)),
          {"Graphics " + kSat + " Basic GroundTrack 0.5"}},
 
         // 3-D models, drop lines, recording, snapshots.
         {"ModelOn",
-         CALL(c.Model(kSat, true, "C:\\m\\sat.mdl", serr)),
+         ROW_CALL(c.Model(kSat, true, "C:\\m\\sat.mdl", serr)),
          {"VO " + kSat + " Model On \"C:\\m\\sat.mdl\""}},
         {"ModelOffStillNamesTheFile",
-         CALL(c.Model(kSat, false, "C:\\m\\sat.mdl", serr)),
+         ROW_CALL(c.Model(kSat, false, "C:\\m\\sat.mdl", serr)),
          {"VO " + kSat + " Model Off \"C:\\m\\sat.mdl\""}},
         {"VOModel",
-         CALL(c.VOModel("Satellite/S1", "sat.mdl", true, serr)),
+         ROW_CALL(c.VOModel("Satellite/S1", "sat.mdl", true, serr)),
          {"VO Satellite/S1 Model On \"sat.mdl\""}},
         {"ScaleModelSingle",
-         CALL(c.ScaleModel(kSat, 0.1f, serr)),
+         ROW_CALL(c.ScaleModel(kSat, 0.1f, serr)),
          {"VO " + kSat + " ScaleModel 0.1"}},
         {"DropLinesOn",
-         CALL(c.EphemDropLines(kSat, true, 60, 2, serr)),
+         ROW_CALL(c.EphemDropLines(kSat, true, 60, 2, serr)),
          {"VO " + kSat + " EphemDropLines Show On Interval 60 Linewidth 2"}},
         {"DropLinesOff",
-         CALL(c.EphemDropLines(kSat, false, 0.5, 1, serr)),
+         ROW_CALL(c.EphemDropLines(kSat, false, 0.5, 1, serr)),
          {"VO " + kSat + " EphemDropLines Show Off Interval 0.5 Linewidth 1"}},
-        {"RecordTrue", CALL(c.SoftVtr3DRecord(-1, serr)), {"SoftVtr3D */ Record On"}},
-        {"RecordOneIsOff", CALL(c.SoftVtr3DRecord(1, serr)), {"SoftVtr3D */ Record Off"}},
-        {"RecordFalse", CALL(c.SoftVtr3DRecord(0, serr)), {"SoftVtr3D */ Record Off"}},
+        {"RecordTrue", ROW_CALL(c.SoftVtr3DRecord(-1, serr)), {"SoftVtr3D */ Record On"}},
+        {"RecordOneIsOff", ROW_CALL(c.SoftVtr3DRecord(1, serr)), {"SoftVtr3D */ Record Off"}},
+        {"RecordFalse", ROW_CALL(c.SoftVtr3DRecord(0, serr)), {"SoftVtr3D */ Record Off"}},
         {"SnapFrame",
-         CALL(c.SnapFrame("C:\\s\\frame.bmp", serr)),
+         ROW_CALL(c.SnapFrame("C:\\s\\frame.bmp", serr)),
          {"VO */ SnapFrame ToFile \"C:\\s\\frame.bmp\""}},
 
         // Views: failures raised, the result always empty.
-        {"ViewTop", CALL(c.ViewTop()), {"VO * View Top"}, raise, true},
-        {"ViewNorth", CALL(c.ViewNorth()), {"VO * View North"}, raise, true},
-        {"ViewZoom", CALL(c.ViewZoom(1500.5f)), {"VO * View Zoom Distance 1500.5"}, raise, true},
+        {"ViewTop", ROW_CALL(c.ViewTop()), {"VO * View Top"}, raise, true},
+        {"ViewNorth", ROW_CALL(c.ViewNorth()), {"VO * View North"}, raise, true},
+        {"ViewZoom",
+         ROW_CALL(c.ViewZoom(1500.5f)),
+         {"VO * View Zoom Distance 1500.5"},
+         raise,
+         true},
         {"ViewObject",
-         CALL(c.ViewObject("Satellite/S1")),
+         ROW_CALL(c.ViewObject("Satellite/S1")),
          {"VO * View FromTo FromRegName \"Orvex Object\" FromName \"Satellite/S1\" ToRegName "
           "\"Orvex Object\" ToName \"Satellite/S1\""},
          raise,
@@ -98,74 +108,68 @@ std::vector<CommandRow> GraphicsRows() {
 
         // Vectors.
         {"CreateVectorShown",
-         CALL(c.CreateVector(kSat, "*/Facility/F1", "V1", true, LineColor::YellowLine, 2.5, "km",
-                             serr)),
+         ROW_CALL(c.CreateVector(kSat, "*/Facility/F1", "V1", true, LineColor::YellowLine, 2.5,
+                                 "km", serr)),
          {"VO " + kSat + " SetVectorAxes Add CrdnDef " + vector_def +
               " ToObjectPath */Facility/F1\" Show On ShowName On Color 4 ShowMagnitude On "
               "MagUnit km ShowRaDec On IntervalType DuringAccess",
           "VO " + kSat + " SetVectorAxes Data FixVectorAxesScaleToModel On Scale 2.5"}},
         {"CreateVectorHidden",
-         CALL(c.CreateVector(kSat, "*/Facility/F1", "V1", false, LineColor::LtGrayLine, 2.5, "m",
-                             serr)),
+         ROW_CALL(c.CreateVector(kSat, "*/Facility/F1", "V1", false, LineColor::LtGrayLine, 2.5,
+                                 "m", serr)),
          {"VO " + kSat + " SetVectorAxes Add CrdnDef " + vector_def +
           " ToObjectPath */Facility/F1\" Show Off ShowName On Color 24 ShowMagnitude On "
           "MagUnit m ShowRaDec On IntervalType DuringAccess"}},
         {"ModifyVector",
-         CALL(c.ModifyVector(kSat, "*/Facility/F1", true, serr)),
+         ROW_CALL(c.ModifyVector(kSat, "*/Facility/F1", true, serr)),
          {"VO " + kSat + " VectorAxes Modify \"*/Facility/F1\" Vector To Show On"}},
         {"SetVectorMagnitude",
-         CALL(c.SetVectorDirMagColor(kSat, "V1", 45, 0.00001, LineColor::RedLine)),
+         ROW_CALL(c.SetVectorDirMagColor(kSat, "V1", 45, 0.00001, LineColor::RedLine)),
          {"VO " + kSat + " SetVectorAxes Modify CrdnDef " + vector_def + "\" Magnitude 1E-05"},
          silent},
         {"DeleteVector",
-         CALL(c.DeleteVector(kSat, "V1", serr)),
+         ROW_CALL(c.DeleteVector(kSat, "V1", serr)),
          {"VO " + kSat + " SetVectorAxes Delete CrdnDef " + vector_def + "\""}},
         {"ObjectLineDoesNothing",
-         CALL(c.ObjectLine("a", "b", true, "red", 2, serr)),
+         ROW_CALL(c.ObjectLine("a", "b", true, "red", 2, serr)),
          {},
          OnReject::Ignore},
 
         // Annotations and GIS export.
         {"AnnotationNumber",
-         CALL(c.VOAnnotation(Variant(12.5))),
+         ROW_CALL(c.VOAnnotation(Variant(12.5))),
          {"VO * Annotation Add annotation9 Text String \"12.5\" Coord pixel Position 50 100 0 "
           "Color yellow VertPixelOrigin bottom"},
          silent},
         {"AnnotationText",
-         CALL(c.VOAnnotation(Variant("Docked"))),
+         ROW_CALL(c.VOAnnotation(Variant("Docked"))),
          {"VO * Annotation Add annotation9 Text String \"Docked\" Coord pixel Position 50 100 0 "
           "Color yellow VertPixelOrigin bottom"},
          silent},
         {"AnnotationInterval",
-         CALL(c.VOAnnotationInterval("\"Burn\"", "a1", "1 Jul 1999 00:00:00.00",
-                                     "1 Jul 1999 00:10:00.00")),
+         ROW_CALL(c.VOAnnotationInterval("\"Burn\"", "a1", "1 Jul 1999 00:00:00.00",
+                                         "1 Jul 1999 00:10:00.00")),
          {"VO * Annotation Add a1 Text String \"Burn\" Position 50 20 0 Interval Add 1 1 Jul "
           "1999 00:00:00.00 1 Jul 1999 00:10:00.00"},
          raise},
         {"AnnotationDelete",
-         CALL(c.VOAnnotationDelete("annotation9")),
+         ROW_CALL(c.VOAnnotationDelete("annotation9")),
          {"VO * Annotation Delete annotation9 Text"},
          silent},
         {"GISPattern",
-         CALL(c.GISPatternExport("pat.shp", "C:\\data", kSat + "/Sensor/N1", serr)),
+         ROW_CALL(c.GISPatternExport("pat.shp", "C:\\data", kSat + "/Sensor/N1", serr)),
          {"GIS * Pattern \"C:\\data\\pat.shp\" \"" + kSat + "/Sensor/N1\""},
          OnReject::Describe,
          false,
          "GISPatternExport Error "},
         {"GISExportArc",
-         [](Connect& c, std::string& serr) -> Variant {
-             std::string file = "out";
-             return c.GISExport(file, "C:\\data", GISShapeType::Arc, "N1", serr);
-         },
+         ExportOutAs(GISShapeType::Arc),
          {"GIS * Export \"C:\\data\\out.shp\" Arc \"N1\""},
          OnReject::Describe,
          false,
          "GISExport Error "},
         {"GISExportPoint",
-         [](Connect& c, std::string& serr) -> Variant {
-             std::string file = "out";
-             return c.GISExport(file, "C:\\data", GISShapeType::Point, "N1", serr);
-         },
+         ExportOutAs(GISShapeType::Point),
          {"GIS * Export \"C:\\data\\out.shp\" Point \"N1\""},
          OnReject::Describe,
          false,
@@ -173,17 +177,7 @@ std::vector<CommandRow> GraphicsRows() {
     };
 }
 
-class GraphicsCommands : public CommandRows {};
-TEST_P(GraphicsCommands, SendsTheExactCommands) {
-    ExpectSends();
-}
-TEST_P(GraphicsCommands, ReportsARejectedCommand) {
-    ExpectRejection();
-}
-TEST_P(GraphicsCommands, ReportsTheMissingBinding) {
-    ExpectUnbound();
-}
-INSTANTIATE_TEST_SUITE_P(Rows, GraphicsCommands, ::testing::ValuesIn(GraphicsRows()), RowName);
+COMMAND_ROW_TESTS(GraphicsCommands, GraphicsRows);
 
 using GraphicsTest = BoundConnect;
 
