@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace ftr {
 namespace {
@@ -404,28 +405,41 @@ class Parser {
     }
 
     // ---- declarations -------------------------------------------------------
-    template <typename V>
-    static int find(const std::vector<V>& list, std::string_view name) {
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (iequals(list[i].name, name)) return int(i);
-        return -1;
+    // Names are looked up by their upper-case form, so that letter case does
+    // not matter and large files stay linear.
+    using Index = std::unordered_map<std::string, int>;
+
+    static std::string key(std::string_view name) {
+        std::string k(name);
+        for (char& ch : k)
+            if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+        return k;
+    }
+
+    static int find(const Index& index, std::string_view name) {
+        const auto it = index.find(key(name));
+        return it == index.end() ? -1 : it->second;
     }
 
     void variables(bool inputs) {
         take();
         while (!acceptKeyword("END_VAR")) {
             const Token name = expectName("a variable name or END_VAR");
-            if (find(m_.inputs, name.text) >= 0 || find(m_.outputs, name.text) >= 0)
+            if (find(inputIndex_, name.text) >= 0 || find(outputIndex_, name.text) >= 0)
                 fail(name, "a variable name not declared before");
             expect(Tok::Colon, "':'");
             if (!isKeyword(peek(), "REAL") && !isKeyword(peek(), "LREAL")) fail(peek(), "REAL");
             take();
             expect(Tok::Semi, "';'");
             if (inputs) {
+                inputIndex_.emplace(key(name.text), int(m_.inputs.size()));
                 m_.inputs.push_back({std::string(name.text), {}});
+                inputTerms_.emplace_back();
                 fuzzified_.push_back(false);
             } else {
+                outputIndex_.emplace(key(name.text), int(m_.outputs.size()));
                 m_.outputs.emplace_back().name = std::string(name.text);
+                outputTerms_.emplace_back();
                 outputNotes_.emplace_back();
             }
         }
@@ -491,10 +505,10 @@ class Parser {
         return std::move(r.shape);
     }
 
-    void term(std::vector<Term>& terms, const std::string& owner) {
+    void term(std::vector<Term>& terms, Index& index, const std::string& owner) {
         take();
         const Token name = expectName("a term name");
-        if (find(terms, name.text) >= 0)
+        if (!index.emplace(key(name.text), int(terms.size())).second)
             fail(name, "a term name not used before in '" + owner + "'");
         expect(Tok::Assign, "':='");
         Shape s = shape();
@@ -505,14 +519,14 @@ class Parser {
     void fuzzify() {
         take();
         const Token name = expectName("an input variable");
-        const int i = find(m_.inputs, name.text);
+        const int i = find(inputIndex_, name.text);
         if (i < 0) fail(name, "an input variable declared in VAR_INPUT");
         if (fuzzified_[std::size_t(i)]) fail(name, "an input variable not fuzzified before");
         fuzzified_[std::size_t(i)] = true;
         InputVariable& v = m_.inputs[std::size_t(i)];
         while (!acceptKeyword("END_FUZZIFY")) {
             if (isKeyword(peek(), "TERM")) {
-                term(v.terms, v.name);
+                term(v.terms, inputTerms_[std::size_t(i)], v.name);
             } else if (isKeyword(peek(), "RANGE")) {
                 double lo = 0, hi = 0;  // inputs are used as given, beyond their range too
                 range(lo, hi);
@@ -556,7 +570,7 @@ class Parser {
     void defuzzify() {
         take();
         const Token name = expectName("an output variable");
-        const int o = find(m_.outputs, name.text);
+        const int o = find(outputIndex_, name.text);
         if (o < 0) fail(name, "an output variable declared in VAR_OUTPUT");
         OutputNotes& notes = outputNotes_[std::size_t(o)];
         if (notes.defined) fail(name, "an output variable not defuzzified before");
@@ -566,7 +580,7 @@ class Parser {
         while (!acceptKeyword("END_DEFUZZIFY")) {
             const Token& t = peek();
             if (isKeyword(t, "TERM")) {
-                term(v.terms, v.name);
+                term(v.terms, outputTerms_[std::size_t(o)], v.name);
             } else if (isKeyword(t, "RANGE")) {
                 range(v.lo, v.hi);
                 notes.hasRange = true;
@@ -655,12 +669,12 @@ class Parser {
         expectKeyword("THEN");
         for (;;) {
             const Token out = expectName("an output variable");
-            const int o = find(m_.outputs, out.text);
+            const int o = find(outputIndex_, out.text);
             if (o < 0) fail(out, "an output variable declared in VAR_OUTPUT");
             expectKeyword("IS");
             const OutputVariable& v = m_.outputs[std::size_t(o)];
             const Token termName = expectName("a term of '" + v.name + "'");
-            const int t = find(v.terms, termName.text);
+            const int t = find(outputTerms_[std::size_t(o)], termName.text);
             if (t < 0) fail(termName, "a term of '" + v.name + "'");
             Conclusion c{std::uint32_t(o), std::uint32_t(t), 1.0};
             if (acceptKeyword("WITH")) {
@@ -721,19 +735,20 @@ class Parser {
             return;
         }
         const Token var = expectName("an input variable, NOT or '('");
-        const int i = find(m_.inputs, var.text);
+        const int i = find(inputIndex_, var.text);
         if (i < 0) fail(var, "an input variable declared in VAR_INPUT");
         expectKeyword("IS");
         const bool negate = acceptKeyword("NOT");
         const InputVariable& v = m_.inputs[std::size_t(i)];
         const Token termName = expectName("a term of '" + v.name + "'");
-        const int t = find(v.terms, termName.text);
+        const int t = find(inputTerms_[std::size_t(i)], termName.text);
         if (t < 0) fail(termName, "a term of '" + v.name + "'");
         code.push_back({Op::Degree, negate, std::uint32_t(i), std::uint32_t(t)});
     }
 
     // ---- checks across blocks -----------------------------------------------
     void finish() {
+        const std::vector<const BlockNotes*> blockAccu = blockAccumulations();
         for (std::size_t o = 0; o < m_.outputs.size(); ++o) {
             OutputVariable& v = m_.outputs[o];
             const OutputNotes& notes = outputNotes_[o];
@@ -761,31 +776,37 @@ class Parser {
                     v.hi = std::max(v.hi, hi);
                 }
             }
-            if (notes.accumulationSet) continue;
-            const BlockNotes* first = nullptr;
-            for (std::size_t b = 0; b < m_.blocks.size(); ++b) {
-                const BlockNotes& bn = blockNotes_[b];
-                if (!bn.accumulationSet || !concludesOn(m_.blocks[b], o)) continue;
-                if (first && first->accumulation != bn.accumulation)
-                    fail(bn.accu,
-                         "the same ACCU in every rule block concluding on '" + v.name + "'");
-                first = &bn;
-            }
-            if (first) v.accumulation = first->accumulation;
+            if (!notes.accumulationSet && blockAccu[o]) v.accumulation = blockAccu[o]->accumulation;
         }
     }
 
-    static bool concludesOn(const RuleBlock& b, std::size_t output) {
-        return std::any_of(b.rules.begin(), b.rules.end(), [&](const Rule& r) {
-            return std::any_of(r.conclusions.begin(), r.conclusions.end(),
-                               [&](const Conclusion& c) { return c.output == output; });
-        });
+    // The ACCU of the rule blocks concluding on each output, unless its
+    // DEFUZZIFY block names one; blocks that disagree are an error.
+    std::vector<const BlockNotes*> blockAccumulations() const {
+        std::vector<const BlockNotes*> found(m_.outputs.size(), nullptr);
+        for (std::size_t b = 0; b < m_.blocks.size(); ++b) {
+            const BlockNotes& bn = blockNotes_[b];
+            if (!bn.accumulationSet) continue;
+            for (const Rule& r : m_.blocks[b].rules) {
+                for (const Conclusion& c : r.conclusions) {
+                    if (outputNotes_[c.output].accumulationSet) continue;
+                    const BlockNotes*& slot = found[c.output];
+                    if (slot && slot->accumulation != bn.accumulation)
+                        fail(bn.accu, "the same ACCU in every rule block concluding on '" +
+                                          m_.outputs[c.output].name + "'");
+                    slot = &bn;
+                }
+            }
+        }
+        return found;
     }
 
     Lexer lex_;
     std::array<Token, 2> la_;
     Model m_;
     std::vector<bool> fuzzified_;
+    Index inputIndex_, outputIndex_;
+    std::vector<Index> inputTerms_, outputTerms_;
     std::vector<OutputNotes> outputNotes_;
     std::vector<BlockNotes> blockNotes_;
 };

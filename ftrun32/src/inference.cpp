@@ -46,19 +46,20 @@ double activate(const Activation& a, double m) {
 
 bool singletonResult(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
                      double& result) {
-    auto& w = s.weights;  // (position, accumulated degree)
+    auto& w = s.weights;  // (position, accumulated degree), one entry per position
     w.clear();
-    for (const Activation& a : acts) {
-        const double x = a.shape->p[0];
-        auto it = std::find_if(w.begin(), w.end(), [&](const auto& e) { return e.first == x; });
-        if (it == w.end()) {
-            w.emplace_back(x, a.degree);
-        } else if (v.accumulation == Accumulation::Max) {
-            it->second = std::max(it->second, a.degree);
+    for (const Activation& a : acts) w.emplace_back(a.shape->p[0], a.degree);
+    std::sort(w.begin(), w.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        if (kept > 0 && w[kept - 1].first == w[i].first) {
+            double& d = w[kept - 1].second;
+            d = v.accumulation == Accumulation::Max ? std::max(d, w[i].second) : d + w[i].second;
         } else {
-            it->second += a.degree;
+            w[kept++] = w[i];
         }
     }
+    w.resize(kept);
     double top = 0.0, sum = 0.0, moment = 0.0;
     for (auto& [x, d] : w) {
         if (v.accumulation == Accumulation::BoundedSum) d = std::min(1.0, d);
@@ -689,7 +690,6 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
     for (std::size_t i = 0; i < m_.inputs.size(); ++i) fuzzify(i);
 
     out_.resize(m_.outputs.size());
-    dependents_.resize(m_.inputs.size());
     std::uint32_t depth = 1;
     for (std::uint32_t b = 0; b < m_.blocks.size(); ++b) {
         for (std::uint32_t r = 0; r < m_.blocks[b].rules.size(); ++r) {
@@ -698,12 +698,6 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
             for (const Conclusion& c : rule.conclusions) {
                 auto& list = out_[c.output].rules;
                 if (list.empty() || list.back() != std::pair{b, r}) list.emplace_back(b, r);
-                for (const Op& op : rule.code) {
-                    auto& deps = dependents_[op.variable];
-                    if (op.kind == Op::Degree &&
-                        std::find(deps.begin(), deps.end(), c.output) == deps.end())
-                        deps.push_back(c.output);
-                }
             }
         }
     }
@@ -733,7 +727,7 @@ bool Runtime::set(std::size_t index, double value) {
     if (std::memcmp(&inputs_[index], &value, sizeof value) == 0) return true;
     inputs_[index] = value;
     fuzzify(index);
-    for (std::uint32_t o : dependents_[index]) out_[o].dirty = true;
+    ++version_;
     return true;
 }
 
@@ -803,7 +797,7 @@ void Runtime::evaluate(std::size_t output) {
     } else if (!v.keepLast) {
         st.value = v.defaultValue;
     }
-    st.dirty = false;
+    st.version = version_;
 }
 
 bool Runtime::get(std::size_t index, double& value, bool& fired) {
@@ -814,7 +808,7 @@ bool Runtime::get(std::size_t index, double& value, bool& fired) {
     }
     index -= inputs_.size();
     if (index >= out_.size()) return false;
-    if (out_[index].dirty) evaluate(index);
+    if (out_[index].version != version_) evaluate(index);
     value = out_[index].value;
     fired = out_[index].fired;
     return true;

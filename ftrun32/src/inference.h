@@ -59,7 +59,7 @@ class Runtime {
     struct OutputState {
         double value = 0.0;
         bool fired = false;
-        bool dirty = true;
+        std::uint64_t version = 0;  // inputs' version the value was computed from
         std::vector<std::pair<std::uint32_t, std::uint32_t>> rules;  // block, rule
         std::vector<double> bestMin, bestProd;                       // per term, for MAX
     };
@@ -73,7 +73,7 @@ class Runtime {
     std::vector<std::size_t> termBase_;  // first slot of each input in degrees_
     std::vector<double> degrees_;        // membership of every input term
     std::vector<OutputState> out_;
-    std::vector<std::vector<std::uint32_t>> dependents_;  // input -> outputs reading it
+    std::uint64_t version_ = 1;  // counts changes of any input
     std::vector<double> stack_;
     std::vector<Activation> acts_;
     Scratch scratch_;

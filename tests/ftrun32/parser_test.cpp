@@ -411,4 +411,24 @@ TEST(Robustness, PrefixesAndMutationsOfTheDockingRulesFailCleanly) {
     EXPECT_GT(failures, int(variants.size()) / 2);
 }
 
+// Many names, terms, conditions and conclusions: loading stays linear.
+TEST(Robustness, LargeRuleBasesLoad) {
+    constexpr int kMany = 100000, kLong = 20000;
+    std::string text = "FUNCTION_BLOCK big\nVAR_INPUT\n";
+    for (int i = 0; i < kMany; ++i) text += "v" + std::to_string(i) + " : REAL;\n";
+    text += "END_VAR\nVAR_OUTPUT y : REAL; END_VAR\nFUZZIFY v0\n";
+    for (int i = 0; i < kMany; ++i)
+        text += "TERM t" + std::to_string(i) + " := " + std::to_string(i) + ";\n";
+    text +=
+        "END_FUZZIFY\nDEFUZZIFY y TERM one := 1; TERM zero := 0; METHOD : COGS; END_DEFUZZIFY\n";
+    text += "RULEBLOCK r\nRULE 1 : IF v0 IS t0";
+    for (int i = 1; i < kLong; ++i) text += " OR v0 IS t" + std::to_string(i);
+    text += " THEN y IS one";
+    for (int i = 1; i < kLong; ++i) text += ", y IS zero WITH 0.5";
+    text += ";\nEND_RULEBLOCK\nEND_FUNCTION_BLOCK\n";
+    RuleBase rb(text);
+    rb.set(0, 3.0);  // t3 holds: the one rule fires with degree 1
+    EXPECT_NEAR(rb.get(kMany), 1.0 / (1.0 + 0.5), 1e-12);
+}
+
 }  // namespace
