@@ -48,8 +48,14 @@ inline std::size_t FastNumberText(double value, char* out) {
     const int e2 = static_cast<int>(bits >> 52) - 1023;
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int shift = 52 - e2;
-    // The decimal exponent, floor(e2 log10 2), is the true one or one too small.
-    int exp10 = (e2 * 78913) >> 18;
+    // The decimal exponent: floor(e2 log10 2) is the true one or one too small; a comparison
+    // with the next power settles it without a branch (the loop below catches the rare
+    // value within a binary unit of a power of ten).
+    static constexpr double kPowers[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2,
+                                         1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9, 1e10,
+                                         1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+    int exp10 = (e2 * 78913) >> 18;  // from -5 to 14 in this range
+    exp10 += magnitude >= kPowers[exp10 + 6];
     uint64_t digits = 0;
     for (;;) {
         const int k = 14 - exp10;
