@@ -267,16 +267,14 @@ void WritePlot(const RunResult& r, const Options& o, const std::string& path) {
 }  // namespace
 
 std::string FindExample(const std::string& name) {
+    // Installed beside the program's prefix, else the source tree this program was built
+    // from, else the examples folder above a build folder inside a (moved) source tree.
     std::vector<fs::path> dirs;
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path bin = exe.parent_path();
-        dirs = {bin / "examples", bin.parent_path() / "examples",
-                bin.parent_path().parent_path() / "examples",
-                bin.parent_path() / MOORIX_DOCK_DATA_DIR};
-    }
+    const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (!ec) dirs.push_back(bin.parent_path() / MOORIX_DOCK_DATA_DIR);
     if (*MOORIX_DOCK_SOURCE_EXAMPLES) dirs.emplace_back(MOORIX_DOCK_SOURCE_EXAMPLES);
+    if (!ec) dirs.push_back(bin.parent_path().parent_path() / "examples");
     for (const fs::path& dir : dirs) {
         const fs::path candidate = dir / name;
         if (fs::is_regular_file(candidate, ec)) return candidate.string();

@@ -67,8 +67,9 @@ using ProgressSink = std::function<void(const Progress&)>;
 // examples. Throws RunError when the run cannot start or a controller call fails.
 RunResult Fly(const Options& options, const ProgressSink& progress = {});
 
-// Looks for an example file (examples/<name>) beside the program, above it, in the
-// installed data folder and in the source tree; empty when none is found.
+// Looks for an example file in the installed data folder (<prefix>/share/moorix-dock), in
+// the source tree's examples/ and in the examples/ two levels above the program (a build
+// folder inside the source tree); empty when none is found.
 std::string FindExample(const std::string& name);
 
 // The end-of-run summary, a few lines.
