@@ -173,12 +173,17 @@ std::string RenderSvg(const Chart& chart) {
             svg << "<line x1=\"" << Fixed(px(t)) << "\" x2=\"" << Fixed(px(t)) << "\" y1=\""
                 << Fixed(top) << "\" y2=\"" << Fixed(bottom) << "\" stroke=\"#eeeeee\"/>\n";
         }
+        // Labels of markers close together go on alternate rows.
+        double last_label_x = -1e9;
+        int row = 0;
         for (const Marker& m : chart.markers) {
             svg << "<line x1=\"" << Fixed(px(m.t)) << "\" x2=\"" << Fixed(px(m.t)) << "\" y1=\""
                 << Fixed(top) << "\" y2=\"" << Fixed(bottom)
                 << "\" stroke=\"#c8a000\" stroke-dasharray=\"3,3\"/>\n";
             if (k == 0) {
-                svg << "<text x=\"" << Fixed(px(m.t) + 3) << "\" y=\"" << Fixed(top + 12)
+                row = px(m.t) - last_label_x < 45 ? (row + 1) % 3 : 0;
+                last_label_x = px(m.t);
+                svg << "<text x=\"" << Fixed(px(m.t) + 3) << "\" y=\"" << Fixed(top + 12 + 12 * row)
                     << "\" font-size=\"10\" fill=\"#8a6d00\">" << Escape(m.label) << "</text>\n";
             }
         }
