@@ -103,7 +103,7 @@ std::vector<DockCase> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(Table, DocksFrom, ::testing::ValuesIn(Cases()), CaseName);
 
-TEST(Docking, TheDefaultRunDocksAndWritesItsFiles) {
+TEST(DockingRun, TheDefaultRunDocksAndWritesItsFiles) {
     const fs::path dir = fs::temp_directory_path() / ("dock-test-" + std::to_string(getpid()));
     fs::remove_all(dir);
     Options o = Base(EngineKind::Thrust);
@@ -133,7 +133,7 @@ TEST(Docking, TheDefaultRunDocksAndWritesItsFiles) {
     fs::remove_all(dir);
 }
 
-TEST(Docking, TooShortATimeLimitIsReportedAsNotDocked) {
+TEST(DockingRun, TooShortATimeLimitIsReportedAsNotDocked) {
     Options o = Base(EngineKind::Thrust);
     o.time_limit = 100;
     const RunResult r = Fly(o);
@@ -149,7 +149,7 @@ TEST(Docking, TooShortATimeLimitIsReportedAsNotDocked) {
     EXPECT_NE(out.str().find("Docked:         no"), std::string::npos) << out.str();
 }
 
-TEST(Docking, TheContactSpeedLimitDecidesTheVerdict) {
+TEST(DockingRun, TheContactSpeedLimitDecidesTheVerdict) {
     // The same run fails a limit below its contact speed.
     Options o = Base(EngineKind::Thrust);
     const RunResult loose = Fly(o);
