@@ -6,20 +6,44 @@ The baseline of a benchmark is found by name, within the same executable:
     the longest such FOO wins;
   * arguments after the family ("/8", "/real_time") must match, unless the baseline has none,
     in which case it serves every argument;
-  * benchmarks named before this convention are paired by the table PAIRED_BY_TABLE.
+  * benchmarks named before this convention are paired by the table PAIRED_BY_TABLE (by full
+    name first, then by family);
+  * a cost that only shows as a difference of two benchmarks is set beside its baseline by
+    the table DIFFERENCES.
 The ratio is the benchmark's time over its baseline's time: below 1 is faster.
 """
 import json
 import sys
 
-# Families whose names predate the convention: family -> its baseline family.
+# Benchmarks whose names predate the convention: full name or family -> its baseline.
 PAIRED_BY_TABLE = {
+    # conversions: against the C library
     "BM_NumberText": "BM_Snprintf15G",
     "BM_TextToDouble": "BM_Strtod",
+    # fuzzy runtime: against the reference engine
     "BM_Linear_Ours": "BM_Linear_Fuzzylite",
     "BM_Docking_Ours": "BM_Docking_Fuzzylite",
     "BM_Docking_Ours_RepeatedRead": "BM_Docking_Fuzzylite",
+    # Telvane operations: against the double answering the same command through the channel
+    "Call/Listing": "Raw/Listing",
+    "Operation/GetObjectPathSatellite_last": "Raw/Listing",
+    "Operation/AllSensors": "Raw/Listing",
+    "Operation/AllInstanceNames_collection": "Raw/Listing",
+    "Call/Report": "Raw/Report",
+    "Operation/GetReport": "Raw/Report",
+    "Operation/GetReportString": "Raw/Report",
+    "Call/Access": "Raw/Access",
+    "Operation/AccessTimePeriod_dates": "Raw/Access",
+    # controller step: files on against files off
+    "Step/thrust_files_on": "Step/thrust_files_off",
+    "Step/pulse_files_on": "Step/pulse_files_off",
 }
+# (benchmark, minus benchmark, baseline): what the first costs beyond the second, beside the
+# baseline. The controller's files against fwrite of the same bytes.
+DIFFERENCES = [
+    ("Step/thrust_files_on", "Step/thrust_files_off", "Fwrite/thrust_same_bytes"),
+    ("Step/pulse_files_on", "Step/pulse_files_off", "Fwrite/pulse_same_bytes"),
+]
 SUFFIX = "_Baseline"
 UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
@@ -53,6 +77,8 @@ def baseline_of(name, names):
     family, args = split(name)
     if family.endswith(SUFFIX):
         return None
+    if name in PAIRED_BY_TABLE and PAIRED_BY_TABLE[name] in names:
+        return PAIRED_BY_TABLE[name]
     candidates = []
     if family in PAIRED_BY_TABLE:
         candidates.append(PAIRED_BY_TABLE[family])
@@ -69,6 +95,8 @@ def baseline_of(name, names):
 def text_of(ns):
     if ns is None:
         return "failed"
+    if ns < 0:
+        return "-" + text_of(-ns)
     for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
         if ns >= scale:
             return f"{ns / scale:.4g} {unit}"
@@ -80,6 +108,7 @@ def main(paths):
     for path in paths:
         found = figures(path)
         baselines = {b for b in (baseline_of(n, found) for n in found) if b}
+        baselines |= {base for _, _, base in DIFFERENCES if base in found}
         for name, (ns, label) in found.items():
             if name in baselines:
                 continue
@@ -91,6 +120,12 @@ def main(paths):
             base_ns = found[base][0]
             ratio = f"{ns / base_ns:.3g}" if ns and base_ns else "-"
             rows.append((name, text_of(ns), f"{base} {text_of(base_ns)}", ratio, label))
+        for name, minus, base in DIFFERENCES:
+            if not all(n in found and found[n][0] for n in (name, minus, base)):
+                continue
+            extra = found[name][0] - found[minus][0]
+            rows.append((f"{name} - {minus}", text_of(extra), f"{base} {text_of(found[base][0])}",
+                         f"{extra / found[base][0]:.3g}", "cost beyond the second"))
     header = ("benchmark", "time", "baseline", "ratio", "")
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(4)]
     for row in [header] + rows:
