@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace ftr {
@@ -170,8 +171,9 @@ void linearAggregate(const OutputVariable& v, std::span<const Activation> acts, 
                 if (x > v.lo && x < v.hi) s.xs.push_back(x);
             }
         }
-        s.fs.resize(s.cuts.size() + s.xs.size());
-        std::merge(s.cuts.begin(), s.cuts.end(), s.xs.begin(), s.xs.end(), s.fs.begin());
+        s.fs.clear();
+        std::merge(s.cuts.begin(), s.cuts.end(), s.xs.begin(), s.xs.end(),
+                   std::back_inserter(s.fs));
         s.cuts.swap(s.fs);
     }
     s.cuts.push_back(v.hi);
@@ -696,15 +698,17 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
             const Rule& rule = m_.blocks[b].rules[r];
             depth = std::max(depth, rule.stackDepth);
             for (const Conclusion& c : rule.conclusions) {
-                auto& list = out_[c.output].rules;
-                if (list.empty() || list.back() != std::pair{b, r}) list.emplace_back(b, r);
+                auto& st = out_[c.output];
+                if (st.rules.empty() || st.rules.back() != std::pair{b, r})
+                    st.rules.emplace_back(b, r);
+                ++st.maxActivations;
             }
         }
     }
     stack_.resize(depth);
-    acts_.reserve(64);
     for (std::size_t o = 0; o < out_.size(); ++o) {
         out_[o].value = m_.outputs[o].defaultValue;
+        out_[o].maxActivations = std::max(out_[o].maxActivations, 2 * m_.outputs[o].terms.size());
         out_[o].bestMin.resize(m_.outputs[o].terms.size());
         out_[o].bestProd.resize(m_.outputs[o].terms.size());
     }
@@ -764,7 +768,8 @@ void Runtime::evaluate(std::size_t output) {
         std::fill(st.bestMin.begin(), st.bestMin.end(), 0.0);
         std::fill(st.bestProd.begin(), st.bestProd.end(), 0.0);
     }
-    acts_.clear();
+    std::size_t count = 0;
+    if (acts_.size() < st.maxActivations) acts_.resize(st.maxActivations);
     for (const auto& [b, r] : st.rules) {
         const RuleBlock& block = m_.blocks[b];
         const Rule& rule = block.rules[r];
@@ -778,20 +783,20 @@ void Runtime::evaluate(std::size_t output) {
                     block.activation == TNorm::Min ? st.bestMin[c.term] : st.bestProd[c.term];
                 best = std::max(best, d);
             } else {
-                acts_.push_back({&v.terms[c.term].shape, d, block.activation});
+                acts_[count++] = {&v.terms[c.term].shape, d, block.activation};
             }
         }
     }
     if (merge) {
         for (std::size_t t = 0; t < v.terms.size(); ++t) {
             if (st.bestMin[t] > 0.0)
-                acts_.push_back({&v.terms[t].shape, st.bestMin[t], TNorm::Min});
+                acts_[count++] = {&v.terms[t].shape, st.bestMin[t], TNorm::Min};
             if (st.bestProd[t] > 0.0)
-                acts_.push_back({&v.terms[t].shape, st.bestProd[t], TNorm::Prod});
+                acts_[count++] = {&v.terms[t].shape, st.bestProd[t], TNorm::Prod};
         }
     }
     double value = 0.0;
-    st.fired = defuzzify(v, acts_, scratch_, value);
+    st.fired = defuzzify(v, std::span(acts_.data(), count), scratch_, value);
     if (st.fired) {
         st.value = v.lockRange && v.hi > v.lo ? std::clamp(value, v.lo, v.hi) : value;
     } else if (!v.keepLast) {

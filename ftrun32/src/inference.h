@@ -60,6 +60,7 @@ class Runtime {
         double value = 0.0;
         bool fired = false;
         std::uint64_t version = 0;  // inputs' version the value was computed from
+        std::size_t maxActivations = 0;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> rules;  // block, rule
         std::vector<double> bestMin, bestProd;                       // per term, for MAX
     };

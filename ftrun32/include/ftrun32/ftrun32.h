@@ -3,8 +3,28 @@
  *
  * Shell indexes number a file's variables from 0 in declaration order, all
  * inputs first, then all outputs. Reading an output evaluates the rules that
- * conclude on it from the inputs as they stand; an unchanged input set leaves
- * the cached output in place. An input never set is 0.
+ * conclude on it from the inputs as they stand; while no input changes, a
+ * read returns the cached value. An input never set is 0; inputs beyond their
+ * RANGE are used as given (point lists stay flat beyond their end points).
+ * When no rule fires, an output takes its DEFAULT (0 when none is given; NC
+ * keeps its last value, `DEFAULT := v | NC` starts from v).
+ *
+ * Rule files: FUNCTION_BLOCK, VAR_INPUT / VAR_OUTPUT (REAL), FUZZIFY and
+ * DEFUZZIFY with RANGE and TERMs (point lists `(x, m) ...`, singletons `v`,
+ * or named shapes Triangle, Trapezoid, Rectangle, Ramp, Discrete, Singleton,
+ * Gaussian, GaussianProduct, Bell, Sigmoid, SShape, ZShape, PiShape, Cosine,
+ * and trian, trape, gauss, gbell, sigm), METHOD COG | COGS | COA | LM | RM |
+ * MM, ACCU MAX | BSUM | NSUM (in DEFUZZIFY or RULEBLOCK), DEFAULT, RULEBLOCKs
+ * with AND MIN | PROD | BDIF, OR MAX | ASUM | BSUM (one of a pair given, its
+ * dual completes it), ACT MIN | PROD, and rules `RULE n : IF ... THEN ...`
+ * with AND, OR, NOT, IS NOT, parentheses, several conclusions (`,` or AND)
+ * and WITH weights; `;` after a rule is optional. Comments (* *) and //.
+ * Keywords and names ignore letter case.
+ *
+ * Results: centroid methods are exact for point lists and linear shapes and
+ * integrated to about 1e-12 of the area otherwise. MM is the mean of all
+ * maxima (the centre of the maximal set, or the mean of isolated maxima).
+ * COG of an output whose terms are all singletons is COGS.
  *
  * Handles are independent of each other; one handle serves one thread at a
  * time. Handle 0, a closed handle and any unknown handle make every call do
