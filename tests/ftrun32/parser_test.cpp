@@ -2,7 +2,11 @@
 // diagnostics of malformed files.
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -138,6 +142,38 @@ INSTANTIATE_TEST_SUITE_P(
                       // AND binds tighter than OR
                       ConditionCase{"", "a IS t OR b IS t AND a IS NOT t", 0.9, 0.1, 0.9},
                       ConditionCase{"", "((((a IS t))))", 0.4, 0.0, 0.4}));
+
+// Numbers read the same whatever the C locale's decimal mark: under a German
+// locale "2.5" must not stop at the full stop.
+TEST(Numbers, IndependentOfTheCLocale) {
+    struct Restore {
+        std::string saved = std::setlocale(LC_ALL, nullptr);
+        ~Restore() { std::setlocale(LC_ALL, saved.c_str()); }
+    } restore;
+    bool german =
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.utf8");
+    if (!german) {  // build one where the system has none
+        const std::string dir = ::testing::TempDir() + "ftrun32_locales";
+        std::filesystem::create_directories(dir);
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0 ||
+            std::filesystem::exists(dir + "/de_DE.UTF-8/LC_NUMERIC")) {
+            setenv("LOCPATH", dir.c_str(), 1);
+            german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+            unsetenv("LOCPATH");
+        }
+    }
+    if (!german) GTEST_SKIP() << "no German locale here nor localedef to build one";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the German locale is not in effect";
+    RuleBase rb(fill(kDegreeOfTerm, "shape", "(0, 0) (2.5, 1) (4.5e0, 0.25)"));
+    rb.set(0, 1.25);
+    EXPECT_NEAR(rb.get(1), 0.5, 1e-12);
+    rb.set(0, 3.5);
+    EXPECT_NEAR(rb.get(1), 0.625, 1e-12);
+}
 
 // A rule with a weight and two conclusions, written in the standard form and
 // in the form other tools write; both must read the same.
