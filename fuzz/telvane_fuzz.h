@@ -1,7 +1,7 @@
 #pragma once
 // A Connect bound to the application double, which answers every command with the lines the
-// fuzzer made. The input's first line is the name or text the operations are asked about; the
-// remaining lines are the reply.
+// fuzzer made. The input's first byte chooses the operation; then comes a line with the name or
+// text the operation is asked about, and the remaining lines are the reply.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -15,13 +15,20 @@
 namespace fuzz {
 
 struct TelvaneInput {
-    std::string subject;             // first line
+    unsigned operation = 0;          // first byte
+    std::string subject;             // first line after it
     std::vector<std::string> reply;  // the rest
 };
 
 inline TelvaneInput SplitTelvaneInput(const uint8_t* data, size_t size) {
+    TelvaneInput input;
+    if (size > 0) {
+        input.operation = data[0];
+        ++data;
+        --size;
+    }
     std::vector<std::string> lines = Lines(AsText(data, size));
-    TelvaneInput input{lines.front(), {}};
+    input.subject = lines.front();
     input.reply.assign(lines.begin() + 1, lines.end());
     return input;
 }

@@ -14,13 +14,6 @@ struct ClassLookup {
     const char* marker;  // what every path found of this class contains, in any letter case
 };
 
-bool ContainsFolded(const std::string& text, std::string_view word) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return std::search(text.begin(), text.end(), word.begin(), word.end(), [&](char a, char b) {
-               return fold(a) == fold(b);
-           }) != text.end();
-}
-
 const ClassLookup kLookups[] = {
     {&telvane::Connect::GetObjectPathShip, "/Ship/"},
     {&telvane::Connect::GetObjectPathAircraft, "/Aircraft/"},
@@ -29,31 +22,43 @@ const ClassLookup kLookups[] = {
     {&telvane::Connect::GetObjectPathLaunchVehicle, "/LaunchVehicle/"},
     {&telvane::Connect::GetObjectPathTarget, "/Target/"},
 };
+constexpr unsigned kLookupCount = sizeof kLookups / sizeof kLookups[0];
+
+bool ContainsFolded(const std::string& text, std::string_view word) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                       [&](char a, char b) { return fold(a) == fold(b); }) != text.end();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::TelvaneInput in = fuzz::SplitTelvaneInput(data, size);
     telvane::Connect& connect = fuzz::Telvane().Answering(in.reply);
-
     std::string serr;
-    auto names = std::make_shared<automation::Collection>();
-    const std::string listing = fuzz::Caught([&] { return connect.AllInstanceNames(serr, names); });
-    fuzz::ReadAll(names);
-    for (const ClassLookup& c : kLookups) {
-        serr.clear();
+    const unsigned op = in.operation % (kLookupCount + 3);
+    if (op < kLookupCount) {
+        const ClassLookup& c = kLookups[op];
         const std::string path =
             fuzz::Caught([&] { return (connect.*c.lookup)(in.subject, serr); });
-        if (!path.empty() && (!ContainsFolded(path, c.marker) || !serr.empty()))
-            std::abort();
-    }
-    serr.clear();
-    const std::string sensor =
-        fuzz::Caught([&] { return connect.GetObjectPathSensor(in.subject, in.subject, serr); });
-    if (!sensor.empty() && !ContainsFolded(sensor, "/Sensor/")) std::abort();
-    try {
-        connect.SensorQuery(in.subject);  // raises its failures by design
-    } catch (const automation::Error&) {
+        if (!path.empty() && (!ContainsFolded(path, c.marker) || !serr.empty())) std::abort();
+    } else if (op == kLookupCount) {
+        // The parent is the subject's text before its first blank, the sensor the rest.
+        const std::size_t blank = in.subject.find(' ');
+        const std::string parent = in.subject.substr(0, blank);
+        const std::string sensor = blank == std::string::npos ? "" : in.subject.substr(blank + 1);
+        const std::string path =
+            fuzz::Caught([&] { return connect.GetObjectPathSensor(parent, sensor, serr); });
+        if (!path.empty() && !ContainsFolded(path, "/Sensor/")) std::abort();
+    } else if (op == kLookupCount + 1) {
+        auto names = std::make_shared<automation::Collection>();
+        fuzz::Caught([&] { return connect.AllInstanceNames(serr, names); });
+        fuzz::ReadAll(names);
+    } else {
+        try {
+            connect.SensorQuery(in.subject);  // raises its failures by design
+        } catch (const automation::Error&) {
+        }
     }
     return 0;
 }

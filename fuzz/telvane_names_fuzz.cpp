@@ -12,34 +12,39 @@ const Listing kListings[] = {
     &telvane::Connect::AllTargetAreas,    &telvane::Connect::AllFacilities,
     &telvane::Connect::AllTargets,
 };
+constexpr unsigned kListingCount = sizeof kListings / sizeof kListings[0];
+constexpr int32_t kTypes = 19;  // every class from 0 to 18, also those without a command word
+
+void ReadTable(const automation::Variant& table) {
+    if (table.IsEmpty()) return;
+    // Column first: three columns (0 never filled, then name and path), at least two rows.
+    const automation::TextTable& t = table.ToTextTable();  // raises for any other kind
+    if (t.Extent(0) != 3 || t.Extent(1) < 2) std::abort();
+    for (std::size_t row = 0; row < t.Extent(1); ++row) {
+        if (!t.At(0, row).empty()) std::abort();
+        t.At(1, row).size();
+        t.At(2, row).size();
+    }
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::TelvaneInput in = fuzz::SplitTelvaneInput(data, size);
     telvane::Connect& connect = fuzz::Telvane().Answering(in.reply);
-
     std::string serr;
-    for (const Listing listing : kListings) {
-        serr.clear();
-        fuzz::ReadAll(fuzz::Caught([&] { return (connect.*listing)(serr); }));
-    }
-    serr.clear();
-    fuzz::ReadAll(fuzz::Caught([&] { return connect.GetChildSensors(in.subject, serr); }));
-    // Every class, also those with no command word of their own.
-    for (int32_t type = 0; type <= 18; ++type) {
-        const auto object_type = static_cast<telvane::ObjectType>(type);
-        serr.clear();
-        fuzz::ReadAll(fuzz::Caught([&] { return connect.ShowNames(object_type, serr); }));
-        serr.clear();
-        const automation::Variant table =
-            fuzz::Caught([&] { return connect.ShowNamesAndPath(object_type, serr); });
-        if (table.Type() == automation::VarType::TextTable) {
-            const automation::TextTable& t = table.ToTextTable();
-            for (std::size_t i = 0; i < t.Extent(0); ++i)
-                for (std::size_t j = 0; j < t.Extent(1); ++j) t.At(i, j).size();
-        } else if (!table.IsEmpty()) {
-            std::abort();
+    const unsigned op = in.operation % (kListingCount + 1 + 2 * kTypes);
+    if (op < kListingCount) {
+        fuzz::ReadAll(fuzz::Caught([&] { return (connect.*kListings[op])(serr); }));
+    } else if (op == kListingCount) {
+        fuzz::ReadAll(fuzz::Caught([&] { return connect.GetChildSensors(in.subject, serr); }));
+    } else {
+        const unsigned k = op - kListingCount - 1;
+        const auto type = static_cast<telvane::ObjectType>(k / 2);
+        if (k % 2 == 0) {
+            fuzz::ReadAll(fuzz::Caught([&] { return connect.ShowNames(type, serr); }));
+        } else {
+            ReadTable(fuzz::Caught([&] { return connect.ShowNamesAndPath(type, serr); }));
         }
     }
     return 0;
