@@ -19,15 +19,15 @@ using automation::Date;
 using automation::MakeDate;
 using automation::Variant;
 using orvexsim::Lines;
+using testing::kBadCall;
 using testing::Keyed;
 using testing::KeyedTexts;
+using testing::kNoElement;
+using testing::kNotANumber;
+using testing::Strings;
 using testing::Texts;
-using Strings = std::vector<std::string>;
 
 constexpr char kRejected[] = "Access failed";
-constexpr char kNoElement[] = "Subscript out of range";
-constexpr char kBadCut[] = "Invalid procedure call or argument";
-constexpr char kNotANumber[] = "Type mismatch";
 
 const std::string kFrom = "*/Satellite/S1";
 const std::string kTo = "*/Facility/F1";
@@ -134,7 +134,7 @@ TEST_F(AccessTest, NoAccessesIsAnEmptyListOnlyForAGivenTimePeriod) {
     EXPECT_EQ(connect->AccessTimePeriod(kFrom, kTo, kStart, kStop, true, serr)->Count(), 0);
     EXPECT_EQ(serr, "as passed");
     EXPECT_EQ(connect->AccessScenario(kFrom, kTo, serr)->Count(), 0);
-    EXPECT_EQ(serr, kBadCut);
+    EXPECT_EQ(serr, kBadCall);
 }
 
 TEST_F(AccessTest, IntervalFailuresKeepTheItemsAlreadyAdded) {
@@ -143,8 +143,8 @@ TEST_F(AccessTest, IntervalFailuresKeepTheItemsAlreadyAdded) {
         std::size_t items;
         std::string serr;
     };
-    for (const Case& c : {Case{{}, 0, kNoElement}, Case{{"3"}, 0, kBadCut},
-                          Case{{" 3 "}, 0, kBadCut}, Case{{"two " + kStart}, 0, kNotANumber},
+    for (const Case& c : {Case{{}, 0, kNoElement}, Case{{"3"}, 0, kBadCall},
+                          Case{{" 3 "}, 0, kBadCall}, Case{{"two " + kStart}, 0, kNotANumber},
                           Case{{"1e10 " + kStart + " " + kStop}, 0, "Overflow"},
                           Case{{"2 " + kStart + " " + kStop + " "}, 2, kNoElement},
                           Case{{"1000000000 " + kStart + " " + kStop}, 2, kNoElement}}) {

@@ -1,5 +1,6 @@
 #pragma once
-// Reading collections back in tests: items as texts, and items with their keys.
+// Reading collections back in tests (items as texts, items with their keys), and the standard
+// failure descriptions the tests expect.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,13 @@
 namespace telvane::testing {
 
 using Keyed = std::vector<std::pair<std::string, std::string>>;  // key, item
+using Strings = std::vector<std::string>;
+
+inline constexpr char kNoElement[] = "Subscript out of range";
+inline constexpr char kNotANumber[] = "Type mismatch";
+inline constexpr char kBadCall[] = "Invalid procedure call or argument";
+inline constexpr char kDuplicateKey[] =
+    "This key is already associated with an element of this collection";
 
 // The items in order, as texts.
 inline std::vector<std::string> Texts(const std::shared_ptr<automation::Collection>& c) {

@@ -22,15 +22,15 @@ using automation::Collection;
 using automation::Variant;
 using orvexsim::Lines;
 using testing::Folded;
+using testing::kDuplicateKey;
 using testing::Keyed;
 using testing::KeyedTexts;
+using testing::kNoElement;
+using testing::Strings;
 using testing::Texts;
-using Strings = std::vector<std::string>;
 
 constexpr char kListCommand[] = "AllInstanceNames /";
 constexpr char kRejected[] = "No scenario";
-constexpr char kDuplicate[] = "This key is already associated with an element of this collection";
-constexpr char kNoElement[] = "Subscript out of range";
 
 const std::string P = "/Application/Orvex/Scenario/Sc";
 
@@ -286,7 +286,7 @@ TEST_P(ClassListings, StopAtADuplicateKeyWithTheItemsBeforeIt) {
         if (entry.first.find("/s3/") == std::string::npos) listed.push_back(entry);
     }
     EXPECT_EQ(KeyedTexts(c.call(*connect, serr)), listed);
-    EXPECT_EQ(serr, listed.empty() ? "" : kDuplicate);
+    EXPECT_EQ(serr, listed.empty() ? "" : kDuplicateKey);
 }
 
 Listing Method(std::shared_ptr<Collection> (InventoryOps::*op)(std::string&)) {
@@ -386,7 +386,7 @@ TEST_F(Inventory, ShowNamesStopsAtARepeatedName) {
     script->Answer("ShowNames * Class Ship", {"S1 S2 s1 S3"});
     std::string serr;
     EXPECT_EQ(Texts(connect->ShowNames(ObjectType::Ship, serr)), (Strings{"S1", "S2"}));
-    EXPECT_EQ(serr, kDuplicate);
+    EXPECT_EQ(serr, kDuplicateKey);
 }
 
 TEST_F(Inventory, ShowNamesReportsRejectionAndMissingElement) {

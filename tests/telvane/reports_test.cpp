@@ -23,12 +23,12 @@ using automation::Variant;
 using orvexsim::Lines;
 using testing::Keyed;
 using testing::KeyedTexts;
+using testing::kNoElement;
+using testing::kNotANumber;
+using testing::Strings;
 using testing::Texts;
-using Strings = std::vector<std::string>;
 
 constexpr char kRejected[] = "Object not found";
-constexpr char kNoElement[] = "Subscript out of range";
-constexpr char kNotANumber[] = "Type mismatch";
 
 using Reports = testing::BoundConnect;
 
