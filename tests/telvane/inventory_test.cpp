@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,10 @@ struct LookupCase {
     std::string expected;
 };
 
+void PrintTo(const LookupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Lookups : public testing::BoundConnect, public ::testing::WithParamInterface<LookupCase> {};
 
 TEST_P(Lookups, FindThePathOfTheNamedObject) {
@@ -180,6 +185,11 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"SensorParentByContainment", kListing, Sensor("Sat1", "Far"),
                    P + "/Satellite/Sat10/Sensor/Far"},
         LookupCase{"SensorOtherParent", kListing, Sensor("S1", "Near"), ""},
+        LookupCase{"SensorParentOnlyBehindClassWord", kListing, Sensor("Near", "Near"), ""},
+        LookupCase{"OnlyTheFirstClassWordCounts", P + "/Aircraft/X/Aircraft/A1", Aircraft("A1"),
+                   ""},
+        LookupCase{"TailAfterTheFirstClassWord", P + "/Aircraft/X/Aircraft/A1",
+                   Aircraft("x/aircraft/a1"), P + "/Aircraft/X/Aircraft/A1"},
         LookupCase{"SensorEmptyParent", kListing, Sensor("", "Seeker"),
                    P + "/Missile/M1/Sensor/Seeker"},
         LookupCase{"SensorFirstOfSameName", kListing, Sensor("", "Sen1"),
@@ -247,6 +257,10 @@ struct ListingCase {
     Keyed expected;    // key (the path), item
     Keyed on_failure;  // the single entry of a failed listing
 };
+
+void PrintTo(const ListingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ClassListings : public testing::BoundConnect,
                       public ::testing::WithParamInterface<ListingCase> {};
