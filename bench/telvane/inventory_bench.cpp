@@ -1,7 +1,8 @@
 // Listings, reports and access intervals of Connect against the application double, each
 // beside its baseline in the same run: the same command answered through the same channel
 // and its reply read out line by line as texts ("raw"). The bare ExecuteCommand without
-// reading the reply ("call") is measured as well. Ratios: operation time / raw time.
+// reading the reply ("call"), and the reply read by one late-bound call a line, are measured
+// as well. Ratios: operation time / raw time.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -79,6 +80,16 @@ struct Bench {
         for (int64_t i = 0; i < count; ++i) benchmark::DoNotOptimize(reply.Line(i));
         script->ClearCalls();
     }
+    // The same, every line read by a late-bound call on the result set.
+    void RawLateBound(const std::string& text) {
+        const automation::ObjectRef rs =
+            automation::CallMethod(command, "ExecuteCommand", text).ToObject();
+        const int32_t count = automation::GetProperty(rs, "Count").ToInt32();
+        for (int32_t i = 0; i < count; ++i) {
+            benchmark::DoNotOptimize(automation::GetProperty(rs, "", Variant(i)).ToText());
+        }
+        script->ClearCalls();
+    }
     void Call(const std::string& text) {
         benchmark::DoNotOptimize(automation::CallMethod(command, "ExecuteCommand", text));
         script->ClearCalls();
@@ -97,6 +108,9 @@ Bench& Shared() {
 // The baselines: the reply read out line by line, and the bare call.
 void Raw(benchmark::State& state, const std::string& command) {
     for (auto _ : state) Shared().Raw(command);
+}
+void RawLateBound(benchmark::State& state, const std::string& command) {
+    for (auto _ : state) Shared().RawLateBound(command);
 }
 void Call(benchmark::State& state, const std::string& command) {
     for (auto _ : state) Shared().Call(command);
@@ -145,6 +159,7 @@ BENCHMARK_CAPTURE(Operation, AllInstanceNames_collection, &AllInstanceNames)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Raw, Report, kReportCommand)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Call, Report, kReportCommand)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RawLateBound, Report, kReportCommand)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Operation, GetReport, &GetReport)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Operation, GetReportString, &GetReportString)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Raw, Access, kAccessCommand)->Unit(benchmark::kMicrosecond);
