@@ -21,7 +21,9 @@ echo "== clang, AddressSanitizer and UndefinedBehaviorSanitizer: build and test"
 cmake -S "$root" -B "$san_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTM_WERROR=ON \
       -DTM_SANITIZE=ON -DTM_BUILD_BENCH=OFF
 cmake --build "$san_build" -j "$jobs"
-ctest --test-dir "$san_build" --output-on-failure -j "$jobs"
+# LDFLAGS reaches the client project that the install test configures, so that it links the
+# sanitizer runtimes the installed libraries need.
+LDFLAGS="-fsanitize=address,undefined" ctest --test-dir "$san_build" --output-on-failure -j "$jobs"
 
 echo "== libFuzzer targets: build"
 cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTM_WERROR=ON \
