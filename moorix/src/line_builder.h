@@ -13,11 +13,16 @@
 
 namespace moorix {
 
+// The decimal separator of the regional settings, which number text follows.
+inline char DecimalSeparator() {
+    return automation::GetRegionalSettings().decimal_separator;
+}
+
 // Number text of a double from 1e-4 up to 1e15, the range written without an exponent: the
-// exact value taken to 15 significant digits (halves to even), without trailing zeros, as
-// the runtime's number text writes it, but in integer arithmetic. Returns 0 for any other
-// value; the caller then uses the runtime's number text.
-inline std::size_t FastNumberText(double value, char* out) {
+// exact value taken to 15 significant digits (halves to even), without trailing zeros, with
+// the given decimal separator, as the runtime's number text writes it, but in integer
+// arithmetic. Returns 0 for any other value; the caller then uses the runtime's number text.
+inline std::size_t FastNumberText(double value, char* out, char decimal) {
     __extension__ using Wide = unsigned __int128;
     static constexpr uint64_t kPow10[] = {1ull,
                                           10ull,
@@ -102,7 +107,7 @@ inline std::size_t FastNumberText(double value, char* out) {
     if (value < 0) *p++ = '-';
     if (exp10 < 0) {
         *p++ = '0';
-        *p++ = '.';
+        *p++ = decimal;
         for (int i = -1; i > exp10; --i) *p++ = '0';
         std::memcpy(p, text, static_cast<std::size_t>(count));
         p += count;
@@ -115,7 +120,7 @@ inline std::size_t FastNumberText(double value, char* out) {
         } else {
             std::memcpy(p, text, static_cast<std::size_t>(before));
             p += before;
-            *p++ = '.';
+            *p++ = decimal;
             std::memcpy(p, text + before, static_cast<std::size_t>(count - before));
             p += count - before;
         }
@@ -125,14 +130,19 @@ inline std::size_t FastNumberText(double value, char* out) {
 
 // Number texts of the magnitudes written lately, so that a value that stands in several
 // lines of a step (a distance in the record and trace lines, a rate, the X distance of each
-// axis) is turned into text once.
+// axis) is turned into text once. The texts kept are those of one decimal separator.
 class NumberMemo {
   public:
-    // Writes the number text of value at out (room for 32 bytes); returns its size.
-    std::size_t Write(double value, char* out) {
+    // Writes the number text of value at out (room for 32 bytes) with the decimal separator
+    // of the regional settings, given as decimal; returns its size.
+    std::size_t Write(double value, char* out, char decimal) {
         if (value == 0) {  // also negative zero
             *out = '0';
             return 1;
+        }
+        if (decimal != decimal_) {  // the settings changed: the kept texts are stale
+            for (Entry& e : entries_) e.size = 0;
+            decimal_ = decimal;
         }
         char* p = out;
         if (value < 0) *p++ = '-';
@@ -140,7 +150,7 @@ class NumberMemo {
         const auto bits = std::bit_cast<uint64_t>(magnitude);
         Entry& e = entries_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
         if (e.size == 0 || e.key != bits) {
-            std::size_t size = FastNumberText(magnitude, e.text);
+            std::size_t size = FastNumberText(magnitude, e.text, decimal);
             if (size == 0) {
                 char text[LineBuilderRoom];
                 size = automation::NumberTextTo(magnitude, text);
@@ -166,6 +176,7 @@ class NumberMemo {
         char text[23] = {};
     };
     Entry entries_[1 << kBits];
+    char decimal_ = '.';
 };
 
 // Writes fields joined by a separator at a cursor. The caller provides the room: the texts'
@@ -175,7 +186,11 @@ class LineBuilder {
     static constexpr std::size_t kNumberRoom = 32;
 
     LineBuilder(char* out, char separator, NumberMemo* memo = nullptr)
-        : begin_(out), cursor_(out), separator_(separator), memo_(memo) {}
+        : begin_(out),
+          cursor_(out),
+          separator_(separator),
+          decimal_(DecimalSeparator()),
+          memo_(memo) {}
 
     LineBuilder& Field(std::string_view text) {
         Separate();
@@ -186,14 +201,14 @@ class LineBuilder {
     LineBuilder& Field(double value) {
         Separate();
         if (memo_) {
-            cursor_ += memo_->Write(value, cursor_);
+            cursor_ += memo_->Write(value, cursor_, decimal_);
             return *this;
         }
         if (value == 0) {  // also negative zero
             *cursor_++ = '0';
             return *this;
         }
-        std::size_t size = FastNumberText(value, cursor_);
+        std::size_t size = FastNumberText(value, cursor_, decimal_);
         if (size == 0) size = automation::NumberTextTo(value, cursor_);
         cursor_ += size;
         return *this;
@@ -218,6 +233,7 @@ class LineBuilder {
     char* begin_;
     char* cursor_;
     char separator_;
+    char decimal_;  // of the regional settings when the line was begun
     bool first_ = true;
     NumberMemo* memo_;
 };

@@ -8,31 +8,17 @@ namespace {
 
 constexpr std::string_view kEngineNames[] = {"X_neg", "X_pos", "Y_neg", "Y_pos", "Z_neg", "Z_pos"};
 
-// The end of an engine's articulation line, name to ENDVALUE, for each engine and each
-// pair of Size values (0 or 0.5), made once.
-struct EngineLineEnds {
-    std::string text[6][2][2];
-    EngineLineEnds() {
-        const char* sizes[] = {"0", "0.5"};
-        for (int e = 0; e < 6; ++e) {
-            for (int from = 0; from < 2; ++from) {
-                for (int to = 0; to < 2; ++to) {
-                    text[e][from][to] =
-                        std::string(kEngineNames[e]) + "\tSize\t" + sizes[from] + "\t" + sizes[to];
-                }
-            }
-        }
-    }
-};
-
 // Engine of each LastSize slot, as an index of kEngineNames.
 constexpr int kSlotEngine[6] = {1, 0, 3, 2, 5, 4};
 
 }  // namespace
 
 std::string_view Moorix::EpochText() {
-    if (!epoch_text_valid_ || epoch_text_value_ != state_.CurrentEpoch) {
+    const char decimal = DecimalSeparator();
+    if (!epoch_text_valid_ || epoch_text_value_ != state_.CurrentEpoch ||
+        epoch_text_decimal_ != decimal) {
         epoch_text_value_ = state_.CurrentEpoch;
+        epoch_text_decimal_ = decimal;
         LineBuilder text(epoch_text_, '\t');
         text.Field("ARTICULATION").Field(state_.CurrentEpoch).Field("0\t0\t0\t0\t0\t0");
         epoch_text_size_ = text.View().size();
@@ -85,16 +71,21 @@ void Moorix::WriteEngineArticulation(int16_t index, double value) {
         default:
             return;
     }
-    static const EngineLineEnds ends;
     const double size = value > 0.01 ? 0.5 : 0;
     EpochText();
     // Every line starts with "ARTICULATION", the epoch and six zeros: made once a step.
     const std::string_view start(epoch_text_, epoch_text_size_);
     auto write = [&](int slot, double end) {
-        const std::string& tail =
-            ends.text[kSlotEngine[slot]][state_.LastSize[slot] != 0][end != 0];
-        WriteFields(*articulation_, start.size() + tail.size(), '\t',
-                    [&](LineBuilder& line) { line.Field(start).Field(tail); });
+        WriteFields(
+            *articulation_, start.size() + 12 + 2 * (LineBuilder::kNumberRoom + 1), '\t',
+            [&](LineBuilder& line) {
+                line.Field(start)
+                    .Field(kEngineNames[kSlotEngine[slot]])
+                    .Field("Size")
+                    .Field(state_.LastSize[slot])
+                    .Field(end);
+            },
+            numbers_.get());
     };
     write(pair.first_slot, pair.first_fires ? size : 0);
     write(pair.second_slot, pair.first_fires ? 0 : size);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "automation/convert.h"
 #include "ftrun32.h"
 #include "standin_runtime.h"
 
@@ -48,6 +49,20 @@ inline std::string CrLf(std::initializer_list<std::string_view> lines) {
     }
     return text;
 }
+
+// Regional settings with the given decimal separator for the guard's lifetime.
+class DecimalSeparator {
+  public:
+    explicit DecimalSeparator(char decimal) : saved_(automation::GetRegionalSettings()) {
+        automation::SetRegionalSettings({decimal, decimal == ',' ? '.' : ','});
+    }
+    ~DecimalSeparator() { automation::SetRegionalSettings(saved_); }
+    DecimalSeparator(const DecimalSeparator&) = delete;
+    DecimalSeparator& operator=(const DecimalSeparator&) = delete;
+
+  private:
+    automation::RegionalSettings saved_;
+};
 
 // Binds the scripted runtime for the test and restores the normal search afterwards.
 class StandinTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "automation/convert.h"
+#include "fixture.h"
 #include "functions.h"
 #include "line_builder.h"
 
@@ -18,33 +19,45 @@ std::string Quick(double v) {
     return std::string(line.View());
 }
 
+const double kFixed[] = {0,
+                         -0.0,
+                         0.5,
+                         12.5,
+                         -0.005,
+                         1e-4,
+                         9.99e-5,
+                         1e-5,
+                         0.0001234,
+                         3,
+                         -3,
+                         123.5,
+                         1e14,
+                         999999999999999,
+                         1e15,
+                         1.5e15,
+                         0.1 + 0.2,
+                         1.0 / 3,
+                         2.0 / 3,
+                         1e-300,
+                         3.60555127546399,
+                         -98.5,
+                         0.30000000000000004,
+                         4503599627370495.5,
+                         7.0e-4};
+
 TEST(NumberText, QuickFormsMatchTheRuntime) {
-    const double fixed[] = {0,
-                            -0.0,
-                            0.5,
-                            12.5,
-                            -0.005,
-                            1e-4,
-                            9.99e-5,
-                            1e-5,
-                            0.0001234,
-                            3,
-                            -3,
-                            123.5,
-                            1e14,
-                            999999999999999,
-                            1e15,
-                            1.5e15,
-                            0.1 + 0.2,
-                            1.0 / 3,
-                            2.0 / 3,
-                            1e-300,
-                            3.60555127546399,
-                            -98.5,
-                            0.30000000000000004,
-                            4503599627370495.5,
-                            7.0e-4};
-    for (double v : fixed) EXPECT_EQ(Quick(v), automation::NumberText(v)) << v;
+    for (double v : kFixed) EXPECT_EQ(Quick(v), automation::NumberText(v)) << v;
+}
+
+TEST(NumberText, QuickFormsUseTheDecimalSeparatorOfTheRegionalSettings) {
+    moorix_test::DecimalSeparator comma(',');
+    for (double v : kFixed) EXPECT_EQ(Quick(v), automation::NumberText(v)) << v;
+    EXPECT_EQ(Quick(-12.5), "-12,5");
+    // The kept texts of a memo are those of the separator they were made with.
+    moorix::NumberMemo memo;
+    char text[moorix::LineBuilder::kNumberRoom];
+    EXPECT_EQ(std::string_view(text, memo.Write(0.25, text, ',')), "0,25");
+    EXPECT_EQ(std::string_view(text, memo.Write(0.25, text, '.')), "0.25");
 }
 
 TEST(NumberText, QuickFormsMatchTheRuntimeOnRoundedAndRandomValues) {

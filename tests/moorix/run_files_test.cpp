@@ -149,6 +149,41 @@ TEST_F(RunFiles, PulseRunRepeatsTheLastEvaluationBetweenEvaluations) {
     EXPECT_EQ(ReadFile(dir_.File("a.txt")), expected);
 }
 
+// Number text follows the regional settings' decimal separator, also when they change
+// within a step; the fields stay joined by commas and tabs.
+TEST_F(RunFiles, NumbersFollowTheDecimalSeparator) {
+    Open(EngType::Thrust, 0);
+    standin::QueueOutput(kAlign, {0.4, 0.3, 0.4, 0.3});
+    standin::QueueOutput(kApproach, {0.6, 0.6});
+    const StepInput input{10.5, 100, -1.5, -2, 0.25, 3, -0.5};
+    Step(input);
+    {
+        moorix_test::DecimalSeparator comma(',');
+        Step(input);
+        m_.CloseFuzzy();
+    }
+    EXPECT_EQ(
+        ReadFile(dir_.File("t.csv")),
+        CrLf({"Fuzzy Docking", "T,X,XDot,Xeng,XThrust,Y,YDot,YEng,YThrust,Z,ZDot,ZEng,Zthrust",
+              "10.5,100,1.5,1,-0.6,-2,0.25,6,-0.3,3,-0.5,3,0.4",
+              "10,5,100,1,5,1,-0,6,-2,0,25,6,-0,3,3,-0,5,3,0,4"}));
+    EXPECT_EQ(ReadFile(dir_.File("r.csv")),
+              CrLf({"Rec File", "Alignment,AlignAxisRate,X_Distance,XDot,YZ_Alignment",
+                    "3,0.5,100,0,0", "2,0.25,100,0,0", "3,0,5,100,1,5,3,60555127546399",
+                    "2,0,25,100,1,5,3,60555127546399"}));
+    std::string expected = kOpening;
+    for (auto [t, on] : {std::pair{"10.5", "0.5"}, std::pair{"10,5", "0,5"}}) {
+        const char* from = t[2] == '.' ? "0" : on;
+        expected += CrLf({Engine(t, "Z_pos", from, on), Engine(t, "Z_neg", "0", "0"),
+                          Engine(t, "Y_neg", from, on), Engine(t, "Y_pos", "0", "0"),
+                          Engine(t, "X_neg", from, on), Engine(t, "X_pos", "0", "0")});
+    }
+    for (const char* name : {"X_neg", "X_pos", "Y_neg", "Y_pos", "Z_neg", "Z_pos"}) {
+        expected += CrLf({Engine("10,5", name, "0", "0")});
+    }
+    EXPECT_EQ(ReadFile(dir_.File("a.txt")), expected);
+}
+
 // The Size an engine line switches to: 0.5 above 0.01, else 0.
 TEST_F(RunFiles, AnEngineIsOnAboveOneHundredth) {
     Open(EngType::Thrust, 0);

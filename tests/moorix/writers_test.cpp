@@ -45,6 +45,18 @@ TEST(ArticulateFile, FieldsStandInFileOrderNotParameterOrder) {
                     "ARTICULATION\t1\t2\t3\t4\t5\t6\t7\tName é\tTrans\t-8.25\t1E+20"}));
 }
 
+TEST(ArticulateFile, NumbersFollowTheDecimalSeparator) {
+    ScratchDir dir;
+    moorix_test::DecimalSeparator comma(',');
+    ArticulateFile f;
+    f.SetArticulationFilePath(dir.File("a.txt"));
+    f.MakeArticulation(12.5, 0.25, "X_pos", 0, 0, 0, 0, 1e-5, "Size", -0.5, 1234.5678);
+    f.CloseFile();
+    EXPECT_EQ(ReadFile(dir.File("a.txt")),
+              CrLf({"SPREADSHEET", "",
+                    "ARTICULATION\t12,5\t0,25\t0\t0\t0\t0\t1E-05\tX_pos\tSize\t-0,5\t1234,5678"}));
+}
+
 TEST(ArticulateFile, InitializeWritesOnlyTheHeading) {
     ScratchDir dir;
     ArticulateFile f;
@@ -65,6 +77,10 @@ TEST(TraceFile, WritesValuesAsTheirText) {
     f.Writeline(Variant(1.0 / 3));
     f.CloseFile();
     EXPECT_EQ(ReadFile(dir.File("t.csv")), CrLf({"a,b", "12.5", "-3", "", "0.333333333333333"}));
+    moorix_test::DecimalSeparator comma(',');
+    f.Writeline(Variant(-0.75));
+    f.CloseFile();
+    EXPECT_EQ(ReadFile(dir.File("t.csv")), CrLf({"-0,75"}));
 }
 
 TEST(TraceFile, ANullFailsAfterTheFileWasCreated) {

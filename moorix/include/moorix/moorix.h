@@ -171,9 +171,10 @@ class MOORIX_API Moorix : public automation::Object {
     std::shared_ptr<TraceFile> trace_;
     std::shared_ptr<TraceFile> record_;
     // "ARTICULATION", CurrentEpoch and six zeros joined by tabs, the start of each engine
-    // articulation line; made once a step.
+    // articulation line; made once a step and again when the decimal separator changes.
     double epoch_text_value_ = 0;
     bool epoch_text_valid_ = false;
+    char epoch_text_decimal_ = '.';
     char epoch_text_[80] = {};
     std::size_t epoch_text_size_ = 0;
     std::unique_ptr<NumberMemo> numbers_;  // texts of recent numbers of the step lines
