@@ -1,6 +1,8 @@
 #include "telvane/configure.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "command_text.h"
 #include "telvane/connect.h"
@@ -102,11 +104,37 @@ std::string TrimBlanks(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// To two decimal places, a value exactly halfway going to the even neighbour.
+// To two decimal places, a value exactly halfway going to the even neighbour. The value is
+// taken as its 15 significant digits, the digits its number text shows, so that 1.015, 2.675
+// and 0.025 are halfway as written (1.02, 2.68, 0.02) whatever the binary value beneath;
+// scaling by 100 in binary would round some of them one way and some the other.
 double RoundTwoDecimals(double value) {
-    double scaled = value * 100.0;
-    if (!std::isfinite(scaled)) return value;
-    return std::nearbyint(scaled) / 100.0;
+    if (!std::isfinite(value) || value == 0) return value;
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, std::fabs(value),
+                                       std::chars_format::scientific, 14);
+    // "d.dddddddddddddde+XX": 15 digits, then the decimal exponent of the first one.
+    int64_t digits = 0;
+    const char* p = text;
+    for (; p != written.ptr && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9') digits = digits * 10 + (*p - '0');
+    }
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), written.ptr, exponent);
+    // digits * 10^(exponent - 14); the digits below the hundredths go.
+    const int dropped = 14 - exponent - 2;
+    if (dropped <= 0) return value;  // no digit below the hundredths
+    int64_t hundredths = 0;
+    if (dropped <= 15) {
+        int64_t unit = 1;
+        for (int i = 0; i < dropped; ++i) unit *= 10;
+        hundredths = digits / unit;
+        const int64_t rest = digits % unit;
+        const int64_t half = unit / 2;
+        if (rest > half || (rest == half && hundredths % 2 != 0)) ++hundredths;
+    }  // else below a thousandth: rounds to 0
+    const double rounded = static_cast<double>(hundredths) / 100.0;
+    return value < 0 ? -rounded : rounded;
 }
 
 // A failure of the sensor operations is shown to the user before it is reported.

@@ -103,6 +103,14 @@ std::vector<CommandRow> ConfigureRows() {
         {"PositionLLAHalvesToEven",
          ROW_CALL(c.SetPositionLLA("A", "t", 0.125, -0.375, 0.025, 0, 0, 0, serr)),
          {"Setposition A \"t\" 0.12 -0.38 0.02"}},
+        // halfway as written, whatever the binary value: 1.015 and 2.675 both lie a shade
+        // below the half in binary, and 100 times the first stays below it, the second not
+        {"PositionLLADecimalHalves",
+         ROW_CALL(c.SetPositionLLA("A", "t", 1.015, 2.675, 12.345, 0, 0, 0, serr)),
+         {"Setposition A \"t\" 1.02 2.68 12.34"}},
+        {"PositionLLASmallAndLarge",
+         ROW_CALL(c.SetPositionLLA("A", "t", 0.006, -0.004, 123456789012.345, 0, 0, 0, serr)),
+         {"Setposition A \"t\" 0.01 0 123456789012.34"}},
         {"PositionFacilityTarget",
          ROW_CALL(c.SetPositionFacilityTarget("*/Facility/F1", 0.00001, -75.123456, 90, serr)),
          {"Setposition */Facility/F1 Geodetic 1E-05 -75.123456 90"}},
