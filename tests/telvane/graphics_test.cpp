@@ -90,6 +90,12 @@ std::vector<CommandRow> GraphicsRows() {
         {"SnapFrame",
          ROW_CALL(c.SnapFrame("C:\\s\\frame.bmp", serr)),
          {"VO */ SnapFrame ToFile \"C:\\s\\frame.bmp\""}},
+        {"DynDataTextFirstCall",
+         ROW_CALL(c.DynDataText("Satellite/S1", "Facility/F1", "Access", true, "red", 1, 2, serr)),
+         {"VO */Satellite/S1 DynDataText Access \"Access\" Facility/F1 Show On Position Left 15 "
+          "Bottom 100"},
+         OnReject::Describe,
+         true},
 
         // Views: failures raised, the result always empty.
         {"ViewTop", ROW_CALL(c.ViewTop()), {"VO * View Top"}, raise, true},
@@ -283,6 +289,15 @@ TEST_F(GraphicsTest, ViewLatLonAltHasRewrittenTheTargetWhenItRaises) {
     std::string target = "A1";
     EXPECT_THROW(connect->ViewLatLonAlt(target, 1, 2, 3), automation::Error);
     EXPECT_EQ(target, "Aircraft/A1");
+    // called by name, the caller's own variable is rewritten as well
+    Variant by_name = "A2";
+    try {
+        automation::CallMethod(connect, "ViewLatLonAlt", by_name, 1, 2, 3);
+        ADD_FAILURE() << "not raised";
+    } catch (const automation::Error& error) {
+        EXPECT_EQ(error.Description(), "No 3-D window");
+    }
+    EXPECT_EQ(by_name, Variant("Aircraft/A2"));
 }
 
 const std::string kShowA = "VO */Satellite/S1 DynDataText Access \"Access\" Facility/F1 Show ";
