@@ -23,7 +23,7 @@ class TELVANE_API Connect final : public BindingOps,
                                   public AccessOps,
                                   public AccessGraphicsOps,
                                   public GraphicsOps {
-public:
+  public:
     Connect();
     // Releases the command object, the application object and the report writer, in that
     // order.

@@ -18,24 +18,24 @@ class OrvexXML;
 // its lines over directly (automation::TextLines) is read that way, with the same results and
 // failures, so long replies cost no late-bound call per line.
 class TELVANE_API Reply {
-public:
+  public:
     explicit Reply(automation::ObjectRef result_set);
     int64_t Count() const;
     // Line i; a line the reply does not have is a failure raised by the result set.
     std::string Line(int64_t i) const;
     const automation::ObjectRef& ResultSet() const { return result_set_; }
 
-private:
+  private:
     automation::ObjectRef result_set_;
     automation::TextLines* lines_ = nullptr;  // the same object, when it offers its lines
 };
 
 class TELVANE_API ConnectCore : public virtual automation::Object {
-public:
+  public:
     ConnectCore();
     ~ConnectCore() override;
 
-protected:
+  protected:
     // Sends one command through the bound command object and returns its reply. Every
     // failure (nothing bound, no ExecuteCommand, a rejected command) raises an
     // automation::Error carrying the description.
@@ -44,9 +44,9 @@ protected:
     // The whole object, for operations that call operations of another group.
     Connect& Self();
 
-    automation::ObjectRef AppRef;    // the application's main interface
-    automation::ObjectRef CmdRef;    // the command object: the only path to the application
-    std::string ScenarioNameField;   // what the client last stored in ScenarioName
+    automation::ObjectRef AppRef;   // the application's main interface
+    automation::ObjectRef CmdRef;   // the command object: the only path to the application
+    std::string ScenarioNameField;  // what the client last stored in ScenarioName
     std::shared_ptr<OrvexXML> ReportWriter;
     std::string LastDynDataTextOff;  // the last dynamic-data-text "off" command
 };
