@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "command_text.h"
+#include "reply_text.h"
 #include "telvane/connect.h"
 
 namespace telvane {
@@ -95,13 +96,6 @@ const char* ImpactWord(ImpactOption option) {
         default:
             return "";
     }
-}
-
-// Leading and trailing blanks removed; blanks inside stay.
-std::string TrimBlanks(const std::string& text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // To two decimal places, a value exactly halfway going to the even neighbour. The value is
@@ -209,7 +203,8 @@ bool ConfigureOps::MissileSet(const std::string& ObjectPath, const std::string& 
                                  LLat + " " + LLon + " " + LAltRad + " " + TrajectoryWord(TrajOpt) +
                                  " " + TrajParam + " " + ImpactWord(IOption) + " " + I1 + " " + I2 +
                                  " " + I3;
-        Send(TrimBlanks(text));
+        // Blanks at the ends go; those left by an empty word or argument inside stay.
+        Send(std::string(text::TrimBlanks(text)));
     });
 }
 

@@ -3,28 +3,19 @@
 #include <array>
 #include <string_view>
 
+#include "command_text.h"
 #include "functions.h"
+#include "reply_text.h"
 #include "telvane/connect.h"
 
 namespace telvane {
 
 namespace {
 
-constexpr char kQuote = '"';
-
-std::string Quoted(const std::string& text) {
-    return kQuote + text + kQuote;
-}
+using command::Quoted;
 
 std::string DescriptionWord(DescType dtype) {
     return dtype == DescType::DescLong ? " Long" : " Short";
-}
-
-// Blanks only, as the application pads the fields of its date lists.
-std::string TrimBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // The commands of the animation options, indexed by value - 1; AnimateSetTime takes a date.
@@ -74,15 +65,19 @@ bool ScenarioOps::GetTimePeriod(std::string& StartTime, std::string& StopTime, s
         const std::string command = ObjectPath.empty()
                                         ? "GetTimePeriod Scenario/" + ScenarioNameField
                                         : "GetTimePeriod " + ObjectPath;
+        // The fields lose their blanks only, as the application pads its date lists. A line
+        // without a comma, an empty one among them, still has its field 0.
         const std::string line = FirstLine(command);
-        const std::size_t comma = line.find(',');
-        StartTime = TrimBlanks(line.substr(0, comma));
-        if (comma == std::string::npos) {
+        const std::string_view view = line;
+        const std::size_t comma = view.find(',');
+        StartTime = std::string(text::TrimBlanks(view.substr(0, comma)));
+        if (comma == std::string_view::npos) {
             throw automation::Error(automation::ErrorCode::SubscriptOutOfRange);
         }
-        const std::size_t next = line.find(',', comma + 1);
-        StopTime = TrimBlanks(line.substr(
-            comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1));
+        const std::size_t next = view.find(',', comma + 1);
+        StopTime = std::string(text::TrimBlanks(
+            view.substr(comma + 1, next == std::string_view::npos ? std::string_view::npos
+                                                                  : next - comma - 1)));
     });
 }
 

@@ -376,6 +376,13 @@ TEST_F(Scenario, GetTimePeriodWithoutACommaKeepsTheStartItRead) {
     EXPECT_EQ(start, "\"1 Jul 1999 00:00:00.00\"");
     EXPECT_EQ(stop, "unchanged");
     EXPECT_EQ(serr, "Subscript out of range");
+
+    // an empty line has no comma either: its field 0 is the empty start
+    script->Answer("GetTimePeriod */Ship/S2", {""});
+    start = "old";
+    EXPECT_FALSE(connect->GetTimePeriod(start, stop, serr, "*/Ship/S2"));
+    EXPECT_EQ(start, "");
+    EXPECT_EQ(stop, "unchanged");
 }
 
 TEST_F(Scenario, GetScenPathAndGetDefaultDirRaiseTheirFailures) {
