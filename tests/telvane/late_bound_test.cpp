@@ -755,6 +755,64 @@ std::set<std::string> Covered(const std::vector<Row>& rows) {
     return names;
 }
 
+// Names are looked up without regard to letter case, so a call by name cannot tell a
+// registration under "ConvertUTCGToDate" from one under "ConvertUTCGtoDate"; the names a
+// client lists in its own tables are the exact ones, checked here letter by letter.
+TEST(LateBoundTables, RegisterTheExactPublicNames) {
+    using Names = std::set<std::string>;
+    const std::vector<std::pair<void (*)(automation::MemberTable<Connect>&), Names>> groups = {
+        {&BindingOps::AddMembers,
+         {"TEST", "LoadOrvex", "ExecuteCommand", "ScenarioName", "SetOrvexRef", "LoadControl",
+          "LoadXControl"}},
+        {&ScenarioOps::AddMembers,
+         {"GetScenPath", "GetEpoch", "GetScenarioName", "GetTimePeriod", "GetDefaultDir",
+          "GetDescription", "SetDescription", "LoadScenario", "GetTime", "ConvertDate",
+          "GetAnimTime", "SetTimePeriod", "SetEpoch", "ConvertDateToUTCG", "ConvertUTCGtoDate",
+          "AnimateValues", "Animate"}},
+        {&ConfigureOps::AddMembers,
+         {"NewObject", "LoadObject", "AddWayPoint", "MissileSet", "SetPositionLLA",
+          "SetPositionFacilityTarget", "SetAttitude", "SetState", "SetStateGreatArc", "TLEFileLoad",
+          "SensorPoint", "SensorDefine", "SetConstraint", "SetPlugInConstraint", "Chains",
+          "Constellations"}},
+        {&AccessGraphicsOps::AddMembers,
+         {"SetAttrType", "AccessIntervalsObjects", "AccessIntervalsDisplay",
+          "AccessIntervalsRouteColor", "AccessIntervalsRouteWidth", "AccessIntervalsRouteDisplay"}},
+        {&GraphicsOps::AddMembers,
+         {"BatchGraphics",
+          "GraphicsDisplayObjects",
+          "GraphicsDisplayObject",
+          "VehicleGraphics",
+          "Model",
+          "VOModel",
+          "ScaleModel",
+          "EphemDropLines",
+          "SoftVtr3DRecord",
+          "SnapFrame",
+          "ViewTop",
+          "ViewZoom",
+          "ViewNorth",
+          "ViewLatLonAlt",
+          "ViewObject",
+          "DynDataText",
+          "CreateVector",
+          "ModifyVector",
+          "SetVectorDirMagColor",
+          "DeleteVector",
+          "ObjectLine",
+          "VOAnnotation",
+          "VOAnnotationInterval",
+          "VOAnnotationDelete",
+          "GISPatternExport",
+          "GISExport"}},
+    };
+    for (const auto& [add, names] : groups) EXPECT_EQ(Registered(add), names);
+
+    const std::vector<std::string> xml = OrvexXML().Members()->Names();
+    EXPECT_EQ(Names(xml.begin(), xml.end()),
+              (Names{"CreateXMLReport", "SaveShipsXML", "LoadShipsXML", "SaveMissilesXML",
+                     "LoadMissilesXML"}));
+}
+
 TEST(LateBoundTables, CoverEveryRegisteredMember) {
     std::set<std::string> connect_members;
     for (auto add : {&BindingOps::AddMembers, &ScenarioOps::AddMembers, &ConfigureOps::AddMembers,
