@@ -62,7 +62,8 @@ class TELVANE_API ConfigureOps : public virtual ConnectCore {
                     const std::string& LAltRad, TrajOption TrajOpt, const std::string& TrajParam,
                     ImpactOption IOption, const std::string& I1, const std::string& I2,
                     const std::string& I3, std::string& serr);
-    // The rates are accepted and not sent.
+    // lat, lon and Altitude are sent to two decimal places, a value halfway in its decimal
+    // digits (1.015, 0.125) going to the even neighbour; the rates are accepted and not sent.
     bool SetPositionLLA(const std::string& objpath, const std::string& DateTime, double lat,
                         double lon, double Altitude, double LatRate, double LonRate, double AltRate,
                         std::string& serr);
