@@ -290,7 +290,8 @@ RunResult Fly(const Options& o, const ProgressSink& progress) {
     r.waypoints = list->Count();
     auto m = MakeController(o, r.rules, r);
 
-    const long steps = static_cast<long>(std::ceil(o.time_limit / o.step - 1e-9));
+    // Whole steps only, so that every step ends within the time limit.
+    const long steps = static_cast<long>(std::floor(o.time_limit / o.step + 1e-9));
     const long thin = (steps + kMaxSamples - 1) / kMaxSamples;
     const long report_every = std::max(1L, steps / 400);
     const bool pulse = o.engine == EngineKind::Pulse;
