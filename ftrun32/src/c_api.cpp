@@ -31,7 +31,12 @@ struct LastError {
         expected = std::move(what);
         found = std::move(got);
         message = file;
-        if (line > 0) message += ":" + std::to_string(line) + ":" + std::to_string(column);
+        if (line > 0) {  // appended piece by piece: g++ 12 -O3 warns on "..." + string
+            message += ':';
+            message += std::to_string(line);
+            message += ':';
+            message += std::to_string(column);
+        }
         message += ": expected " + expected + ", found " + found;
         view = {file.c_str(), line, column, expected.c_str(), found.c_str(), message.c_str()};
     }

@@ -451,7 +451,10 @@ TEST(Robustness, PrefixesAndMutationsOfTheDockingRulesFailCleanly) {
 TEST(Robustness, LargeRuleBasesLoad) {
     constexpr int kMany = 100000, kLong = 20000;
     std::string text = "FUNCTION_BLOCK big\nVAR_INPUT\n";
-    for (int i = 0; i < kMany; ++i) text += "v" + std::to_string(i) + " : REAL;\n";
+    for (int i = 0; i < kMany; ++i) {
+        text += 'v';
+        text += std::to_string(i) + " : REAL;\n";
+    }
     text += "END_VAR\nVAR_OUTPUT y : REAL; END_VAR\nFUZZIFY v0\n";
     for (int i = 0; i < kMany; ++i)
         text += "TERM t" + std::to_string(i) + " := " + std::to_string(i) + ";\n";
