@@ -18,10 +18,21 @@ inline char DecimalSeparator() {
     return automation::GetRegionalSettings().decimal_separator;
 }
 
+// The eight decimal digits of value (below 10^8), one a byte, the first digit in the lowest
+// byte: two four-digit halves, then two-digit pairs, then digits, split in parallel lanes.
+inline uint64_t EightDigits(uint64_t value) {
+    const uint64_t halves = value / 10000 | (value % 10000) << 32;
+    const uint64_t hundreds = (halves * 5243) >> 19 & 0x0000007F0000007Full;
+    const uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+    const uint64_t tens = (pairs * 103) >> 10 & 0x000F000F000F000Full;
+    return tens | (pairs - tens * 10) << 8;
+}
+
 // Number text of a double from 1e-4 up to 1e15, the range written without an exponent: the
 // exact value taken to 15 significant digits (halves to even), without trailing zeros, with
 // the given decimal separator, as the runtime's number text writes it, but in integer
 // arithmetic. Returns 0 for any other value; the caller then uses the runtime's number text.
+// Writes up to 32 bytes at out (31 for a positive value), also beyond the text it returns.
 inline std::size_t FastNumberText(double value, char* out, char decimal) {
     __extension__ using Wide = unsigned __int128;
     static constexpr uint64_t kPow10[] = {1ull,
@@ -82,47 +93,37 @@ inline std::size_t FastNumberText(double value, char* out, char decimal) {
         break;
     }
     if (exp10 > 14) return 0;  // exponent form
-    // At most 14 trailing zeros: strip 8, 4, 2 and 1 of them at a time (constant divisors,
-    // so no division instruction).
-    int count = 15;
-    if (digits % 100000000 == 0) {
-        digits /= 100000000;
-        count -= 8;
-    }
-    if (digits % 10000 == 0) {
-        digits /= 10000;
-        count -= 4;
-    }
-    if (digits % 100 == 0) {
-        digits /= 100;
-        count -= 2;
-    }
-    if (digits % 10 == 0) {
-        digits /= 10;
-        count -= 1;
-    }
-    char text[16];
-    std::to_chars(text, text + sizeof text, digits);
+    // The fifteen digits, one a byte, the first in the lowest: the last seven of a first
+    // eight-digit group, then eight more. Zero digits are zero bytes until the '0's are
+    // added, and the last digits are the most significant bytes.
+    static_assert(std::endian::native == std::endian::little, "digits are laid out in words");
+    const uint64_t first = EightDigits(digits / 100000000);
+    const uint64_t second = EightDigits(digits % 100000000);
+    const int count =
+        15 - (second != 0 ? std::countl_zero(second) / 8 : 8 + std::countl_zero(first) / 8);
+    constexpr uint64_t kZeros = 0x3030303030303030ull;
+    char group[32] = {};
+    const uint64_t words[2] = {first + kZeros, second + kZeros};
+    std::memcpy(group, words, sizeof words);
+    const char* text = group + 1;
+    // Fixed-size copies (each 16 bytes) keep the layout free of branches on the length; they
+    // write past the text's end, within the 32 bytes the caller provides.
     char* p = out;
     if (value < 0) *p++ = '-';
     if (exp10 < 0) {
-        *p++ = '0';
-        *p++ = decimal;
-        for (int i = -1; i > exp10; --i) *p++ = '0';
-        std::memcpy(p, text, static_cast<std::size_t>(count));
-        p += count;
+        const char lead[5] = {'0', decimal, '0', '0', '0'};
+        std::memcpy(p, lead, sizeof lead);
+        std::memcpy(p + 1 - exp10, text, 16);
+        p += 1 - exp10 + count;
     } else {
         const int before = exp10 + 1;
-        if (count <= before) {
-            std::memcpy(p, text, static_cast<std::size_t>(count));
-            p += count;
-            for (int i = count; i < before; ++i) *p++ = '0';
+        std::memcpy(p, text, 16);
+        if (count > before) {
+            p[before] = decimal;
+            std::memcpy(p + before + 1, text + before, 16);
+            p += count + 1;
         } else {
-            std::memcpy(p, text, static_cast<std::size_t>(before));
             p += before;
-            *p++ = decimal;
-            std::memcpy(p, text + before, static_cast<std::size_t>(count - before));
-            p += count - before;
         }
     }
     return static_cast<std::size_t>(p - out);
@@ -150,18 +151,19 @@ class NumberMemo {
         const auto bits = std::bit_cast<uint64_t>(magnitude);
         Entry& e = entries_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
         if (e.size == 0 || e.key != bits) {
-            std::size_t size = FastNumberText(magnitude, e.text, decimal);
+            // Written in place (31 bytes at most for a magnitude), then kept.
+            std::size_t size = FastNumberText(magnitude, p, decimal);
             if (size == 0) {
                 char text[LineBuilderRoom];
                 size = automation::NumberTextTo(magnitude, text);
-                if (size > sizeof e.text) {  // too long to keep
-                    std::memcpy(p, text, size);
-                    return static_cast<std::size_t>(p - out) + size;
-                }
-                std::memcpy(e.text, text, size);
+                std::memcpy(p, text, size);
             }
-            e.key = bits;
-            e.size = static_cast<uint8_t>(size);
+            if (size <= sizeof e.text) {  // a longer one is not kept
+                std::memcpy(e.text, p, size);
+                e.key = bits;
+                e.size = static_cast<uint8_t>(size);
+            }
+            return static_cast<std::size_t>(p - out) + size;
         }
         std::memcpy(p, e.text, sizeof e.text);  // a fixed size copies quickest
         return static_cast<std::size_t>(p - out) + e.size;

@@ -61,6 +61,11 @@ TEST(NumberText, QuickFormsUseTheDecimalSeparatorOfTheRegionalSettings) {
 }
 
 TEST(NumberText, QuickFormsMatchTheRuntimeOnRoundedAndRandomValues) {
+    moorix::NumberMemo memo;  // a few entries: mostly new texts, some kept ones
+    auto memo_text = [&](double v) {
+        char text[moorix::LineBuilder::kNumberRoom];
+        return std::string(text, memo.Write(v, text, '.'));
+    };
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> exponent(-8, 16);
     std::uniform_real_distribution<double> mantissa(-10, 10);
@@ -70,7 +75,9 @@ TEST(NumberText, QuickFormsMatchTheRuntimeOnRoundedAndRandomValues) {
              {raw, moorix::functions::RoundSignificant(raw, 4),
               moorix::functions::RoundSignificant(raw, 6), std::bit_cast<double>(rng())}) {
             if (!std::isfinite(v)) continue;
-            ASSERT_EQ(Quick(v), automation::NumberText(v)) << std::hexfloat << v;
+            const std::string expected = automation::NumberText(v);
+            ASSERT_EQ(Quick(v), expected) << std::hexfloat << v;
+            ASSERT_EQ(memo_text(v), expected) << std::hexfloat << v;
         }
     }
 }
