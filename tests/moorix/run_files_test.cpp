@@ -149,6 +149,38 @@ TEST_F(RunFiles, PulseRunRepeatsTheLastEvaluationBetweenEvaluations) {
     EXPECT_EQ(ReadFile(dir_.File("a.txt")), expected);
 }
 
+// With the flags off the engines write nothing, and CloseFuzzy neither writes the closing
+// lines nor closes the files: they hold their opening lines when the controller is released.
+TEST_F(RunFiles, EnginesWriteNothingToFilesWhoseFlagIsOff) {
+    auto m = std::make_shared<Moorix>();
+    m->SetArticulationFile(false);
+    m->SetArticulationFilePath(dir_.File("a.txt"));
+    m->SetTraceFile(false);
+    m->SetTraceFilePath(dir_.File("t.csv"));
+    m->SetFTFile(false);
+    m->SetFTFilePath(dir_.File("r.csv"));
+    m->SetEngineType(EngType::Thrust);
+    std::string serr;
+    ASSERT_TRUE(m->LoadFuzzySystem("docking.fcl", serr));
+    standin::QueueOutput(kAlign, {0.4, 0.3});
+    standin::QueueOutput(kApproach, {0.6});
+    m->SetEpochSecond(1);
+    double x = 100, xv = -1.5, y = -2, yv = 0.25, z = 3, zv = -0.5;
+    int16_t zi = 0, yi = 0, xi = 0;
+    EXPECT_EQ(m->FuzzyZEngine(x, z, zv, zi, serr), 0.4);
+    EXPECT_EQ(m->FuzzyYEngine(x, y, yv, yi, serr), 0.3);
+    EXPECT_EQ(m->FuzzyXEngine(xv, x, xi, serr), 0.6);
+    m->CloseFuzzy();
+    EXPECT_TRUE(m->ArticulationWriter()->IsOpen());
+    m.reset();
+    EXPECT_EQ(ReadFile(dir_.File("a.txt")), kOpening);
+    EXPECT_EQ(
+        ReadFile(dir_.File("t.csv")),
+        CrLf({"Fuzzy Docking", "T,X,XDot,Xeng,XThrust,Y,YDot,YEng,YThrust,Z,ZDot,ZEng,Zthrust"}));
+    EXPECT_EQ(ReadFile(dir_.File("r.csv")),
+              CrLf({"Rec File", "Alignment,AlignAxisRate,X_Distance,XDot,YZ_Alignment"}));
+}
+
 // Number text follows the regional settings' decimal separator, also when they change
 // within a step; the fields stay joined by commas and tabs.
 TEST_F(RunFiles, NumbersFollowTheDecimalSeparator) {
