@@ -56,6 +56,7 @@ AccessOps::CollectionRef AccessOps::Intervals(const std::string& command,
         rest = text::TrimBlanks(rest.substr(blank + 1));
         if (time_period) rest = text::TrimTrailingWhite(rest);
 
+        std::string key = "a";  // "a" and the item number
         for (int64_t i = 1; i <= 2 * intervals; ++i) {
             // A reply with fewer time texts than its count fails rather than listing empty
             // times (and a wild count cannot make the list grow past the reply).
@@ -65,7 +66,8 @@ AccessOps::CollectionRef AccessOps::Intervals(const std::string& command,
             const std::size_t length =
                 std::min(rest.size(), (dot == std::string_view::npos ? 0 : dot + 1) + 2);
             const std::string item(rest.substr(0, length));
-            const std::string key = "a" + std::to_string(i);
+            key.resize(1);
+            key += std::to_string(i);
             if (as_text) {
                 result->Add(Variant(item), std::string_view(key));
             } else {

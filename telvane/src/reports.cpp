@@ -44,7 +44,10 @@ ReportOps::CollectionRef ReportOps::Position(const std::string& objpath, std::st
     auto result = std::make_shared<Collection>();
     CatchInto(serr, [&] {
         std::string command = "Position " + objpath;
-        if (!PositionDateTime.empty()) command += " " + command::Quoted(PositionDateTime);
+        if (!PositionDateTime.empty()) {
+            command += ' ';
+            command += command::Quoted(PositionDateTime);
+        }
         const std::string line = Send(command).Line(0);
         const std::vector<std::string_view> fields = text::Split(line, ' ');
         // Six fields always; the twelve Earth-centred ones when there are more than six.
