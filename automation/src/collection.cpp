@@ -1,8 +1,111 @@
 #include "automation/collection.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace automation {
+
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHigh = 0x8080808080808080ULL;
+
+// Eight characters with their capitals folded to lower case, without branches.
+uint64_t FoldWord(uint64_t word) {
+    // Per character: the high bit set when it lies in 'A'..'Z' (and is 7-bit).
+    const uint64_t low7 = word & ~kHigh;
+    const uint64_t above_z = low7 + kOnes * (0x7F - 'Z');
+    const uint64_t from_a = low7 + kOnes * (0x80 - 'A');
+    const uint64_t upper = (from_a ^ above_z) & ~word & kHigh;
+    return word | (upper >> 2);  // sets the 0x20 bit of the capitals
+}
+
+// The characters from p on, at most eight (n), as one word; missing characters are zero.
+uint64_t Load(const char* p, std::size_t n) {
+    uint64_t word = 0;
+    std::memcpy(&word, p, n < 8 ? n : 8);
+    return word;
+}
+
+uint64_t Mix(uint64_t h) {
+    h *= 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 29);
+}
+
+// The hash of a key as folded, read from the key as given: folded and unfolded keys agree.
+uint64_t FoldedHash(std::string_view key) {
+    const std::size_t size = key.size();
+    uint64_t h = Mix(size + 1);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) h = Mix(h ^ FoldWord(Load(key.data() + i, 8)));
+    if (i < size) h = Mix(h ^ FoldWord(Load(key.data() + i, size - i)));
+    return Mix(h ^ (h >> 32));
+}
+
+// Whether a folded key equals a key as given, without regard to letter case.
+bool EqualsFolded(const std::string& folded, std::string_view key) {
+    const std::size_t size = key.size();
+    if (folded.size() != size) return false;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        if (Load(folded.data() + i, 8) != FoldWord(Load(key.data() + i, 8))) return false;
+    }
+    return i == size ||
+           Load(folded.data() + i, size - i) == FoldWord(Load(key.data() + i, size - i));
+}
+
+std::string Folded(std::string_view key) {
+    std::string folded(key);
+    std::size_t i = 0;
+    for (; i + 8 <= folded.size(); i += 8) {
+        const uint64_t word = FoldWord(Load(folded.data() + i, 8));
+        std::memcpy(folded.data() + i, &word, 8);
+    }
+    for (; i < folded.size(); ++i) {
+        if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = static_cast<char>(folded[i] | 0x20);
+    }
+    return folded;
+}
+
+// Room for one more element without giving up the doubling growth (reserve(size + 1) would).
+template <class V>
+void RoomForOne(V& v) {
+    if (v.size() == v.capacity()) v.reserve(v.capacity() < 8 ? 8 : 2 * v.capacity());
+}
+
+}  // namespace
+
+std::size_t Collection::Find(std::string_view key, uint64_t hash) const {
+    if (keyed_ == 0) return npos;
+    const std::size_t mask = index_.size() - 1;
+    const auto tag = static_cast<uint32_t>(hash);
+    for (std::size_t e = static_cast<std::size_t>(hash >> 32) & mask;; e = (e + 1) & mask) {
+        const Entry& entry = index_[e];
+        if (entry.position == 0) return npos;
+        const std::size_t position = entry.position - 1;
+        if (entry.tag == tag && EqualsFolded(keys_[position].folded, key)) return position;
+    }
+}
+
+std::size_t Collection::Find(std::string_view key) const {
+    return Find(key, FoldedHash(key));
+}
+
+void Collection::Index(uint64_t hash, std::size_t position) {
+    const std::size_t mask = index_.size() - 1;
+    std::size_t e = static_cast<std::size_t>(hash >> 32) & mask;
+    while (index_[e].position != 0) e = (e + 1) & mask;
+    index_[e] = {static_cast<uint32_t>(position + 1), static_cast<uint32_t>(hash)};
+}
+
+// A fresh index of the given size (a power of two) holding every keyed position.
+void Collection::Reindex(std::size_t entries) {
+    std::vector<Entry> fresh(entries);
+    index_.swap(fresh);
+    for (std::size_t p = 0; p < keys_.size(); ++p) {
+        if (keys_[p].keyed) Index(keys_[p].hash, p);
+    }
+}
 
 const Variant& Collection::Item(std::size_t position) const {
     if (position < 1 || position > items_.size()) throw Error(ErrorCode::SubscriptOutOfRange);
@@ -10,9 +113,9 @@ const Variant& Collection::Item(std::size_t position) const {
 }
 
 const Variant& Collection::Item(std::string_view key) const {
-    auto it = index_.find(FoldCase(key));
-    if (it == index_.end()) throw Error(ErrorCode::InvalidProcedureCall);
-    return items_[it->second];
+    const std::size_t position = Find(key);
+    if (position == npos) throw Error(ErrorCode::InvalidProcedureCall);
+    return items_[position];
 }
 
 const Variant& Collection::Item(const Variant& index) const {
@@ -26,13 +129,23 @@ const Variant& Collection::Item(const Variant& index) const {
 }
 
 void Collection::Add(Variant item, std::string_view key) {
-    std::string folded = FoldCase(key);
-    if (!index_.try_emplace(folded, items_.size()).second) {
-        throw Error(ErrorCode::KeyAlreadyExists);
+    const uint64_t hash = FoldedHash(key);
+    if (Find(key, hash) != npos) throw Error(ErrorCode::KeyAlreadyExists);
+    // Everything that may fail comes first, so a failed Add leaves the collection as it was.
+    Key entry{Folded(key), hash, true};
+    if (2 * (keyed_ + 1) > index_.size()) {
+        std::size_t entries = index_.empty() ? 16 : 2 * index_.size();
+        while (2 * (keyed_ + 1) > entries) entries *= 2;
+        Reindex(entries);
     }
+    RoomForOne(items_);
+    if (keys_.capacity() < items_.size() + 1) keys_.reserve(items_.capacity());
+    keys_.resize(items_.size());  // the unkeyed items before this one
+    const std::size_t position = items_.size();
     items_.push_back(std::move(item));
-    keys_.push_back(std::move(folded));
-    keyed_.push_back(true);
+    keys_.push_back(std::move(entry));
+    Index(hash, position);
+    ++keyed_;
 }
 
 void Collection::Add(Variant item, const Variant& key) {
@@ -42,31 +155,28 @@ void Collection::Add(Variant item, const Variant& key) {
         return;
     }
     items_.push_back(std::move(item));
-    keys_.emplace_back();
-    keyed_.push_back(false);
 }
 
 void Collection::Reserve(std::size_t count) {
     items_.reserve(count);
-    keys_.reserve(count);
-    keyed_.reserve(count);
+    if (keyed_ > 0) keys_.reserve(count);
 }
 
 bool Collection::Contains(std::string_view key) const {
-    return index_.count(FoldCase(key)) != 0;
+    return Find(key) != npos;
 }
 
 const std::string* Collection::KeyAt(std::size_t position) const {
     if (position < 1 || position > items_.size()) throw Error(ErrorCode::SubscriptOutOfRange);
-    return keyed_[position - 1] ? &keys_[position - 1] : nullptr;
+    if (position > keys_.size() || !keys_[position - 1].keyed) return nullptr;
+    return &keys_[position - 1].folded;
 }
 
 void Collection::Remove(const Variant& index) {
     std::size_t position;
     if (index.Type() == VarType::Text) {
-        auto it = index_.find(FoldCase(*index.Get<std::string>()));
-        if (it == index_.end()) throw Error(ErrorCode::InvalidProcedureCall);
-        position = it->second;
+        position = Find(*index.Get<std::string>());
+        if (position == npos) throw Error(ErrorCode::InvalidProcedureCall);
     } else {
         double p = index.ToDouble();
         if (!(p >= 0.5 && p < static_cast<double>(items_.size()) + 0.5)) {
@@ -74,20 +184,28 @@ void Collection::Remove(const Variant& index) {
         }
         position = static_cast<std::size_t>(index.ToInt32()) - 1;
     }
-    if (keyed_[position]) index_.erase(keys_[position]);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(position));
-    keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(position));
-    keyed_.erase(keyed_.begin() + static_cast<std::ptrdiff_t>(position));
-    for (auto& [k, p] : index_) {
-        if (p > position) --p;
+    if (position < keys_.size()) {
+        if (keys_[position].keyed) --keyed_;
+        keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(position));
+        // The positions after it moved down by one.
+        Reindex(index_.size());
     }
 }
 
 namespace {
-Variant CountMember(Collection& c) { return Variant(c.Count()); }
-Variant ItemMember(Collection& c, const Variant& index) { return c.Item(index); }
-void AddMember(Collection& c, const Variant& item, const Variant& key) { c.Add(item, key); }
-void RemoveMember(Collection& c, const Variant& index) { c.Remove(index); }
+Variant CountMember(Collection& c) {
+    return Variant(c.Count());
+}
+Variant ItemMember(Collection& c, const Variant& index) {
+    return c.Item(index);
+}
+void AddMember(Collection& c, const Variant& item, const Variant& key) {
+    c.Add(item, key);
+}
+void RemoveMember(Collection& c, const Variant& index) {
+    c.Remove(index);
+}
 }  // namespace
 
 const MemberTableBase* Collection::Members() const {

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "automation/export.h"
@@ -13,7 +12,7 @@ namespace automation {
 // An ordered list of values counted from 1, optionally keyed by text (keys compared without
 // regard to letter case). Add and key lookup are O(1) expected.
 class AUTOMATION_API Collection : public Object {
-public:
+  public:
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
     // By position (1 to Count) or by key: "Subscript out of range" for a bad position,
     // "Invalid procedure call or argument" for an absent key.
@@ -37,11 +36,30 @@ public:
     std::string_view ClassName() const override { return "Collection"; }
     const MemberTableBase* Members() const override;
 
-private:
+  private:
+    struct Key {
+        std::string folded;
+        uint64_t hash = 0;
+        bool keyed = false;
+    };
+    // One entry of the open-addressed key index: the item's position + 1 (0: a free entry)
+    // and the low half of its key's hash, which settles most mismatches without the key.
+    struct Entry {
+        uint32_t position = 0;
+        uint32_t tag = 0;
+    };
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    std::size_t Find(std::string_view key, uint64_t hash) const;  // 0-based position or npos
+    std::size_t Find(std::string_view key) const;
+    void Index(uint64_t hash, std::size_t position);
+    void Reindex(std::size_t entries);
+
     std::vector<Variant> items_;
-    std::vector<std::string> keys_;  // folded key of each item, empty when unkeyed
-    std::vector<bool> keyed_;
-    std::unordered_map<std::string, std::size_t> index_;  // folded key -> 0-based position
+    // The key of each position up to the last keyed item: unkeyed items past it take no room.
+    std::vector<Key> keys_;
+    std::vector<Entry> index_;  // a power of two in size, at most half full
+    std::size_t keyed_ = 0;
 };
 
 }  // namespace automation
