@@ -6,6 +6,8 @@
 #include <iterator>
 #include <limits>
 
+#include "roots.h"
+
 namespace ftr {
 namespace {
 
@@ -400,30 +402,11 @@ void adapt(const Aggregate& f, double a, double b, const Aggregate::Estimate& e,
     adapt(f, m, b, f.rule(m, b, centre), centre, scale, tolPerUnit, depth + 1, s, sum);
 }
 
-// Root of g between p and q, where g changes sign: regula falsi with the
-// Illinois step, which keeps the bracket and converges in a few steps.
+// Root of g between p and q, where g changes sign.
 template <typename G>
 double crossing(const G& g, double p, double q) {
-    double gp = g(p), gq = g(q);
-    int side = 0;
-    for (int i = 0; i < 100 && q - p > 1e-15 * (std::abs(p) + std::abs(q)); ++i) {
-        double m = (p * gq - q * gp) / (gq - gp);
-        if (!(m > p && m < q)) m = 0.5 * (p + q);
-        const double gm = g(m);
-        if (gm == 0.0) return m;
-        if ((gm < 0.0) == (gp < 0.0)) {
-            p = m;
-            gp = gm;
-            if (side == -1) gq *= 0.5;
-            side = -1;
-        } else {
-            q = m;
-            gq = gm;
-            if (side == 1) gp *= 0.5;
-            side = 1;
-        }
-    }
-    return 0.5 * (p + q);
+    return illinois(g, p, q, g(p), g(q), 100,
+                    [](double a, double b) { return 1e-15 * (std::abs(a) + std::abs(b)); });
 }
 
 // Splits the range where the aggregated function bends: at the shapes'
@@ -659,12 +642,16 @@ bool smoothResult(const OutputVariable& v, std::span<const Activation> acts, Scr
 }  // namespace
 
 bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
-               double& result) {
+               double& result, const Proxy* proxy) {
     if (acts.empty()) return false;
     if (v.singletons) return singletonResult(v, acts, s, result);
     if (!(v.hi > v.lo)) return false;
     const bool linear = std::all_of(acts.begin(), acts.end(),
                                     [](const Activation& a) { return a.shape->piecewiseLinear(); });
+    if (!linear && proxy && proxy->usable() && v.method == Method::Cog) {
+        const ProxyResult r = proxy->centroid(v, acts, result);
+        if (r != ProxyResult::Unsure) return r == ProxyResult::Fired;
+    }
     if (!linear) return smoothResult(v, acts, s, result);
     if (v.method == Method::Cog) {  // the centroid needs no list of pieces
         Moments m;
@@ -711,6 +698,7 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
         out_[o].maxActivations = std::max(out_[o].maxActivations, 2 * m_.outputs[o].terms.size());
         out_[o].bestMin.resize(m_.outputs[o].terms.size());
         out_[o].bestProd.resize(m_.outputs[o].terms.size());
+        proxies_.emplace_back(m_.outputs[o].method == Method::Cog ? Proxy(m_.outputs[o]) : Proxy());
     }
 }
 
@@ -783,20 +771,21 @@ void Runtime::evaluate(std::size_t output) {
                     block.activation == TNorm::Min ? st.bestMin[c.term] : st.bestProd[c.term];
                 best = std::max(best, d);
             } else {
-                acts_[count++] = {&v.terms[c.term].shape, d, block.activation};
+                acts_[count++] = {&v.terms[c.term].shape, d, block.activation, c.term};
             }
         }
     }
     if (merge) {
         for (std::size_t t = 0; t < v.terms.size(); ++t) {
+            const auto term = std::uint32_t(t);
             if (st.bestMin[t] > 0.0)
-                acts_[count++] = {&v.terms[t].shape, st.bestMin[t], TNorm::Min};
+                acts_[count++] = {&v.terms[t].shape, st.bestMin[t], TNorm::Min, term};
             if (st.bestProd[t] > 0.0)
-                acts_[count++] = {&v.terms[t].shape, st.bestProd[t], TNorm::Prod};
+                acts_[count++] = {&v.terms[t].shape, st.bestProd[t], TNorm::Prod, term};
         }
     }
     double value = 0.0;
-    st.fired = defuzzify(v, std::span(acts_.data(), count), scratch_, value);
+    st.fired = defuzzify(v, std::span(acts_.data(), count), scratch_, value, &proxies_[output]);
     if (st.fired) {
         st.value = v.lockRange && v.hi > v.lo ? std::clamp(value, v.lo, v.hi) : value;
     } else if (!v.keepLast) {

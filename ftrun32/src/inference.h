@@ -8,15 +8,9 @@
 #include <vector>
 
 #include "model.h"
+#include "proxy.h"
 
 namespace ftr {
-
-// One concluded term with the degree its rule gave it.
-struct Activation {
-    const Shape* shape = nullptr;
-    double degree = 0.0;
-    TNorm act = TNorm::Min;
-};
 
 // Work buffers reused from one evaluation to the next.
 struct Scratch {
@@ -39,8 +33,9 @@ struct Scratch {
 
 // Crisp value of output v for the given activations; false when the
 // aggregated set is empty (no rule fired, or nothing inside the range).
+// A usable proxy takes over the centroid of smooth shapes.
 bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
-               double& result);
+               double& result, const Proxy* proxy = nullptr);
 
 class Runtime {
   public:
@@ -74,7 +69,8 @@ class Runtime {
     std::vector<std::size_t> termBase_;  // first slot of each input in degrees_
     std::vector<double> degrees_;        // membership of every input term
     std::vector<OutputState> out_;
-    std::uint64_t version_ = 1;  // counts changes of any input
+    std::vector<Proxy> proxies_;  // one per output
+    std::uint64_t version_ = 1;   // counts changes of any input
     std::vector<double> stack_;
     std::vector<Activation> acts_;
     Scratch scratch_;

@@ -105,6 +105,9 @@ void Shape::features(std::vector<double>& out) const {
         case ShapeKind::GaussianProduct:
             out.push_back(p[0]);
             out.push_back(p[2]);
+            if (p[2] < p[0])  // both halves overlap: the product peaks in between
+                out.push_back((p[0] * p[3] * p[3] + p[2] * p[1] * p[1]) /
+                              (p[1] * p[1] + p[3] * p[3]));
             break;
         case ShapeKind::SShape:
         case ShapeKind::ZShape:

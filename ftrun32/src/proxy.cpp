@@ -1,0 +1,416 @@
+#include "proxy.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "roots.h"
+
+namespace ftr {
+namespace {
+
+constexpr int N = Proxy::kOrder;
+constexpr std::size_t kStride = 3 * N + 3;  // p, its integral, the integral of u p
+constexpr int kTests = 2 * N;               // interior points where a fit is checked
+constexpr double kTolerance = 1e-14;  // largest deviation of an accepted fit, well above rounding
+constexpr int kMaxDepth = 48;
+constexpr std::size_t kMaxCells = 4096;
+// The stand-ins answer when their error bound stays below this share of the area.
+constexpr double kShare = 1e-11;
+
+// Clenshaw sum of c[0] + c[1] T1(u) + ... + c[n-1] T(n-1)(u).
+inline double chebyshev(const double* c, int n, double u) {
+    double b1 = 0.0, b2 = 0.0;
+    const double u2 = 2.0 * u;
+    for (int k = n - 1; k >= 1; --k) {
+        const double b0 = c[k] + u2 * b1 - b2;
+        b2 = b1;
+        b1 = b0;
+    }
+    return c[0] + u * b1 - b2;
+}
+
+// The n + 1 coefficients of the integral from -1 of the series c of n terms.
+void integral(const double* c, int n, double* out) {
+    double atMinusOne = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const double prev = k == 1 ? 2.0 * c[0] : c[k - 1];
+        const double next = k + 1 < n ? c[k + 1] : 0.0;
+        out[k] = (prev - next) / (2.0 * k);
+        atMinusOne += k % 2 ? -out[k] : out[k];
+    }
+    out[0] = -atMinusOne;
+}
+
+// The n + 1 coefficients of u times the series c of n terms.
+void timesU(const double* c, int n, double* out) {
+    std::fill(out, out + n + 1, 0.0);
+    out[1] += c[0];
+    for (int k = 1; k < n; ++k) {
+        out[k + 1] += 0.5 * c[k];
+        out[k - 1] += 0.5 * c[k];
+    }
+}
+
+struct Nodes {
+    std::array<double, N> u;
+    std::array<std::array<double, N>, N> cosines;  // cos(pi k (j + 1/2) / N)
+    Nodes() {
+        for (int j = 0; j < N; ++j) {
+            u[std::size_t(j)] = std::cos(std::numbers::pi * (j + 0.5) / N);
+            for (int k = 0; k < N; ++k)
+                cosines[std::size_t(k)][std::size_t(j)] =
+                    std::cos(std::numbers::pi * k * (j + 0.5) / N);
+        }
+    }
+};
+
+const Nodes& nodes() {
+    static const Nodes n;
+    return n;
+}
+
+// Root of g between a and b, where g changes sign. A kink misplaced by e
+// moves the integrals by about e squared, so 1e-13 of the cell is ample.
+template <typename G>
+double root(const G& g, double a, double b, double ga, double gb) {
+    return illinois(g, a, b, ga, gb, 60, [](double, double) { return 1e-13; });
+}
+
+}  // namespace
+
+Proxy::Proxy(const OutputVariable& v) {
+    terms_ = v.terms.size();
+    const bool smooth = std::any_of(v.terms.begin(), v.terms.end(), [](const Term& t) {
+        return !t.shape.piecewiseLinear() && t.shape.kind != ShapeKind::Singleton;
+    });
+    if (!(v.hi > v.lo) || !smooth) return;
+    centre_ = 0.5 * (v.lo + v.hi);
+    width_ = v.hi - v.lo;
+    errors_.assign(terms_, 0.0);
+    // Cells end at every feature, so that each term rises or falls on each cell.
+    std::vector<double> features, cuts{v.lo, v.hi};
+    for (const Term& t : v.terms) t.shape.features(features);
+    for (double x : features)
+        if (x > v.lo && x < v.hi) cuts.push_back(x);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (std::size_t c = 0; c + 1 < cuts.size(); ++c) build(v, cuts[c], cuts[c + 1], 0);
+    usable_ = monotone_;
+}
+
+void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
+    const double mid = 0.5 * (a + b), half = 0.5 * (b - a);
+    const Nodes& nd = nodes();
+    std::vector<double> local(terms_ * kStride), errors(terms_);
+    double worst = 0.0;
+    bool monotone = true;
+    for (std::size_t t = 0; t < terms_; ++t) {
+        const Shape& shape = v.terms[t].shape;
+        double* c = &local[t * kStride];
+        std::array<double, N> f;
+        for (std::size_t j = 0; j < N; ++j) f[j] = shape.membership(mid + half * nd.u[j]);
+        for (std::size_t k = 0; k < N; ++k) {
+            double sum = 0.0;
+            for (std::size_t j = 0; j < N; ++j) sum += f[j] * nd.cosines[k][j];
+            c[k] = (k == 0 ? 1.0 : 2.0) * sum / N;
+        }
+        bool rises = false, falls = false;
+        double previous = 0.0;
+        for (int i = 0; i < kTests; ++i) {
+            const double u = -1.0 + (2.0 * i + 1.0) / kTests;
+            const double exact = shape.membership(mid + half * u);
+            errors[t] = std::max(errors[t], std::abs(exact - chebyshev(c, N, u)));
+            if (i > 0) {
+                rises = rises || exact > previous + 1e-13;
+                falls = falls || exact < previous - 1e-13;
+            }
+            previous = exact;
+        }
+        monotone = monotone && !(rises && falls);
+        worst = std::max(worst, errors[t]);
+    }
+    const bool canSplit = depth < kMaxDepth && cells_.size() < kMaxCells && mid > a && mid < b;
+    if ((worst > kTolerance || !monotone) && canSplit) {
+        build(v, a, mid, depth + 1);
+        build(v, mid, b, depth + 1);
+        return;
+    }
+    monotone_ = monotone_ && monotone;
+    cells_.push_back({mid, half});
+    for (std::size_t t = 0; t < terms_; ++t) {
+        double* c = &local[t * kStride];
+        double* i1 = c + N;
+        double* i2 = i1 + N + 1;
+        integral(c, N, i1);
+        std::array<double, N + 1> uc;
+        timesU(c, N, uc.data());
+        integral(uc.data(), N + 1, i2);
+        fits_.push_back({chebyshev(c, N, -1.0), chebyshev(c, N, 1.0), chebyshev(i1, N + 1, 1.0),
+                         chebyshev(i2, N + 2, 1.0), coef_.size()});
+        coef_.insert(coef_.end(), c, c + kStride);
+        errors_[t] = std::max(errors_[t], 2.0 * errors[t] + 1e-17);
+    }
+}
+
+// Integrates the aggregated function of one evaluation cell by cell.
+class ProxyEvaluator {
+  public:
+    ProxyEvaluator(const Proxy& p, std::span<const Activation> acts) : p_(p), acts_(acts) {}
+
+    double area = 0.0, moment = 0.0;
+
+    void cellMax(std::size_t cell) {
+        double floor = -std::numeric_limits<double>::infinity();
+        std::size_t best = 0;
+        for (std::size_t k = 0; k < acts_.size(); ++k) {
+            const Proxy::Fit& f = fit(cell, k);
+            const double low = std::min(value(k, f.pa), value(k, f.pb));
+            if (low > floor) {
+                floor = low;
+                best = k;
+            }
+        }
+        // Terms whose top on the cell stays below another's bottom never show.
+        std::size_t first = best, second = best, count = 1;
+        for (std::size_t k = 0; k < acts_.size(); ++k) {
+            if (k == best) continue;
+            const Proxy::Fit& f = fit(cell, k);
+            if (std::max(value(k, f.pa), value(k, f.pb)) > floor) {
+                if (count == 1) second = k;
+                ++count;
+            }
+        }
+        if (count == 1) {
+            term(cell, first, -1.0, 1.0, fit(cell, first).pa, fit(cell, first).pb);
+        } else if (count == 2) {
+            pair(cell, first, second, -1.0, 1.0);
+        } else {
+            std::vector<std::size_t> cand;
+            std::vector<double> pa, pb;
+            for (std::size_t k = 0; k < acts_.size(); ++k) {
+                cand.push_back(k);
+                pa.push_back(fit(cell, k).pa);
+                pb.push_back(fit(cell, k).pb);
+            }
+            many(cell, cand, pa, pb, -1.0, 1.0, 0);
+        }
+    }
+
+    void cellSum(std::size_t cell, bool bounded) {
+        if (!bounded) {
+            for (std::size_t k = 0; k < acts_.size(); ++k)
+                term(cell, k, -1.0, 1.0, fit(cell, k).pa, fit(cell, k).pb);
+            return;
+        }
+        double low = 0.0, high = 0.0;
+        for (std::size_t k = 0; k < acts_.size(); ++k) {
+            const double ga = value(k, fit(cell, k).pa), gb = value(k, fit(cell, k).pb);
+            low += std::min(ga, gb);
+            high += std::max(ga, gb);
+        }
+        if (low >= 1.0) {
+            constant(cell, 1.0, -1.0, 1.0);
+            return;
+        }
+        if (high <= 1.0) {
+            sumOfTerms(cell, -1.0, 1.0);
+            return;
+        }
+        const auto excess = [&](double u) {
+            double r = -1.0;
+            for (std::size_t k = 0; k < acts_.size(); ++k) r += value(k, raw(cell, k, u));
+            return r;
+        };
+        // The sum is smooth between the clipping kinks; on each such piece a
+        // few samples bracket where it meets 1.
+        std::vector<double> kinks{-1.0, 1.0}, cuts;
+        for (std::size_t k = 0; k < acts_.size(); ++k) {
+            const Proxy::Fit& f = fit(cell, k);
+            const double d = acts_[k].degree;
+            if (acts_[k].act != TNorm::Min || (f.pa - d) * (f.pb - d) >= 0.0) continue;
+            const double* c = coef(cell, k);
+            kinks.push_back(root([&](double u) { return chebyshev(c, N, u) - d; }, -1.0, 1.0,
+                                 f.pa - d, f.pb - d));
+        }
+        std::sort(kinks.begin(), kinks.end());
+        constexpr int kSamples = 4;
+        for (std::size_t i = 0; i + 1 < kinks.size(); ++i) {
+            const double a = kinks[i], b = kinks[i + 1];
+            double prev = excess(a), x0 = a;
+            cuts.push_back(a);
+            for (int j = 1; j <= kSamples; ++j) {
+                const double x1 = j == kSamples ? b : a + (b - a) * j / kSamples;
+                const double next = excess(x1);
+                if (prev * next < 0.0) cuts.push_back(root(excess, x0, x1, prev, next));
+                prev = next;
+                x0 = x1;
+            }
+        }
+        cuts.push_back(1.0);
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const double ua = cuts[i], ub = cuts[i + 1];
+            if (!(ub > ua)) continue;
+            if (excess(0.5 * (ua + ub)) >= 0.0)
+                constant(cell, 1.0, ua, ub);
+            else
+                sumOfTerms(cell, ua, ub);
+        }
+    }
+
+  private:
+    const Proxy::Fit& fit(std::size_t cell, std::size_t k) const {
+        return p_.fits_[cell * p_.terms_ + acts_[k].term];
+    }
+    const double* coef(std::size_t cell, std::size_t k) const {
+        return &p_.coef_[fit(cell, k).coef];
+    }
+    // Stand-in membership of activation k's term at u.
+    double raw(std::size_t cell, std::size_t k, double u) const {
+        if (u <= -1.0) return fit(cell, k).pa;
+        if (u >= 1.0) return fit(cell, k).pb;
+        return chebyshev(coef(cell, k), N, u);
+    }
+    double value(std::size_t k, double m) const {
+        const Activation& a = acts_[k];
+        return a.act == TNorm::Min ? std::min(a.degree, m) : a.degree * m;
+    }
+
+    void constant(std::size_t cell, double c, double ua, double ub) {
+        const double h = p_.cells_[cell].half, off = p_.cells_[cell].mid - p_.centre_;
+        area += c * h * (ub - ua);
+        moment += c * h * (off * (ub - ua) + h * 0.5 * (ub * ub - ua * ua));
+    }
+
+    // scale times the stand-in of activation k's term, integrated over [ua, ub].
+    void unclipped(std::size_t cell, std::size_t k, double scale, double ua, double ub) {
+        const Proxy::Fit& f = fit(cell, k);
+        const double* c = coef(cell, k);
+        const auto first = [&](double u) {
+            return u <= -1.0 ? 0.0 : u >= 1.0 ? f.a0 : chebyshev(c + N, N + 1, u);
+        };
+        const auto second = [&](double u) {
+            return u <= -1.0 ? 0.0 : u >= 1.0 ? f.a1 : chebyshev(c + 2 * N + 1, N + 2, u);
+        };
+        const double d0 = first(ub) - first(ua), d1 = second(ub) - second(ua);
+        const double h = p_.cells_[cell].half, off = p_.cells_[cell].mid - p_.centre_;
+        area += scale * h * d0;
+        moment += scale * h * (off * d0 + h * d1);
+    }
+
+    // Activation k alone on [ua, ub], where its term runs from pa to pb.
+    void term(std::size_t cell, std::size_t k, double ua, double ub, double pa, double pb) {
+        const Activation& a = acts_[k];
+        const double d = a.degree;
+        if (a.act != TNorm::Min) {
+            unclipped(cell, k, d, ua, ub);
+        } else if (pa <= d && pb <= d) {
+            unclipped(cell, k, 1.0, ua, ub);
+        } else if (pa >= d && pb >= d) {
+            constant(cell, d, ua, ub);
+        } else {  // the term rises or falls through the clipping degree once
+            const double* c = coef(cell, k);
+            const double r =
+                root([&](double u) { return chebyshev(c, N, u) - d; }, ua, ub, pa - d, pb - d);
+            if (pa > d) {
+                constant(cell, d, ua, r);
+                unclipped(cell, k, 1.0, r, ub);
+            } else {
+                unclipped(cell, k, 1.0, ua, r);
+                constant(cell, d, r, ub);
+            }
+        }
+    }
+
+    void sumOfTerms(std::size_t cell, double ua, double ub) {
+        for (std::size_t k = 0; k < acts_.size(); ++k)
+            term(cell, k, ua, ub, raw(cell, k, ua), raw(cell, k, ub));
+    }
+
+    // The larger of activations i and k on [ua, ub].
+    void pair(std::size_t cell, std::size_t i, std::size_t k, double ua, double ub) {
+        const auto diff = [&](double u) {
+            return value(i, raw(cell, i, u)) - value(k, raw(cell, k, u));
+        };
+        const double da = diff(ua), db = diff(ub);
+        if (da * db < 0.0) {
+            const double r = root(diff, ua, ub, da, db);
+            const std::size_t left = da > 0.0 ? i : k, right = da > 0.0 ? k : i;
+            term(cell, left, ua, r, raw(cell, left, ua), raw(cell, left, r));
+            term(cell, right, r, ub, raw(cell, right, r), raw(cell, right, ub));
+            return;
+        }
+        const double um = 0.5 * (ua + ub), dm = diff(um);
+        if (dm * (da + db) < 0.0) {  // crossed twice: once on each half
+            pair(cell, i, k, ua, um);
+            pair(cell, i, k, um, ub);
+            return;
+        }
+        const std::size_t top = da + db + dm >= 0.0 ? i : k;
+        term(cell, top, ua, ub, raw(cell, top, ua), raw(cell, top, ub));
+    }
+
+    // Three or more candidates: halve until at most two remain.
+    void many(std::size_t cell, const std::vector<std::size_t>& cand, const std::vector<double>& pa,
+              const std::vector<double>& pb, double ua, double ub, int depth) {
+        double floor = -std::numeric_limits<double>::infinity();
+        std::size_t best = 0;
+        for (std::size_t j = 0; j < cand.size(); ++j) {
+            const double low = std::min(value(cand[j], pa[j]), value(cand[j], pb[j]));
+            if (low > floor) {
+                floor = low;
+                best = j;
+            }
+        }
+        std::vector<std::size_t> keep{best};
+        for (std::size_t j = 0; j < cand.size(); ++j)
+            if (j != best && std::max(value(cand[j], pa[j]), value(cand[j], pb[j])) > floor)
+                keep.push_back(j);
+        if (keep.size() == 1 || depth >= 30) {
+            term(cell, cand[best], ua, ub, pa[best], pb[best]);
+            return;
+        }
+        if (keep.size() == 2) {
+            pair(cell, cand[keep[0]], cand[keep[1]], ua, ub);
+            return;
+        }
+        const double um = 0.5 * (ua + ub);
+        std::vector<std::size_t> next;
+        std::vector<double> a, m, b;
+        for (std::size_t j : keep) {
+            next.push_back(cand[j]);
+            a.push_back(pa[j]);
+            m.push_back(raw(cell, cand[j], um));
+            b.push_back(pb[j]);
+        }
+        many(cell, next, a, m, ua, um, depth + 1);
+        many(cell, next, m, b, um, ub, depth + 1);
+    }
+
+    const Proxy& p_;
+    std::span<const Activation> acts_;
+};
+
+ProxyResult Proxy::centroid(const OutputVariable& v, std::span<const Activation> acts,
+                            double& result) const {
+    // Each activation errs by at most its term's bound, scaled as it is.
+    double bound = 0.0;
+    for (const Activation& a : acts)
+        bound += (a.act == TNorm::Min ? 1.0 : a.degree) * errors_[a.term];
+    bound *= width_;
+    ProxyEvaluator e(*this, acts);
+    for (std::size_t c = 0; c < cells_.size(); ++c) {
+        if (v.accumulation == Accumulation::Max)
+            e.cellMax(c);
+        else
+            e.cellSum(c, v.accumulation == Accumulation::BoundedSum);
+    }
+    if (!(bound <= kShare * e.area))
+        return bound == 0.0 && e.area == 0.0 ? ProxyResult::Empty : ProxyResult::Unsure;
+    result = centre_ + e.moment / e.area;
+    return ProxyResult::Fired;
+}
+
+}  // namespace ftr

@@ -1,0 +1,66 @@
+// Piecewise Chebyshev stand-ins for the terms of an output with smooth
+// shapes, built once when a rule base is loaded. The centroid then integrates
+// polynomials exactly, with no shape evaluated at run time.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "model.h"
+
+namespace ftr {
+
+// One concluded term with the degree its rule gave it.
+struct Activation {
+    const Shape* shape = nullptr;
+    double degree = 0.0;
+    TNorm act = TNorm::Min;
+    std::uint32_t term = 0;  // index among the output's terms
+};
+
+enum class ProxyResult { Fired, Empty, Unsure };
+
+class Proxy {
+  public:
+    Proxy() = default;
+    // Stand-ins for the terms of v on its range; unusable when v has only
+    // piecewise-linear terms or a shape the cells could not follow.
+    explicit Proxy(const OutputVariable& v);
+
+    bool usable() const { return usable_; }
+
+    // Centre of gravity of the aggregated function. Unsure when the stand-ins'
+    // error could exceed 1e-11 of the area (tiny degrees, far tails): the
+    // caller then integrates the shapes themselves.
+    ProxyResult centroid(const OutputVariable& v, std::span<const Activation> acts,
+                         double& result) const;
+
+    // Chebyshev interpolation order of every cell.
+    static constexpr int kOrder = 16;
+
+  private:
+    struct Cell {
+        double mid, half;
+    };
+    struct Fit {           // one term on one cell, in the cell's u in [-1, 1]
+        double pa, pb;     // values at u = -1 and u = 1
+        double a0, a1;     // integrals of p and of u p over [-1, 1]
+        std::size_t coef;  // first of p's, then of its two running integrals
+    };
+    friend class ProxyEvaluator;
+
+    // Fits every term on [a, b], halving the cell until all fits are close.
+    void build(const OutputVariable& v, double a, double b, int depth);
+
+    bool usable_ = false;
+    bool monotone_ = true;  // every term rises or falls on every cell
+    std::size_t terms_ = 0;
+    double centre_ = 0.0, width_ = 0.0;
+    std::vector<Cell> cells_;
+    std::vector<Fit> fits_;       // cell-major: fits_[cell * terms_ + term]
+    std::vector<double> coef_;    // kOrder + (kOrder + 1) + (kOrder + 2) per fit
+    std::vector<double> errors_;  // largest deviation of each term's stand-in
+};
+
+}  // namespace ftr
