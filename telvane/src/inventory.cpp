@@ -98,27 +98,26 @@ std::string InventoryOps::FindPath(const Lookup& lookup, std::string_view name,
     if (lookup.trim && !name.empty() && text::IsTrailingWhite(name.back())) return {};
 
     // A matching piece ends in the class word and the name (then only white space, when
-    // trimmed), and that is the first occurrence of the class word in it. Search the folded
-    // listing for the two together: one pass, whatever the number of pieces.
-    const text::FoldedText folded_listing(listing);
-    const std::string_view folded = folded_listing.View();
+    // trimmed), and that is the first occurrence of the class word in it. Search the listing
+    // for the two together, without regard to case: one pass, whatever the number of pieces.
     const std::string word = text::FoldedCopy(lookup.class_word);
     const std::string wanted = word + text::FoldedCopy(name);
     const std::string folded_parent = text::FoldedCopy(parent);
+    const std::string_view listed = listing;
     std::size_t from = 0;  // the start of a piece not yet searched
-    for (std::size_t hit; (hit = text::Find(folded, wanted, from)) != npos;) {
-        const std::size_t start = text::PieceStart(folded, from, hit);
-        const std::size_t end = text::PieceEnd(folded, hit + wanted.size());
+    for (std::size_t hit; (hit = text::FindNoCase(listed, wanted, from)) != npos;) {
+        const std::size_t start = text::PieceStart(listed, from, hit);
+        const std::size_t end = text::PieceEnd(listed, hit + wanted.size());
         const std::string_view after =
-            folded.substr(hit + wanted.size(), end - hit - wanted.size());
+            listed.substr(hit + wanted.size(), end - hit - wanted.size());
         const bool at_end = lookup.trim ? text::TrimTrailingWhite(after).empty() : after.empty();
         const bool first_word =
-            text::Find(folded.substr(0, hit + word.size() - 1), word, start) == npos;
+            text::FindNoCase(listed.substr(0, hit + word.size() - 1), word, start) == npos;
         const bool parent_in_front =
             !lookup.parent_test ||
-            text::Find(folded.substr(0, hit + 1), folded_parent, start) != npos;
+            text::FindNoCase(listed.substr(0, hit + 1), folded_parent, start) != npos;
         if (at_end && first_word && parent_in_front) {
-            const std::string_view piece = std::string_view(listing).substr(start, end - start);
+            const std::string_view piece = listed.substr(start, end - start);
             return std::string(lookup.trim ? text::TrimTrailingWhite(piece) : piece);
         }
         // Any later hit in this piece is not at the first class word: go on with the next.
@@ -168,19 +167,18 @@ InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std:
         return result;
     }
     CatchInto(serr, [&] {
-        const text::FoldedText folded(names);
         const std::string folded_parent = text::FoldedCopy(parent);
-        text::ClassWordPieces pieces(names, folded.View(), listing.class_word);
-        std::string_view piece, folded_piece;
-        for (std::size_t at; pieces.Next(piece, folded_piece, at);) {
+        text::ClassWordPieces pieces(names, listing.class_word);
+        std::string_view piece;
+        for (std::size_t at; pieces.Next(piece, at);) {
             if (listing.parent_test &&
-                text::Find(folded_piece.substr(0, at + 1), folded_parent) == npos) {
+                text::FindNoCase(piece.substr(0, at + 1), folded_parent) == npos) {
                 continue;
             }
             std::string_view tail = piece.substr(at + listing.class_word.size());
             if (tail.find('/') != npos) continue;
             if (listing.trim_item) tail = text::TrimTrailingWhite(tail);
-            result->Add(Variant(std::string(tail)), piece);
+            result->Add(Variant(tail), piece);
         }
     });
     return result;
@@ -242,15 +240,12 @@ Variant InventoryOps::ShowNamesAndPath(ObjectType ObjType, std::string& serr) {
         const std::string names = Send(ShowNamesCommand(class_name)).Line(0);
         const std::string word = text::FoldedCopy(std::string("/") + class_name + "/");
         const std::string_view listed = text::TrimBlanks(names);
-        const text::FoldedText folded(listed);
         const std::vector<std::string_view> pieces = text::Split(listed, ' ');
         automation::TextTable table(3, std::max<std::size_t>(2, pieces.size()));
         for (std::size_t row = 0; row < pieces.size(); ++row) {
             const std::string_view piece = pieces[row];
             if (piece.empty()) continue;
-            const std::string_view folded_piece = folded.View().substr(
-                static_cast<std::size_t>(piece.data() - listed.data()), piece.size());
-            const std::size_t at = text::Find(folded_piece, word);
+            const std::size_t at = text::FindNoCase(piece, word);
             if (at != npos) {
                 const std::string_view tail = piece.substr(at + word.size());
                 if (tail.find('/') == npos) table.At(1, row) = text::TrimTrailingWhite(tail);

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "automation/automation.h"
 
 namespace telvane::text {
@@ -115,14 +119,101 @@ inline std::string FoldedCopy(std::string_view text) {
     return folded;
 }
 
-// Position of the first occurrence of word in text (both already folded), from position
-// from; npos when there is none.
-inline std::size_t Find(std::string_view text, std::string_view word, std::size_t from = 0) {
-    if (from > text.size()) return std::string_view::npos;
-    if (word.empty()) return from;
-    const void* hit = ::memmem(text.data() + from, text.size() - from, word.data(), word.size());
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
-               : std::string_view::npos;
+// Whether text holds word (already folded) at position i, its letters folded; the first
+// character is known to match.
+inline bool RestMatches(const char* text, std::size_t i, std::string_view word) {
+    for (std::size_t k = 1; k < word.size(); ++k) {
+        if (Fold(text[i + k]) != word[k]) return false;
+    }
+    return true;
+}
+
+// A lower-case letter of the word matches both cases of a listed character once the listed
+// character's 0x20 bit is set; any other character must match exactly.
+inline char LetterBit(char c) {
+    return static_cast<char>(c >= 'a' && c <= 'z' ? 0x20 : 0);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TELVANE_WIDE_SEARCH 1
+// The candidate positions from i on, 64 at a time, each tested first on the word's first and
+// last characters; i is left where the whole blocks end. A match's position, or npos.
+__attribute__((target("avx2"))) inline std::size_t FindWide(const char* t, std::size_t& i,
+                                                            std::size_t last,
+                                                            std::string_view word) {
+    const std::size_t n = word.size();
+    const __m256i first = _mm256_set1_epi8(word.front());
+    const __m256i final = _mm256_set1_epi8(word.back());
+    const __m256i first_bit = _mm256_set1_epi8(LetterBit(word.front()));
+    const __m256i final_bit = _mm256_set1_epi8(LetterBit(word.back()));
+    for (; i + 63 <= last; i += 64) {
+        __m256i halves[2];
+        for (std::size_t h = 0; h < 2; ++h) {
+            const char* at = t + i + 32 * h;
+            const __m256i a = _mm256_or_si256(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), first_bit);
+            const __m256i b = _mm256_or_si256(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + n - 1)), final_bit);
+            halves[h] = _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, final));
+        }
+        const __m256i low = halves[0];
+        const __m256i high = halves[1];
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any)) continue;
+        uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(low)) |
+                        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high)))
+                            << 32;
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+            if (RestMatches(t, at, word)) return at;
+        }
+    }
+    return std::string_view::npos;
+}
+#endif
+
+// Position of the first occurrence of word (already folded) in text (as listed, compared with
+// its letters folded), from position from; npos when there is none. Many candidate positions
+// at a time are tested on the word's first and last characters, so a long listing is
+// searched without folding or copying it.
+inline std::size_t FindNoCase(std::string_view text, std::string_view word, std::size_t from = 0) {
+    constexpr std::size_t npos = std::string_view::npos;
+    if (from > text.size()) return npos;
+    const std::size_t n = word.size();
+    if (n == 0) return from;
+    if (text.size() - from < n) return npos;
+    const std::size_t last = text.size() - n;  // the last position the word can start at
+    const char* t = text.data();
+    std::size_t i = from;
+#if defined(TELVANE_WIDE_SEARCH)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && i + 63 <= last) {
+        const std::size_t at = FindWide(t, i, last, word);
+        if (at != npos) return at;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(word.front());
+    const __m128i final = _mm_set1_epi8(word.back());
+    const __m128i first_bit = _mm_set1_epi8(LetterBit(word.front()));
+    const __m128i final_bit = _mm_set1_epi8(LetterBit(word.back()));
+    for (; i + 15 <= last; i += 16) {
+        const __m128i a =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), first_bit);
+        const __m128i b = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + n - 1)), final_bit);
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (RestMatches(t, at, word)) return at;
+        }
+    }
+#endif
+    for (; i <= last; ++i) {
+        if (Fold(t[i]) == word[0] && RestMatches(t, i, word)) return i;
+    }
+    return npos;
 }
 
 // The start of the piece (cut at blanks) that holds position i, searching back no further
@@ -144,21 +235,20 @@ inline std::size_t PieceEnd(std::string_view text, std::size_t i) {
 // pieces without the word cost nothing but the search.
 class ClassWordPieces {
   public:
-    ClassWordPieces(std::string_view text, std::string_view folded_text, std::string_view word)
-        : text_(text), folded_(folded_text), word_(FoldedCopy(word)) {}
+    ClassWordPieces(std::string_view text, std::string_view word)
+        : text_(text), word_(FoldedCopy(word)) {}
 
-    // The next such piece, as listed and folded, and where the word starts in it.
-    bool Next(std::string_view& piece, std::string_view& folded_piece, std::size_t& at) {
-        const std::size_t hit = Find(folded_, word_, from_);
+    // The next such piece and where the word starts in it.
+    bool Next(std::string_view& piece, std::size_t& at) {
+        const std::size_t hit = FindNoCase(text_, word_, from_);
         if (hit == std::string_view::npos) {
-            from_ = folded_.size() + 1;
+            from_ = text_.size() + 1;
             return false;
         }
         // A class word holds no blank, so the hit lies inside one piece.
-        const std::size_t start = PieceStart(folded_, from_, hit);
-        const std::size_t end = PieceEnd(folded_, hit + word_.size());
+        const std::size_t start = PieceStart(text_, from_, hit);
+        const std::size_t end = PieceEnd(text_, hit + word_.size());
         piece = text_.substr(start, end - start);
-        folded_piece = folded_.substr(start, end - start);
         at = hit - start;
         from_ = end + 1;
         return true;
@@ -166,7 +256,6 @@ class ClassWordPieces {
 
   private:
     std::string_view text_;
-    std::string_view folded_;
     std::string word_;
     std::size_t from_ = 0;  // where the next piece starts
 };
