@@ -649,7 +649,7 @@ bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratc
     const bool linear = std::all_of(acts.begin(), acts.end(),
                                     [](const Activation& a) { return a.shape->piecewiseLinear(); });
     if (!linear && proxy && proxy->usable() && v.method == Method::Cog) {
-        const ProxyResult r = proxy->centroid(v, acts, result);
+        const ProxyResult r = proxy->centroid(v, acts, s.proxyWork, result);
         if (r != ProxyResult::Unsure) return r == ProxyResult::Fired;
     }
     if (!linear) return smoothResult(v, acts, s, result);

@@ -29,6 +29,7 @@ struct Scratch {
     std::vector<Leaf> leaves;
     std::vector<Estimate> estimates;
     std::vector<std::pair<double, double>> weights;
+    std::vector<double> proxyWork;
 };
 
 // Crisp value of output v for the given activations; false when the

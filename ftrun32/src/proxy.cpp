@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -12,8 +13,10 @@ namespace ftr {
 namespace {
 
 constexpr int N = Proxy::kOrder;
-constexpr std::size_t kStride = 3 * N + 3;  // p, its integral, the integral of u p
-constexpr int kTests = 2 * N;               // interior points where a fit is checked
+// Per fit, in powers of u: p, its slope, its integral, the integral of u p.
+constexpr std::size_t kSlope = N, kFirst = kSlope + N - 1, kSecond = kFirst + N + 1;
+constexpr std::size_t kStride = kSecond + N + 2;
+constexpr int kTests = 2 * N;         // interior points where a fit is checked
 constexpr double kTolerance = 1e-14;  // largest deviation of an accepted fit, well above rounding
 constexpr int kMaxDepth = 48;
 constexpr std::size_t kMaxCells = 4096;
@@ -30,6 +33,56 @@ inline double chebyshev(const double* c, int n, double u) {
         b1 = b0;
     }
     return c[0] + u * b1 - b2;
+}
+
+// a[0] + a[1] u + ... + a[n-1] u^(n-1) by Estrin's scheme, halves combined
+// with a power of u so that the steps overlap instead of forming one chain.
+// squares[i] is u to the power 2^i.
+template <int n>
+inline double estrin(const double* a, const double* squares) {
+    if constexpr (n == 1) {
+        return a[0];
+    } else if constexpr (n == 2) {
+        return a[0] + squares[0] * a[1];
+    } else {
+        constexpr unsigned h = std::bit_floor(unsigned(n - 1));
+        return estrin<int(h)>(a, squares) +
+               squares[std::countr_zero(h)] * estrin<n - int(h)>(a + h, squares);
+    }
+}
+
+template <int n>
+inline double powers(const double* a, double u) {
+    static_assert(n <= 32);
+    double squares[5] = {u, 0.0, 0.0, 0.0, 0.0};
+    for (int i = 1; i < 5; ++i) squares[i] = squares[i - 1] * squares[i - 1];
+    return estrin<n>(a, squares);
+}
+
+// A fit's p at u, and its slope.
+inline double withSlope(const double* m, double u, double& slope) {
+    slope = powers<N - 1>(m + kSlope, u);
+    return powers<N>(m, u);
+}
+
+// The n coefficients in powers of u of the Chebyshev series c of n terms.
+void toPowers(const double* c, int n, double* a) {
+    std::array<double, N + 2> prev{}, cur{}, next{};
+    std::fill(a, a + n, 0.0);
+    prev[0] = 1.0;  // T0
+    a[0] = c[0];
+    if (n > 1) {
+        cur[1] = 1.0;  // T1
+        a[1] += c[1];
+    }
+    for (int k = 2; k < n; ++k) {
+        for (int j = 0; j < n; ++j)
+            next[std::size_t(j)] =
+                (j > 0 ? 2.0 * cur[std::size_t(j - 1)] : 0.0) - prev[std::size_t(j)];
+        for (int j = 0; j < n; ++j) a[j] += c[k] * next[std::size_t(j)];
+        prev = cur;
+        cur = next;
+    }
 }
 
 // The n + 1 coefficients of the integral from -1 of the series c of n terms.
@@ -79,6 +132,33 @@ double root(const G& g, double a, double b, double ga, double gb) {
     return illinois(g, a, b, ga, gb, 60, [](double, double) { return 1e-13; });
 }
 
+// Root of g (value and slope) between a and b, where g changes sign:
+// Newton steps kept inside the shrinking bracket, from the secant's first
+// guess. A kink misplaced by e moves the integrals by about e squared.
+template <typename G>
+double newton(const G& g, double a, double b, double ga, double gb) {
+    double x = (a * gb - b * ga) / (gb - ga);
+    if (!(x > a && x < b)) x = 0.5 * (a + b);
+    for (int i = 0; i < 40; ++i) {
+        double slope = 0.0;
+        const double gx = g(x, slope);
+        if (gx == 0.0) return x;
+        if ((gx < 0.0) == (ga < 0.0)) {
+            a = x;
+            ga = gx;
+        } else {
+            b = x;
+            gb = gx;
+        }
+        double next = slope != 0.0 ? x - gx / slope : 0.5 * (a + b);
+        if (!(next > a && next < b)) next = 0.5 * (a + b);
+        // The step bounds the error left; its square is what the integrals feel.
+        if (std::abs(next - x) <= 1e-7 || b - a <= 1e-7) return next;
+        x = next;
+    }
+    return x;
+}
+
 }  // namespace
 
 Proxy::Proxy(const OutputVariable& v) {
@@ -104,12 +184,14 @@ Proxy::Proxy(const OutputVariable& v) {
 void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
     const double mid = 0.5 * (a + b), half = 0.5 * (b - a);
     const Nodes& nd = nodes();
-    std::vector<double> local(terms_ * kStride), errors(terms_);
+    constexpr std::size_t kSeries = 3 * N + 3;  // Chebyshev series of p and its two integrals
+    std::vector<double> series(terms_ * kSeries), local(terms_ * kStride), errors(terms_);
     double worst = 0.0;
     bool monotone = true;
     for (std::size_t t = 0; t < terms_; ++t) {
         const Shape& shape = v.terms[t].shape;
-        double* c = &local[t * kStride];
+        double* c = &series[t * kSeries];
+        double* m = &local[t * kStride];
         std::array<double, N> f;
         for (std::size_t j = 0; j < N; ++j) f[j] = shape.membership(mid + half * nd.u[j]);
         for (std::size_t k = 0; k < N; ++k) {
@@ -117,12 +199,13 @@ void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
             for (std::size_t j = 0; j < N; ++j) sum += f[j] * nd.cosines[k][j];
             c[k] = (k == 0 ? 1.0 : 2.0) * sum / N;
         }
+        toPowers(c, N, m);
         bool rises = false, falls = false;
         double previous = 0.0;
         for (int i = 0; i < kTests; ++i) {
             const double u = -1.0 + (2.0 * i + 1.0) / kTests;
             const double exact = shape.membership(mid + half * u);
-            errors[t] = std::max(errors[t], std::abs(exact - chebyshev(c, N, u)));
+            errors[t] = std::max(errors[t], std::abs(exact - powers<N>(m, u)));
             if (i > 0) {
                 rises = rises || exact > previous + 1e-13;
                 falls = falls || exact < previous - 1e-13;
@@ -141,44 +224,62 @@ void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
     monotone_ = monotone_ && monotone;
     cells_.push_back({mid, half});
     for (std::size_t t = 0; t < terms_; ++t) {
-        double* c = &local[t * kStride];
+        double* c = &series[t * kSeries];
         double* i1 = c + N;
         double* i2 = i1 + N + 1;
         integral(c, N, i1);
         std::array<double, N + 1> uc;
         timesU(c, N, uc.data());
         integral(uc.data(), N + 1, i2);
-        fits_.push_back({chebyshev(c, N, -1.0), chebyshev(c, N, 1.0), chebyshev(i1, N + 1, 1.0),
-                         chebyshev(i2, N + 2, 1.0), coef_.size()});
-        coef_.insert(coef_.end(), c, c + kStride);
-        errors_[t] = std::max(errors_[t], 2.0 * errors[t] + 1e-17);
+        double* m = &local[t * kStride];
+        for (int k = 1; k < N; ++k) m[kSlope + std::size_t(k - 1)] = k * m[k];
+        toPowers(i1, N + 1, m + kFirst);
+        toPowers(i2, N + 2, m + kSecond);
+        // The integrals in powers of u must hold the series' accuracy too.
+        double drift = 0.0;
+        for (int i = 0; i <= kTests; ++i) {
+            const double u = -1.0 + 2.0 * i / kTests;
+            drift =
+                std::max({drift, std::abs(powers<N + 1>(m + kFirst, u) - chebyshev(i1, N + 1, u)),
+                          std::abs(powers<N + 2>(m + kSecond, u) - chebyshev(i2, N + 2, u))});
+        }
+        fits_.push_back({powers<N>(m, -1.0), powers<N>(m, 1.0), powers<N + 1>(m + kFirst, 1.0),
+                         powers<N + 2>(m + kSecond, 1.0), coef_.size()});
+        coef_.insert(coef_.end(), m, m + kStride);
+        errors_[t] = std::max(errors_[t], 2.0 * std::max(errors[t], drift) + 1e-17);
     }
 }
 
 // Integrates the aggregated function of one evaluation cell by cell.
 class ProxyEvaluator {
   public:
-    ProxyEvaluator(const Proxy& p, std::span<const Activation> acts) : p_(p), acts_(acts) {}
+    ProxyEvaluator(const Proxy& p, std::span<const Activation> acts, std::vector<double>& work)
+        : p_(p), acts_(acts), work_(work) {
+        if (work_.size() < 2 * acts.size()) work_.resize(2 * acts.size());
+    }
 
     double area = 0.0, moment = 0.0;
 
     void cellMax(std::size_t cell) {
+        // Bounds of each activation on the cell, from its ends (it is monotone
+        // there); written without branches, which the data would mispredict.
+        const std::size_t n = acts_.size();
+        double* low = work_.data();
+        double* high = low + n;
         double floor = -std::numeric_limits<double>::infinity();
-        std::size_t best = 0;
-        for (std::size_t k = 0; k < acts_.size(); ++k) {
+        for (std::size_t k = 0; k < n; ++k) {
             const Proxy::Fit& f = fit(cell, k);
-            const double low = std::min(value(k, f.pa), value(k, f.pb));
-            if (low > floor) {
-                floor = low;
-                best = k;
-            }
+            const double ga = value(k, f.pa), gb = value(k, f.pb);
+            low[k] = std::min(ga, gb);
+            high[k] = std::max(ga, gb);
+            floor = std::max(floor, low[k]);
         }
+        std::size_t best = 0;
+        while (best + 1 < n && !(low[best] >= floor)) ++best;
         // Terms whose top on the cell stays below another's bottom never show.
         std::size_t first = best, second = best, count = 1;
-        for (std::size_t k = 0; k < acts_.size(); ++k) {
-            if (k == best) continue;
-            const Proxy::Fit& f = fit(cell, k);
-            if (std::max(value(k, f.pa), value(k, f.pb)) > floor) {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k != best && high[k] > floor) {
                 if (count == 1) second = k;
                 ++count;
             }
@@ -232,8 +333,7 @@ class ProxyEvaluator {
             const double d = acts_[k].degree;
             if (acts_[k].act != TNorm::Min || (f.pa - d) * (f.pb - d) >= 0.0) continue;
             const double* c = coef(cell, k);
-            kinks.push_back(root([&](double u) { return chebyshev(c, N, u) - d; }, -1.0, 1.0,
-                                 f.pa - d, f.pb - d));
+            kinks.push_back(clipRoot(c, d, -1.0, 1.0, f.pa, f.pb));
         }
         std::sort(kinks.begin(), kinks.end());
         constexpr int kSamples = 4;
@@ -271,7 +371,7 @@ class ProxyEvaluator {
     double raw(std::size_t cell, std::size_t k, double u) const {
         if (u <= -1.0) return fit(cell, k).pa;
         if (u >= 1.0) return fit(cell, k).pb;
-        return chebyshev(coef(cell, k), N, u);
+        return powers<N>(coef(cell, k), u);
     }
     double value(std::size_t k, double m) const {
         const Activation& a = acts_[k];
@@ -289,10 +389,10 @@ class ProxyEvaluator {
         const Proxy::Fit& f = fit(cell, k);
         const double* c = coef(cell, k);
         const auto first = [&](double u) {
-            return u <= -1.0 ? 0.0 : u >= 1.0 ? f.a0 : chebyshev(c + N, N + 1, u);
+            return u <= -1.0 ? 0.0 : u >= 1.0 ? f.a0 : powers<N + 1>(c + kFirst, u);
         };
         const auto second = [&](double u) {
-            return u <= -1.0 ? 0.0 : u >= 1.0 ? f.a1 : chebyshev(c + 2 * N + 1, N + 2, u);
+            return u <= -1.0 ? 0.0 : u >= 1.0 ? f.a1 : powers<N + 2>(c + kSecond, u);
         };
         const double d0 = first(ub) - first(ua), d1 = second(ub) - second(ua);
         const double h = p_.cells_[cell].half, off = p_.cells_[cell].mid - p_.centre_;
@@ -312,8 +412,7 @@ class ProxyEvaluator {
             constant(cell, d, ua, ub);
         } else {  // the term rises or falls through the clipping degree once
             const double* c = coef(cell, k);
-            const double r =
-                root([&](double u) { return chebyshev(c, N, u) - d; }, ua, ub, pa - d, pb - d);
+            const double r = clipRoot(c, d, ua, ub, pa, pb);
             if (pa > d) {
                 constant(cell, d, ua, r);
                 unclipped(cell, k, 1.0, r, ub);
@@ -322,6 +421,25 @@ class ProxyEvaluator {
                 constant(cell, d, r, ub);
             }
         }
+    }
+
+    // Where the stand-in c meets degree d between ua and ub.
+    static double clipRoot(const double* c, double d, double ua, double ub, double pa, double pb) {
+        return newton([&](double u, double& slope) { return withSlope(c, u, slope) - d; }, ua, ub,
+                      pa - d, pb - d);
+    }
+
+    // Activation k at u with its slope in u.
+    double valueSlope(std::size_t cell, std::size_t k, double u, double& slope) const {
+        const Activation& a = acts_[k];
+        const double m = withSlope(coef(cell, k), u, slope);
+        if (a.act != TNorm::Min) {
+            slope *= a.degree;
+            return a.degree * m;
+        }
+        if (m < a.degree) return m;
+        slope = 0.0;
+        return a.degree;
     }
 
     void sumOfTerms(std::size_t cell, double ua, double ub) {
@@ -336,7 +454,15 @@ class ProxyEvaluator {
         };
         const double da = diff(ua), db = diff(ub);
         if (da * db < 0.0) {
-            const double r = root(diff, ua, ub, da, db);
+            const double r = newton(
+                [&](double u, double& slope) {
+                    double sk = 0.0;
+                    const double gi = valueSlope(cell, i, u, slope),
+                                 gk = valueSlope(cell, k, u, sk);
+                    slope -= sk;
+                    return gi - gk;
+                },
+                ua, ub, da, db);
             const std::size_t left = da > 0.0 ? i : k, right = da > 0.0 ? k : i;
             term(cell, left, ua, r, raw(cell, left, ua), raw(cell, left, r));
             term(cell, right, r, ub, raw(cell, right, r), raw(cell, right, ub));
@@ -391,16 +517,17 @@ class ProxyEvaluator {
 
     const Proxy& p_;
     std::span<const Activation> acts_;
+    std::vector<double>& work_;
 };
 
 ProxyResult Proxy::centroid(const OutputVariable& v, std::span<const Activation> acts,
-                            double& result) const {
+                            std::vector<double>& work, double& result) const {
     // Each activation errs by at most its term's bound, scaled as it is.
     double bound = 0.0;
     for (const Activation& a : acts)
         bound += (a.act == TNorm::Min ? 1.0 : a.degree) * errors_[a.term];
     bound *= width_;
-    ProxyEvaluator e(*this, acts);
+    ProxyEvaluator e(*this, acts, work);
     for (std::size_t c = 0; c < cells_.size(); ++c) {
         if (v.accumulation == Accumulation::Max)
             e.cellMax(c);

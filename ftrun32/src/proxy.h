@@ -33,8 +33,9 @@ class Proxy {
     // Centre of gravity of the aggregated function. Unsure when the stand-ins'
     // error could exceed 1e-11 of the area (tiny degrees, far tails): the
     // caller then integrates the shapes themselves.
+    // work is scratch space kept from one evaluation to the next.
     ProxyResult centroid(const OutputVariable& v, std::span<const Activation> acts,
-                         double& result) const;
+                         std::vector<double>& work, double& result) const;
 
     // Chebyshev interpolation order of every cell.
     static constexpr int kOrder = 16;
