@@ -2,6 +2,9 @@
 # Valgrind memcheck over the whole test suite (not part of CI: it takes a while). Builds the
 # suite without sanitizers into build-memcheck/ and runs each test executable under memcheck;
 # any memory error or definite or indirect leak fails it. Logs go to build-memcheck/memcheck/.
+# The comparisons with the fuzzylite reference engine are left out: under memcheck each takes
+# about a minute inside the reference engine, while the runtime's own paths are covered by the
+# other fuzzy-runtime tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-memcheck
@@ -18,10 +21,12 @@ run_one() {
   name=$(basename "$exe")
   # Each runs in its test folder of the build tree, as ctest runs it.
   cd "$(dirname "$exe")/../tests/${name%_tests}" 2> /dev/null || true
+  local filter=()
+  if [[ $name == ftrun32_tests ]]; then filter=(--gtest_filter=-*AgreesWithFuzzylite*); fi
   if valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
        --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
        --track-origins=yes --suppressions="$root/scripts/memcheck.supp" \
-       --log-file="$logs/$name.valgrind" "$exe" > "$logs/$name.out" 2>&1; then
+       --log-file="$logs/$name.valgrind" "$exe" "${filter[@]}" > "$logs/$name.out" 2>&1; then
     echo "$name: clean ($(grep -o 'ERROR SUMMARY: [0-9]* errors' "$logs/$name.valgrind"))"
   else
     echo "$name: FAILED, see $logs/$name.valgrind and $logs/$name.out"
