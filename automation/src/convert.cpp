@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #include "automation/error.h"
 
@@ -271,7 +272,9 @@ Status ParseNumber(std::string_view text, Float& result) {
         for (; p < end && IsDigit(*p); ++p) ++digit_count;
     }
     if (digit_count == 0) return Status::Mismatch;
+    bool has_exponent = false;
     if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
+        has_exponent = true;
         if (*p == 'd' || *p == 'D') direct = false;
         ++p;
         if (p < end && (*p == '+' || *p == '-')) ++p;
@@ -280,6 +283,30 @@ Status ParseNumber(std::string_view text, Float& result) {
         if (p == exp_digits) return Status::Mismatch;
     }
     if (p != end) return Status::Mismatch;
+
+    // Plain digits with at most one decimal point and no more than 15 digits: the digits are
+    // an exact whole number and the power of ten exact, so their one correctly rounded
+    // quotient is the value from_chars gives, at a fraction of its cost.
+    if constexpr (std::is_same_v<Float, double>) {
+        if (direct && !has_exponent && digit_count <= 15) {
+            static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            int64_t digits = 0;
+            int decimals = 0;
+            bool after_point = false;
+            for (const char* q = body; q < end; ++q) {
+                if (*q == '.') {
+                    after_point = true;
+                } else {
+                    digits = digits * 10 + (*q - '0');
+                    decimals += after_point;
+                }
+            }
+            const double value = static_cast<double>(digits) / kPowers[decimals];
+            result = negative ? -value : value;
+            return Status::Ok;
+        }
+    }
 
     const char* first = body;
     const char* last = end;
