@@ -1,5 +1,6 @@
 #include "automation/collection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -134,8 +135,12 @@ void Collection::Add(Variant item, std::string_view key) {
     // Everything that may fail comes first, so a failed Add leaves the collection as it was.
     Key entry{Folded(key), hash, true};
     if (2 * (keyed_ + 1) > index_.size()) {
+        // The first key sizes the index for the room reserved, so a reserved collection is
+        // indexed once.
+        const std::size_t wanted =
+            index_.empty() ? std::max(keyed_ + 1, items_.capacity()) : keyed_ + 1;
         std::size_t entries = index_.empty() ? 16 : 2 * index_.size();
-        while (2 * (keyed_ + 1) > entries) entries *= 2;
+        while (2 * wanted > entries) entries *= 2;
         Reindex(entries);
     }
     RoomForOne(items_);

@@ -1,5 +1,8 @@
 #include "telvane/access.h"
 
+#include <charconv>
+#include <iterator>
+
 #include "command_text.h"
 #include "reply_text.h"
 #include "telvane/connect.h"
@@ -56,7 +59,12 @@ AccessOps::CollectionRef AccessOps::Intervals(const std::string& command,
         rest = text::TrimBlanks(rest.substr(blank + 1));
         if (time_period) rest = text::TrimTrailingWhite(rest);
 
-        std::string key = "a";  // "a" and the item number
+        // Each time text takes at least one character of the reply.
+        if (intervals > 0) {
+            result->Reserve(std::min(2 * static_cast<std::size_t>(intervals), rest.size()));
+        }
+        Connect& self = Self();
+        char key[24] = {'a'};  // "a" and the item number
         for (int64_t i = 1; i <= 2 * intervals; ++i) {
             // A reply with fewer time texts than its count fails rather than listing empty
             // times (and a wild count cannot make the list grow past the reply).
@@ -65,13 +73,13 @@ AccessOps::CollectionRef AccessOps::Intervals(const std::string& command,
             const std::size_t dot = rest.find('.');
             const std::size_t length =
                 std::min(rest.size(), (dot == std::string_view::npos ? 0 : dot + 1) + 2);
-            const std::string item(rest.substr(0, length));
-            key.resize(1);
-            key += std::to_string(i);
+            std::string item(rest.substr(0, length));
+            const std::string_view numbered(
+                key, static_cast<std::size_t>(std::to_chars(key + 1, std::end(key), i).ptr - key));
             if (as_text) {
-                result->Add(Variant(item), std::string_view(key));
+                result->Add(Variant(std::move(item)), numbered);
             } else {
-                result->Add(Variant(Self().ConvertUTCGtoDate(item, serr)), std::string_view(key));
+                result->Add(Variant(self.ConvertUTCGtoDate(item, serr)), numbered);
             }
             rest = text::TrimBlanks(rest.substr(length));
         }
