@@ -371,6 +371,12 @@ double RoundHalfEven(double value) {
 
 template <class Int>
 Int ToInteger(double value) {
+    // A whole number in range, the common case, needs no rounding.
+    if (value >= static_cast<double>(std::numeric_limits<Int>::min()) &&
+        value <= static_cast<double>(std::numeric_limits<Int>::max())) {
+        const auto whole = static_cast<Int>(value);
+        if (static_cast<double>(whole) == value) return whole;
+    }
     if (std::isnan(value)) ThrowOverflow();
     const double rounded = RoundHalfEven(value);
     if (rounded < static_cast<double>(std::numeric_limits<Int>::min()) ||
