@@ -11,8 +11,11 @@
 
 namespace {
 
+// In memory where the machine has a memory file system: the loader reads a file per input.
 const std::string& ScratchFile() {
-    static const std::string path = "/tmp/waypoints-fuzz-" + std::to_string(::getpid()) + ".xml";
+    static const std::string path =
+        std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/waypoints-fuzz-" +
+        std::to_string(::getpid()) + ".xml";
     return path;
 }
 
