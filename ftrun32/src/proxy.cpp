@@ -152,8 +152,9 @@ double newton(const G& g, double a, double b, double ga, double gb) {
         }
         double next = slope != 0.0 ? x - gx / slope : 0.5 * (a + b);
         if (!(next > a && next < b)) next = 0.5 * (a + b);
-        // The step bounds the error left; its square is what the integrals feel.
-        if (std::abs(next - x) <= 1e-7 || b - a <= 1e-7) return next;
+        // Newton squares the error at each step: after a step of 1e-5 the
+        // error left is near 1e-10, and the integrals feel its square.
+        if (std::abs(next - x) <= 1e-5 || b - a <= 1e-10) return next;
         x = next;
     }
     return x;

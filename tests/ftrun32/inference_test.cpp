@@ -12,12 +12,8 @@ using ftrtest::RuleBase;
 
 // One input x whose term `high` is x / 10 on [0, 10]; output y concludes on
 // term B, the triangle (0, 0) (1, 1) (4, 0), with the degree of `x IS high`.
-const std::string kOneRule = R"(
-FUNCTION_BLOCK one
-VAR_INPUT x : REAL; END_VAR
-VAR_OUTPUT y : REAL; END_VAR
-FUZZIFY x TERM high := (0, 0) (10, 1); END_FUZZIFY
-DEFUZZIFY y
+const std::string kOneRule =
+    std::string("\nFUNCTION_BLOCK one\n") + ftrtest::kRampInput + R"(DEFUZZIFY y
     RANGE := (0 .. 4);
     TERM B := {term};
     METHOD : {method};
@@ -91,12 +87,8 @@ TEST(SmoothShapes, PeakOfScaledGaussian) {
 
 // Two rules on the same output: term P (0,0) (2,1) (4,0) at full degree and
 // term Q (2,0) (4,1) (6,0) weighted by 0.5, scaled (ACT PROD).
-const std::string kTwoRules = R"(
-FUNCTION_BLOCK two
-VAR_INPUT x : REAL; END_VAR
-VAR_OUTPUT y : REAL; END_VAR
-FUZZIFY x TERM high := (0, 0) (10, 1); END_FUZZIFY
-DEFUZZIFY y
+const std::string kTwoRules =
+    std::string("\nFUNCTION_BLOCK two\n") + ftrtest::kRampInput + R"(DEFUZZIFY y
     RANGE := (0 .. 6);
     TERM P := (0, 0) (2, 1) (4, 0);
     TERM Q := (2, 0) (4, 1) (6, 0);

@@ -85,6 +85,13 @@ class RuleBase {
     int32_t handle_ = 0;
 };
 
+// Declarations of one input x, whose term `high` is x / 10 on [0, 10], and
+// one output y: the opening that small rule files share.
+inline const std::string kRampInput = R"(VAR_INPUT x : REAL; END_VAR
+VAR_OUTPUT y : REAL; END_VAR
+FUZZIFY x TERM high := (0, 0) (10, 1); END_FUZZIFY
+)";
+
 // Replaces every `{key}` in text by value.
 inline std::string fill(std::string text, const std::string& key, const std::string& value) {
     const std::string mark = "{" + key + "}";

@@ -98,6 +98,18 @@ RuleBlock: rules
   rule: if a is high or (b is low and a is not mid) then y is large with 0.6
 )";
 
+// Eight smooth output terms on [0, 10], one of each kind.
+inline const std::string kSmoothTerms = R"(    RANGE := (0 .. 10);
+    TERM lowG := gauss 2 1.2;
+    TERM midB := gbell 1.5 2 5;
+    TERM highS := Sigmoid 7 1.5;
+    TERM pi := PiShape 1 3 4 6;
+    TERM cos := Cosine 7 4;
+    TERM z := ZShape 0 3;
+    TERM sh := SShape 6 9;
+    TERM gp := GaussianProduct 4 0.5 5 0.8;
+)";
+
 // One input; smooth terms of every kind on both sides.
 inline const std::string kOursSmooth = R"(
 FUNCTION_BLOCK smooth
@@ -109,16 +121,7 @@ FUZZIFY a
     TERM s := sigm 2 5;
 END_FUZZIFY
 DEFUZZIFY y
-    RANGE := (0 .. 10);
-    TERM lowG := gauss 2 1.2;
-    TERM midB := gbell 1.5 2 5;
-    TERM highS := Sigmoid 7 1.5;
-    TERM pi := PiShape 1 3 4 6;
-    TERM cos := Cosine 7 4;
-    TERM z := ZShape 0 3;
-    TERM sh := SShape 6 9;
-    TERM gp := GaussianProduct 4 0.5 5 0.8;
-    METHOD : {method};
+)" + kSmoothTerms + R"(    METHOD : {method};
     DEFAULT := NAN;
 END_DEFUZZIFY
 RULEBLOCK rules

@@ -1,0 +1,112 @@
+// Centroids of smooth shapes against an independent brute-force integration:
+// the aggregated function rebuilt here from the shapes' textbook formulas and
+// summed by the midpoint rule on a million points.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <string>
+
+#include "rule_file.h"
+#include "twins.h"
+
+namespace {
+
+using ftrtest::fill;
+
+// Degree of `x IS high` is x / 10; rule i concludes the twins' smooth term i
+// with a weight of its own.
+const std::string kRules =
+    std::string("\nFUNCTION_BLOCK smooth\n") + ftrtest::kRampInput + R"(DEFUZZIFY y
+{terms}    METHOD : COG;
+    ACCU : {accu};
+END_DEFUZZIFY
+RULEBLOCK r
+    ACT : {act};
+{rules}END_RULEBLOCK
+END_FUNCTION_BLOCK
+)";
+
+double gauss(double y, double m, double s) {
+    return std::exp(-(y - m) * (y - m) / (2.0 * s * s));
+}
+
+double rise(double y, double a, double b) {  // smooth step from a to b
+    if (y <= a) return 0.0;
+    if (y >= b) return 1.0;
+    const double t = (y - a) / (b - a);
+    return t <= 0.5 ? 2.0 * t * t : 1.0 - 2.0 * (1.0 - t) * (1.0 - t);
+}
+
+const std::array<std::function<double(double)>, 8> kShapes = {
+    [](double y) { return gauss(y, 2.0, 1.2); },
+    [](double y) { return 1.0 / (1.0 + std::pow(std::abs((y - 5.0) / 1.5), 4.0)); },
+    [](double y) { return 1.0 / (1.0 + std::exp(-1.5 * (y - 7.0))); },
+    [](double y) { return rise(y, 1.0, 3.0) * (1.0 - rise(y, 4.0, 6.0)); },
+    [](double y) {
+        return std::abs(y - 7.0) > 2.0 ? 0.0
+                                       : 0.5 * (1.0 + std::cos(std::numbers::pi * (y - 7.0) / 2.0));
+    },
+    [](double y) { return 1.0 - rise(y, 0.0, 3.0); },
+    [](double y) { return rise(y, 6.0, 9.0); },
+    [](double y) {
+        return (y < 4.0 ? gauss(y, 4.0, 0.5) : 1.0) * (y > 5.0 ? gauss(y, 5.0, 0.8) : 1.0);
+    },
+};
+
+struct Case {
+    const char* act;
+    const char* accu;
+    double scale;  // of every weight
+};
+
+class BruteForce : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BruteForce, CentroidWithinOneBillionthOfTheRange) {
+    const Case& c = GetParam();
+    const std::array<double, 8> weights = {1.0, 0.9, 0.7, 0.5, 0.8, 0.3, 0.4, 0.6};
+    std::string text =
+        fill(fill(fill(kRules, "terms", ftrtwin::kSmoothTerms), "act", c.act), "accu", c.accu);
+    const std::array<const char*, 8> names = {"lowG", "midB", "highS", "pi",
+                                              "cos",  "z",    "sh",    "gp"};
+    std::string rules;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        char rule[96];
+        std::snprintf(rule, sizeof rule, "    RULE %zu : IF x IS high THEN y IS %s WITH %.17g;\n",
+                      i + 1, names[i], c.scale * weights[i]);
+        rules += rule;
+    }
+    text = fill(text, "rules", rules);
+    ftrtest::RuleBase rb(text);
+    const bool prod = std::string(c.act) == "PROD", max = std::string(c.accu) == "MAX";
+    for (double x : {2.0, 3.7, 5.0, 7.5, 8.8, 10.0}) {
+        constexpr int kPoints = 1000000;
+        double area = 0.0, moment = 0.0;
+        for (int i = 0; i < kPoints; ++i) {
+            const double y = 10.0 * (i + 0.5) / kPoints;
+            double f = 0.0;
+            for (std::size_t t = 0; t < kShapes.size(); ++t) {
+                const double d = c.scale * weights[t] * x / 10.0, m = kShapes[t](y);
+                const double g = prod ? d * m : std::min(d, m);
+                f = max ? std::max(f, g) : f + g;
+            }
+            if (std::string(c.accu) == "BSUM") f = std::min(f, 1.0);
+            area += f;
+            moment += f * (y - 5.0);
+        }
+        rb.set(0, x);
+        EXPECT_NEAR(rb.get(1), 5.0 + moment / area, 1e-9 * 10.0)
+            << c.act << " " << c.accu << " scale " << c.scale << " x=" << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BruteForce,
+                         ::testing::Values(Case{"MIN", "MAX", 1.0}, Case{"PROD", "MAX", 1.0},
+                                           Case{"MIN", "BSUM", 1.0}, Case{"PROD", "BSUM", 1.0},
+                                           Case{"MIN", "NSUM", 1.0}, Case{"PROD", "NSUM", 1.0},
+                                           // degrees near 1e-9: integrated from the shapes
+                                           Case{"MIN", "MAX", 1e-9}, Case{"PROD", "BSUM", 1e-9}));
+
+}  // namespace
