@@ -2,6 +2,7 @@
 # The sanitizer gate: builds the whole suite with clang under AddressSanitizer (with leak
 # checks) and UndefinedBehaviorSanitizer and runs it with ctest; then builds the libFuzzer
 # targets and runs each over its seed corpus for a short smoke, about a minute for all.
+# Every step runs even after a failure; the gate fails at the end if any did.
 #   TM_FUZZ_SECONDS  total smoke time (default 60); 0 skips the smoke
 #   TM_JOBS          build and test parallelism (default: the number of cores)
 set -euo pipefail
@@ -10,6 +11,7 @@ jobs=${TM_JOBS:-$(nproc)}
 fuzz_seconds=${TM_FUZZ_SECONDS:-60}
 san_build=$root/build-sanitize
 fuzz_build=$root/build-fuzz
+failed=()
 
 "$root/scripts/deps.sh"
 
@@ -23,39 +25,41 @@ cmake -S "$root" -B "$san_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTM_WERR
 cmake --build "$san_build" -j "$jobs"
 # LDFLAGS reaches the client project that the install test configures, so that it links the
 # sanitizer runtimes the installed libraries need.
-LDFLAGS="-fsanitize=address,undefined" ctest --test-dir "$san_build" --output-on-failure -j "$jobs"
+LDFLAGS="-fsanitize=address,undefined" ctest --test-dir "$san_build" --output-on-failure \
+  -j "$jobs" || failed+=("sanitizer test suite")
 
 echo "== libFuzzer targets: build"
 cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTM_WERROR=ON \
       -DTM_SANITIZE=ON -DTM_FUZZ=ON -DTM_BUILD_TESTS=OFF -DTM_BUILD_BENCH=OFF
 mapfile -t targets < <(grep -v '^$' "$fuzz_build/fuzz/targets.txt" || true)
-if ((${#targets[@]} == 0)); then
-  echo "no fuzz targets yet"
-  exit 0
+if ((${#targets[@]})); then
+  cmake --build "$fuzz_build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 fi
-cmake --build "$fuzz_build" -j "$jobs" --target "${targets[@]/#/fuzz_}"
-((fuzz_seconds > 0)) || exit 0
 
 # Each target runs from its committed seeds; what it finds on the way goes to a scratch
 # corpus outside the tree, and a crash, hang, leak or UB report fails the gate.
-per_target=$(((fuzz_seconds + ${#targets[@]} - 1) / ${#targets[@]}))
-echo "== libFuzzer smoke: ${#targets[@]} targets, ${per_target} s each"
-failed=()
-for t in "${targets[@]}"; do
-  work=$fuzz_build/smoke/$t
-  rm -rf "$work"
-  mkdir -p "$work/corpus"
-  if "$fuzz_build/fuzz/fuzz_$t" -max_total_time="$per_target" -timeout=10 -rss_limit_mb=2048 \
-       -max_len=65536 -artifact_prefix="$work/" -print_final_stats=1 \
-       "$work/corpus" "$root/fuzz/corpus/$t" > "$work/log" 2>&1; then
-    echo "$t: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log" | grep -o '[0-9]*$') runs, clean"
-  else
-    echo "$t: FAILED (log and reproducer in $work)"
-    tail -n 40 "$work/log"
-    failed+=("$t")
-  fi
-done
+if ((fuzz_seconds > 0 && ${#targets[@]} > 0)); then
+  per_target=$(((fuzz_seconds + ${#targets[@]} - 1) / ${#targets[@]}))
+  echo "== libFuzzer smoke: ${#targets[@]} targets, ${per_target} s each"
+  for t in "${targets[@]}"; do
+    work=$fuzz_build/smoke/$t
+    rm -rf "$work"
+    mkdir -p "$work/corpus"
+    if "$fuzz_build/fuzz/fuzz_$t" -max_total_time="$per_target" -timeout=10 -rss_limit_mb=2048 \
+         -max_len=65536 -artifact_prefix="$work/" -print_final_stats=1 \
+         "$work/corpus" "$root/fuzz/corpus/$t" > "$work/log" 2>&1; then
+      runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log" | grep -o '[0-9]*$')
+      echo "$t: $runs runs, clean"
+    else
+      echo "$t: FAILED (log and reproducer in $work)"
+      tail -n 40 "$work/log"
+      failed+=("fuzz target $t")
+    fi
+  done
+fi
+
 if ((${#failed[@]})); then
-  echo "fuzz smoke failed: ${failed[*]}"
+  echo "sanitizer gate failed: ${failed[*]}"
   exit 1
 fi
+echo "sanitizer gate passed"
