@@ -256,7 +256,15 @@ class ProxyEvaluator {
   public:
     ProxyEvaluator(const Proxy& p, std::span<const Activation> acts, std::vector<double>& work)
         : p_(p), acts_(acts), work_(work) {
-        if (work_.size() < 2 * acts.size()) work_.resize(2 * acts.size());
+        const std::size_t n = acts.size();
+        if (work_.size() < 4 * n) work_.resize(4 * n);
+        cap_ = work_.data() + 2 * n;
+        factor_ = cap_ + n;
+        for (std::size_t k = 0; k < n; ++k) {
+            const bool clip = acts[k].act == TNorm::Min;
+            cap_[k] = clip ? acts[k].degree : std::numeric_limits<double>::infinity();
+            factor_[k] = clip ? 1.0 : acts[k].degree;
+        }
     }
 
     double area = 0.0, moment = 0.0;
@@ -280,10 +288,9 @@ class ProxyEvaluator {
         // Terms whose top on the cell stays below another's bottom never show.
         std::size_t first = best, second = best, count = 1;
         for (std::size_t k = 0; k < n; ++k) {
-            if (k != best && high[k] > floor) {
-                if (count == 1) second = k;
-                ++count;
-            }
+            const bool shows = (k != best) & (high[k] > floor);
+            second = shows && count == 1 ? k : second;
+            count += shows;
         }
         if (count == 1) {
             term(cell, first, -1.0, 1.0, fit(cell, first).pa, fit(cell, first).pb);
@@ -374,10 +381,9 @@ class ProxyEvaluator {
         if (u >= 1.0) return fit(cell, k).pb;
         return powers<N>(coef(cell, k), u);
     }
-    double value(std::size_t k, double m) const {
-        const Activation& a = acts_[k];
-        return a.act == TNorm::Min ? std::min(a.degree, m) : a.degree * m;
-    }
+    // Activation k of membership m: min(cap, factor m) covers both MIN
+    // (cap d, factor 1) and PROD (no cap, factor d) without a branch.
+    double value(std::size_t k, double m) const { return std::min(cap_[k], factor_[k] * m); }
 
     void constant(std::size_t cell, double c, double ua, double ub) {
         const double h = p_.cells_[cell].half, off = p_.cells_[cell].mid - p_.centre_;
@@ -518,7 +524,9 @@ class ProxyEvaluator {
 
     const Proxy& p_;
     std::span<const Activation> acts_;
-    std::vector<double>& work_;
+    std::vector<double>& work_;  // bounds of the current cell, then caps and factors
+    double* cap_ = nullptr;
+    double* factor_ = nullptr;
 };
 
 ProxyResult Proxy::centroid(const OutputVariable& v, std::span<const Activation> acts,
