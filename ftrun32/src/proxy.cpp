@@ -461,15 +461,28 @@ class ProxyEvaluator {
         };
         const double da = diff(ua), db = diff(ub);
         if (da * db < 0.0) {
-            const double r = newton(
-                [&](double u, double& slope) {
-                    double sk = 0.0;
-                    const double gi = valueSlope(cell, i, u, slope),
-                                 gk = valueSlope(cell, k, u, sk);
-                    slope -= sk;
-                    return gi - gk;
-                },
-                ua, ub, da, db);
+            // Clipped at both ends, an activation is flat between them (its
+            // term is monotone there): the other one crosses its level.
+            const auto flat = [&](std::size_t j) {
+                return factor_[j] * raw(cell, j, ua) >= cap_[j] &&
+                       factor_[j] * raw(cell, j, ub) >= cap_[j];
+            };
+            double r;
+            if (flat(i) || flat(k)) {
+                const std::size_t level = flat(i) ? i : k, other = level == i ? k : i;
+                r = clipRoot(coef(cell, other), cap_[level] / factor_[other], ua, ub,
+                             raw(cell, other, ua), raw(cell, other, ub));
+            } else {
+                r = newton(
+                    [&](double u, double& slope) {
+                        double sk = 0.0;
+                        const double gi = valueSlope(cell, i, u, slope),
+                                     gk = valueSlope(cell, k, u, sk);
+                        slope -= sk;
+                        return gi - gk;
+                    },
+                    ua, ub, da, db);
+            }
             const std::size_t left = da > 0.0 ? i : k, right = da > 0.0 ? k : i;
             term(cell, left, ua, r, raw(cell, left, ua), raw(cell, left, r));
             term(cell, right, r, ub, raw(cell, right, r), raw(cell, right, ub));
