@@ -121,8 +121,15 @@ std::string ReportOps::GetReportString(const std::string& objpath, const std::st
         if (!ToObject.empty()) command = ReportCommand(objpath, reportname) + " " + ToObject;
         const Reply reply = Send(command);
         const int64_t last = reply.Count() - 1;
-        for (int64_t i = Header ? 0 : 1; i <= last; ++i) {
+        const int64_t first = Header ? 0 : 1;
+        for (int64_t i = first; i <= last; ++i) {
             const std::string line = reply.Line(i);  // read before anything is appended
+            if (i == first) {
+                // Room for the whole report at once, judged by its first line with a quarter
+                // to spare: a long report is not regrown (and copied) step by step.
+                const auto lines = static_cast<std::size_t>(last - first + 1);
+                joined.reserve(lines * (line.size() + 3) / 4 * 5);
+            }
             joined += ' ';
             joined += line;
             joined += "\r\n";
