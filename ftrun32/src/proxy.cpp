@@ -20,6 +20,9 @@ constexpr int kTests = 2 * N;         // interior points where a fit is checked
 constexpr double kTolerance = 1e-14;  // largest deviation of an accepted fit, well above rounding
 constexpr int kMaxDepth = 48;
 constexpr std::size_t kMaxCells = 4096;
+// Stand-ins are given up beyond this many coefficients (32 MB): large rule
+// bases with many smooth terms integrate the shapes themselves.
+constexpr std::size_t kMaxCoefficients = std::size_t{1} << 22;
 // The stand-ins answer when their error bound stays below this share of the area.
 constexpr double kShare = 1e-11;
 
@@ -178,11 +181,17 @@ Proxy::Proxy(const OutputVariable& v) {
         if (x > v.lo && x < v.hi) cuts.push_back(x);
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    for (std::size_t c = 0; c + 1 < cuts.size(); ++c) build(v, cuts[c], cuts[c + 1], 0);
+    if ((cuts.size() - 1) * terms_ * kStride > kMaxCoefficients) return;
+    for (std::size_t c = 0; c + 1 < cuts.size() && monotone_; ++c)
+        build(v, cuts[c], cuts[c + 1], 0);
     usable_ = monotone_;
 }
 
 void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
+    if ((cells_.size() + 1) * terms_ * kStride > kMaxCoefficients) {
+        monotone_ = false;  // too large to keep: never used
+        return;
+    }
     const double mid = 0.5 * (a + b), half = 0.5 * (b - a);
     const Nodes& nd = nodes();
     constexpr std::size_t kSeries = 3 * N + 3;  // Chebyshev series of p and its two integrals

@@ -55,7 +55,7 @@ class Proxy {
     void build(const OutputVariable& v, double a, double b, int depth);
 
     bool usable_ = false;
-    bool monotone_ = true;  // every term rises or falls on every cell
+    bool monotone_ = true;  // every term rises or falls on every cell, within the size limit
     std::size_t terms_ = 0;
     double centre_ = 0.0, width_ = 0.0;
     std::vector<Cell> cells_;

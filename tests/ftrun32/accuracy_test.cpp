@@ -109,4 +109,23 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BruteForce,
                                            // degrees near 1e-9: integrated from the shapes
                                            Case{"MIN", "MAX", 1e-9}, Case{"PROD", "BSUM", 1e-9}));
 
+// Thousands of smooth output terms: too many to fit at load, integrated from
+// the shapes. One Gaussian fires, centred on the range: its centroid is 5.
+TEST(ManySmoothTerms, LoadAndIntegrateTheShapes) {
+    std::string terms = "    RANGE := (0 .. 10);\n";
+    for (int i = 0; i < 3000; ++i) {
+        char term[64];
+        std::snprintf(term, sizeof term, "    TERM t%d := gauss %.17g 1;\n", i, i / 300.0);
+        terms += term;
+    }
+    const std::string text = std::string("FUNCTION_BLOCK many\n") + ftrtest::kRampInput +
+                             "DEFUZZIFY y\n" + terms +
+                             "    METHOD : COG;\nEND_DEFUZZIFY\nRULEBLOCK r\n"
+                             "    RULE 1 : IF x IS high THEN y IS t1500;\n"
+                             "END_RULEBLOCK\nEND_FUNCTION_BLOCK\n";
+    ftrtest::RuleBase rb(text);
+    rb.set(0, 7.0);
+    EXPECT_NEAR(rb.get(1), 5.0, 1e-9);
+}
+
 }  // namespace
