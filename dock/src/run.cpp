@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "automation/automation.h"
+#include "ftrun32/ftrun32.h"
 #include "moorix/moorixlib.h"
 #include "plot.h"
 
@@ -46,15 +47,11 @@ std::string Fmt(const char* format, double v) {
 std::string RuntimeDiagnostic() {
     void* lib = dlopen("libftrun32.so", RTLD_NOW | RTLD_NOLOAD);
     if (!lib) return {};
-    struct Diagnostic {
-        const char* file;
-        int32_t line, column;
-        const char *expected, *found, *message;
-    };
-    using LastError = const Diagnostic* (*)();
+    // The runtime's own declaration, so that the call has the function's exact type.
+    using LastError = decltype(&ftrLastError);
     std::string text;
     if (auto fn = reinterpret_cast<LastError>(dlsym(lib, "ftrLastError"))) {
-        if (const Diagnostic* d = fn(); d && d->message) text = d->message;
+        if (const FtrDiagnostic* d = fn(); d && d->message) text = d->message;
     }
     dlclose(lib);
     return text;
