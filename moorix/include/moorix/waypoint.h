@@ -8,7 +8,7 @@
 //   list->LoadXMLWaypoints("approach.xml", serr);
 //   auto wp = list->FirstWayPoint();
 //   wp->Advise([](std::string_view event, auto) { /* "OnStation" or "TimeComplete" */ });
-//   wp->Position(dx - wp->Xoffset(), ...);  // each step
+//   wp->Position(x + wp->Xoffset(), ...);  // each step: offset from the waypoint (stored negated)
 //   wp->T(t);
 #include <cstdint>
 #include <memory>
