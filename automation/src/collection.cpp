@@ -4,29 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "fold.h"
+
 namespace automation {
 
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHigh = 0x8080808080808080ULL;
-
-// Eight characters with their capitals folded to lower case, without branches.
-uint64_t FoldWord(uint64_t word) {
-    // Per character: the high bit set when it lies in 'A'..'Z' (and is 7-bit).
-    const uint64_t low7 = word & ~kHigh;
-    const uint64_t above_z = low7 + kOnes * (0x7F - 'Z');
-    const uint64_t from_a = low7 + kOnes * (0x80 - 'A');
-    const uint64_t upper = (from_a ^ above_z) & ~word & kHigh;
-    return word | (upper >> 2);  // sets the 0x20 bit of the capitals
-}
-
-// The characters from p on, at most eight (n), as one word; missing characters are zero.
-uint64_t Load(const char* p, std::size_t n) {
-    uint64_t word = 0;
-    std::memcpy(&word, p, n < 8 ? n : 8);
-    return word;
-}
+using detail::FoldWord;
+using detail::LoadWord;
 
 uint64_t Mix(uint64_t h) {
     h *= 0x9E3779B97F4A7C15ULL;
@@ -38,8 +23,8 @@ uint64_t FoldedHash(std::string_view key) {
     const std::size_t size = key.size();
     uint64_t h = Mix(size + 1);
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) h = Mix(h ^ FoldWord(Load(key.data() + i, 8)));
-    if (i < size) h = Mix(h ^ FoldWord(Load(key.data() + i, size - i)));
+    for (; i + 8 <= size; i += 8) h = Mix(h ^ FoldWord(LoadWord(key.data() + i, 8)));
+    if (i < size) h = Mix(h ^ FoldWord(LoadWord(key.data() + i, size - i)));
     return Mix(h ^ (h >> 32));
 }
 
@@ -49,23 +34,10 @@ bool EqualsFolded(const std::string& folded, std::string_view key) {
     if (folded.size() != size) return false;
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
-        if (Load(folded.data() + i, 8) != FoldWord(Load(key.data() + i, 8))) return false;
+        if (LoadWord(folded.data() + i, 8) != FoldWord(LoadWord(key.data() + i, 8))) return false;
     }
     return i == size ||
-           Load(folded.data() + i, size - i) == FoldWord(Load(key.data() + i, size - i));
-}
-
-std::string Folded(std::string_view key) {
-    std::string folded(key);
-    std::size_t i = 0;
-    for (; i + 8 <= folded.size(); i += 8) {
-        const uint64_t word = FoldWord(Load(folded.data() + i, 8));
-        std::memcpy(folded.data() + i, &word, 8);
-    }
-    for (; i < folded.size(); ++i) {
-        if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = static_cast<char>(folded[i] | 0x20);
-    }
-    return folded;
+           LoadWord(folded.data() + i, size - i) == FoldWord(LoadWord(key.data() + i, size - i));
 }
 
 // Room for one more element without giving up the doubling growth (reserve(size + 1) would).
@@ -133,7 +105,7 @@ void Collection::Add(Variant item, std::string_view key) {
     const uint64_t hash = FoldedHash(key);
     if (Find(key, hash) != npos) throw Error(ErrorCode::KeyAlreadyExists);
     // Everything that may fail comes first, so a failed Add leaves the collection as it was.
-    Key entry{Folded(key), hash, true};
+    Key entry{FoldCase(key), hash, true};
     if (2 * (keyed_ + 1) > index_.size()) {
         // The first key sizes the index for the room reserved, so a reserved collection is
         // indexed once.

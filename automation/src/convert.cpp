@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "automation/error.h"
+#include "automation/object.h"
 
 namespace automation {
 
@@ -30,11 +31,8 @@ bool IsBlank(char c) {
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 bool IsDigitOf(char c, unsigned base) {
-    const char l = LowerAscii(c);
+    const char l = FoldChar(c);
     return base == 16 ? IsDigit(l) || (l >= 'a' && l <= 'f') : l >= '0' && l <= '7';
 }
 
@@ -143,14 +141,14 @@ enum class Status { Ok, Mismatch, Overflow };
 // &H and &O: up to 32 bits; a value that fits in 16 bits is a 16-bit integer, so &HFFFF is -1.
 Status ParsePrefixed(const char* p, const char* end, double& result) {
     if (p == end) return Status::Mismatch;  // "&" alone
-    const char kind = LowerAscii(*p);
+    const char kind = FoldChar(*p);
     if (kind != 'h' && kind != 'o') return Status::Mismatch;
     ++p;
     const unsigned base = kind == 'h' ? 16 : 8;
     uint64_t value = 0;
     int count = 0;
     for (; p < end; ++p, ++count) {
-        const char c = LowerAscii(*p);
+        const char c = FoldChar(*p);
         unsigned digit;
         if (c >= '0' && c <= '9') {
             digit = static_cast<unsigned>(c - '0');
@@ -462,7 +460,7 @@ int MonthFromName(std::string_view word) {
         if (word.size() != 3 && word.size() != name.size()) continue;
         bool match = true;
         for (std::size_t k = 0; k < word.size() && match; ++k) {
-            match = LowerAscii(word[k]) == LowerAscii(name[k]);
+            match = FoldChar(word[k]) == FoldChar(name[k]);
         }
         if (match) return i + 1;
     }
@@ -503,9 +501,9 @@ bool Tokenize(std::string_view text, std::array<Token, kMaxTokens>& tokens, std:
                 ++i;
             }
             const std::string_view word = text.substr(start, i - start);
-            if (word.size() == 2 && LowerAscii(word[1]) == 'm' &&
-                (LowerAscii(word[0]) == 'a' || LowerAscii(word[0]) == 'p')) {
-                t.kind = LowerAscii(word[0]) == 'a' ? Token::Am : Token::Pm;
+            if (word.size() == 2 && FoldChar(word[1]) == 'm' &&
+                (FoldChar(word[0]) == 'a' || FoldChar(word[0]) == 'p')) {
+                t.kind = FoldChar(word[0]) == 'a' ? Token::Am : Token::Pm;
             } else {
                 t.kind = Token::Month;
                 t.value = MonthFromName(word);
@@ -803,9 +801,9 @@ std::string FormatDate(Date date, std::string_view pattern) {
     out.reserve(pattern.size() + 8);
     std::size_t i = 0;
     while (i < pattern.size()) {
-        const char c = LowerAscii(pattern[i]);
+        const char c = FoldChar(pattern[i]);
         std::size_t run = 1;
-        while (i + run < pattern.size() && LowerAscii(pattern[i + run]) == c) ++run;
+        while (i + run < pattern.size() && FoldChar(pattern[i + run]) == c) ++run;
         // The longest token the run starts with; the rest of the run is read again.
         std::size_t used = 1;
         switch (c) {

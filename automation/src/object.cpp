@@ -1,5 +1,9 @@
 #include "automation/object.h"
 
+#include <cstring>
+
+#include "fold.h"
+
 namespace automation {
 
 Object::~Object() = default;
@@ -13,19 +17,19 @@ Variant Object::Invoke(std::string_view member, CallKind kind, std::span<Variant
 
 std::string FoldCase(std::string_view text) {
     std::string folded(text);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::size_t i = 0;
+    for (; i + 8 <= folded.size(); i += 8) {
+        const uint64_t word = detail::FoldWord(detail::LoadWord(folded.data() + i, 8));
+        std::memcpy(folded.data() + i, &word, 8);
     }
+    for (; i < folded.size(); ++i) folded[i] = FoldChar(folded[i]);
     return folded;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+        if (FoldChar(a[i]) != FoldChar(b[i])) return false;
     }
     return true;
 }

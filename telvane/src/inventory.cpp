@@ -100,9 +100,9 @@ std::string InventoryOps::FindPath(const Lookup& lookup, std::string_view name,
     // A matching piece ends in the class word and the name (then only white space, when
     // trimmed), and that is the first occurrence of the class word in it. Search the listing
     // for the two together, without regard to case: one pass, whatever the number of pieces.
-    const std::string word = text::FoldedCopy(lookup.class_word);
-    const std::string wanted = word + text::FoldedCopy(name);
-    const std::string folded_parent = text::FoldedCopy(parent);
+    const std::string word = automation::FoldCase(lookup.class_word);
+    const std::string wanted = word + automation::FoldCase(name);
+    const std::string folded_parent = automation::FoldCase(parent);
     const std::string_view listed = listing;
     std::size_t from = 0;  // the start of a piece not yet searched
     for (std::size_t hit; (hit = text::FindNoCase(listed, wanted, from)) != npos;) {
@@ -167,7 +167,7 @@ InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std:
         return result;
     }
     CatchInto(serr, [&] {
-        const std::string folded_parent = text::FoldedCopy(parent);
+        const std::string folded_parent = automation::FoldCase(parent);
         text::ClassWordPieces pieces(names, listing.class_word);
         std::string_view piece;
         for (std::size_t at; pieces.Next(piece, at);) {
@@ -238,7 +238,7 @@ Variant InventoryOps::ShowNamesAndPath(ObjectType ObjType, std::string& serr) {
     CatchInto(serr, [&] {
         const char* class_name = ShowNamesClass(ObjType, true);
         const std::string names = Send(ShowNamesCommand(class_name)).Line(0);
-        const std::string word = text::FoldedCopy(std::string("/") + class_name + "/");
+        const std::string word = automation::FoldCase(std::string("/") + class_name + "/");
         const std::string_view listed = text::TrimBlanks(names);
         const std::vector<std::string_view> pieces = text::Split(listed, ' ');
         automation::TextTable table(3, std::max<std::size_t>(2, pieces.size()));

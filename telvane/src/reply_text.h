@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,51 +78,11 @@ inline std::string_view TrimTrailingWhite(std::string_view text) {
     return text;
 }
 
-inline char Fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// A text with its letters folded to lower case, for searches without regard to case. Eight
-// characters at a time without branches, so long listings fold at memory speed.
-class FoldedText {
-  public:
-    explicit FoldedText(std::string_view text)
-        : size_(text.size()), chars_(std::make_unique_for_overwrite<char[]>(text.size())) {
-        constexpr uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr uint64_t kHigh = 0x8080808080808080ULL;
-        char* out = chars_.get();
-        std::size_t i = 0;
-        for (; i + 8 <= size_; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            // Per character: the high bit set when it lies in 'A'..'Z' (and is 7-bit).
-            const uint64_t low7 = word & ~kHigh;
-            const uint64_t above_z = low7 + kOnes * (0x7F - 'Z');
-            const uint64_t from_a = low7 + kOnes * (0x80 - 'A');
-            const uint64_t upper = (from_a ^ above_z) & ~word & kHigh;
-            word |= upper >> 2;  // sets the 0x20 bit of the capitals
-            std::memcpy(out + i, &word, 8);
-        }
-        for (; i < size_; ++i) out[i] = Fold(text[i]);
-    }
-    std::string_view View() const { return {chars_.get(), size_}; }
-
-  private:
-    std::size_t size_;
-    std::unique_ptr<char[]> chars_;
-};
-
-inline std::string FoldedCopy(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) c = Fold(c);
-    return folded;
-}
-
 // Whether text holds word (already folded) at position i, its letters folded; the first
 // character is known to match.
 inline bool RestMatches(const char* text, std::size_t i, std::string_view word) {
     for (std::size_t k = 1; k < word.size(); ++k) {
-        if (Fold(text[i + k]) != word[k]) return false;
+        if (automation::FoldChar(text[i + k]) != word[k]) return false;
     }
     return true;
 }
@@ -211,7 +170,7 @@ inline std::size_t FindNoCase(std::string_view text, std::string_view word, std:
     }
 #endif
     for (; i <= last; ++i) {
-        if (Fold(t[i]) == word[0] && RestMatches(t, i, word)) return i;
+        if (automation::FoldChar(t[i]) == word[0] && RestMatches(t, i, word)) return i;
     }
     return npos;
 }
@@ -236,7 +195,7 @@ inline std::size_t PieceEnd(std::string_view text, std::size_t i) {
 class ClassWordPieces {
   public:
     ClassWordPieces(std::string_view text, std::string_view word)
-        : text_(text), word_(FoldedCopy(word)) {}
+        : text_(text), word_(automation::FoldCase(word)) {}
 
     // The next such piece and where the word starts in it.
     bool Next(std::string_view& piece, std::size_t& at) {

@@ -124,6 +124,21 @@ TEST(LateBound, MemberNamesKeepTheirDeclaredSpelling) {
     EXPECT_EQ(w.Members()->Names(), expected);
 }
 
+// Folding eight characters at a time gives what folding one at a time gives, for every
+// character value and at every offset.
+TEST(FoldCase, FoldsEveryCharacterAsTheSingleCharacterRuleDoes) {
+    std::string all;
+    for (int round = 0; round < 3; ++round) {
+        for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    }
+    for (std::size_t offset = 0; offset < 9; ++offset) {
+        const std::string_view text = std::string_view(all).substr(offset);
+        std::string expected(text);
+        for (char& c : expected) c = FoldChar(c);
+        EXPECT_EQ(FoldCase(text), expected) << offset;
+    }
+}
+
 TEST(Collection, PositionsKeysAndEnumeration) {
     Collection c;
     c.Add(Variant(1.5), std::string_view("Alt"));

@@ -465,20 +465,5 @@ TEST_F(Inventory, SensorQueryReturnsTheFirstLineUnchangedAndRaisesItsFailures) {
     EXPECT_THROW(connect->SensorQuery("y", serr), automation::Error);
 }
 
-// Folding eight characters at a time gives what folding one at a time gives, for every
-// character value and at every offset.
-TEST(FoldedText, FoldsEveryCharacterAsTheSingleCharacterRuleDoes) {
-    std::string all;
-    for (int round = 0; round < 3; ++round) {
-        for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
-    }
-    for (std::size_t offset = 0; offset < 9; ++offset) {
-        const std::string_view text = std::string_view(all).substr(offset);
-        std::string expected(text);
-        for (char& c : expected) c = text::Fold(c);
-        EXPECT_EQ(text::FoldedText(text).View(), expected) << offset;
-    }
-}
-
 }  // namespace
 }  // namespace telvane

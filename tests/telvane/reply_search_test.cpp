@@ -11,9 +11,7 @@ namespace {
 
 // The search one character at a time over a folded copy: what the block search must give.
 std::size_t Reference(std::string_view text, std::string_view word, std::size_t from) {
-    std::string folded(text);
-    for (char& c : folded) c = text::Fold(c);
-    return folded.find(word, from);
+    return automation::FoldCase(text).find(word, from);
 }
 
 // Every position of the word in texts long enough for the wide blocks, the narrow blocks and

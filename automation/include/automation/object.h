@@ -41,6 +41,10 @@ public:
     virtual const MemberTableBase* Members() const { return nullptr; }
 };
 
+// A character with an ASCII capital folded to lower case.
+constexpr char FoldChar(char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 // Lower-case copy (ASCII letters), for comparisons without regard to letter case.
 AUTOMATION_API std::string FoldCase(std::string_view text);
 AUTOMATION_API bool EqualsNoCase(std::string_view a, std::string_view b);
