@@ -6,6 +6,7 @@
 
 #include "automation/convert.h"
 #include "automation/error.h"
+#include "reply_text.h"
 
 namespace telvane::functions {
 
@@ -15,26 +16,8 @@ bool IsTrailingWhiteSpace(char c) {
     return c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\0' || c == '\t' || c == ' ';
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator, start);
-        if (end == std::string::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
-const std::string& Field(const std::vector<std::string>& fields, std::size_t index) {
-    if (index >= fields.size()) {
-        throw automation::Error(automation::ErrorCode::SubscriptOutOfRange);
-    }
-    return fields[index];
-}
+using text::Field;
+using text::Split;
 
 std::optional<int16_t> TryWholeNumber(std::string_view text) {
     try {
@@ -46,7 +29,7 @@ std::optional<int16_t> TryWholeNumber(std::string_view text) {
 
 // The day of month: the field itself, else the field without one leading character (such
 // as the quote around a reply value), else 0.
-int16_t DayField(const std::vector<std::string>& fields) {
+int16_t DayField(const std::vector<std::string_view>& fields) {
     if (fields.empty()) {
         return 0;
     }
@@ -54,7 +37,7 @@ int16_t DayField(const std::vector<std::string>& fields) {
         return *day;
     }
     if (!fields[0].empty()) {
-        if (auto day = TryWholeNumber(std::string_view(fields[0]).substr(1))) {
+        if (auto day = TryWholeNumber(fields[0].substr(1))) {
             return *day;
         }
     }
@@ -76,12 +59,12 @@ std::string TrimTrailingWhiteSpace(const std::string& text) {
 }
 
 automation::Date ParseUTCGText(const std::string& text, std::string& serr) {
-    const std::vector<std::string> fields = Split(text, ' ');
+    const std::vector<std::string_view> fields = Split(text, ' ');
     const int16_t day = DayField(fields);
     try {
-        const std::string& month = Field(fields, 1);
+        const std::string_view month = Field(fields, 1);
         const int16_t year = automation::TextToInt16(Field(fields, 2));
-        const std::vector<std::string> time = Split(Field(fields, 3), ':');
+        const std::vector<std::string_view> time = Split(Field(fields, 3), ':');
         int16_t hour = automation::TextToInt16(Field(time, 0));
         int16_t minute = automation::TextToInt16(Field(time, 1));
         double seconds = automation::TextToDouble(Field(time, 2).substr(0, 5));
@@ -89,9 +72,9 @@ automation::Date ParseUTCGText(const std::string& text, std::string& serr) {
         int16_t extra_days = 0;
         CarryTimeFields(extra_days, hour, minute, seconds);
         const std::string date_text =
-            month + "/" + automation::NumberText(day) + "/" + automation::NumberText(year) + " " +
-            automation::NumberText(hour) + ":" + automation::NumberText(minute) + ":" +
-            automation::NumberText(seconds);
+            std::string(month) + "/" + automation::NumberText(day) + "/" +
+            automation::NumberText(year) + " " + automation::NumberText(hour) + ":" +
+            automation::NumberText(minute) + ":" + automation::NumberText(seconds);
         automation::Date date = automation::TextToDate(date_text);
         if (extra_days != 0) {
             const automation::DateParts parts = automation::SplitDate(date);
