@@ -1,53 +1,118 @@
-// A scripted scenario session through Telvane, as a scripting client would run it: the
-// Connect class created by name and called by member name. The application is the project's
-// scriptable double, answering a few commands the way a scenario would.
+// A scenario session through Telvane on the embedded simulation engine, as a scripting
+// client would run it: Connect created by name, bound by LoadOrvex, called by member name.
+// Satellites come from examples/satellites.tle; a ground facility and an aircraft route are
+// made by commands; positions, a report and its XML document are printed and written.
+//   example-telvane-session [<element set file> [<output folder>]]
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include "automation/automation.h"
-#include "orvexsim/application_double.h"
+
+#ifndef TELVANE_EXAMPLES_DIR
+#define TELVANE_EXAMPLES_DIR "examples"
+#endif
 
 using automation::CallMethod;
+using automation::GetProperty;
+using automation::ObjectRef;
 using automation::Variant;
 
-int main() {
-    auto script = std::make_shared<orvexsim::Script>();
-    script->Answer("GetEpoch *", {"\"1 Jul 1999 00:00:00.00\""})
-        .Answer("AllInstanceNames /",
-                {"/Scenario/Demo/Satellite/Sat1 /Scenario/Demo/Satellite/Sat1/Sensor/Cam "
-                 "/Scenario/Demo/Ship/Tender\n"})
-        .Answer("Position */Satellite/Sat1", {"12.5 -45.25 402.1 0.01 0.02 -0.001"})
-        .Reject("Load / Scenario /missing.sc", "Scenario file not found");
-    orvexsim::RegisterApplicationDouble(script);
+namespace {
 
+constexpr int kSatellite = 13, kFacility = 8, kAircraft = 2;  // ObjectType values
+constexpr int kDetTimeAccFromVel = 2;                         // WayPointOp
+
+// Stops the session at the first failure an operation reports in serr.
+void Check(const Variant& serr, const char* what) {
+    if (!serr.ToText().empty()) throw std::runtime_error(std::string(what) + ": " + serr.ToText());
+}
+
+std::string Field(const ObjectRef& record, const char* key) {
+    return GetProperty(record, "Item", key).ToText();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string elements = argc > 1 ? argv[1] : TELVANE_EXAMPLES_DIR "/satellites.tle";
+    const std::filesystem::path output = argc > 2 ? argv[2] : "telvane-output";
     try {
-        automation::ObjectRef connect = automation::CreateObject("Telvane.Connect");
+        const ObjectRef connect = automation::CreateObject("Telvane.Connect");
         CallMethod(connect, "LoadOrvex");
-
         Variant serr("");
+
+        CallMethod(connect, "SetEpoch", "1 Jan 2027 00:00:00.00", serr);
+        CallMethod(connect, "SetTimePeriod", "1 Jan 2027 00:00:00.00", "1 Jan 2027 06:00:00.00", serr);
+        Check(serr, "time period");
         std::cout << "epoch: " << CallMethod(connect, "GetEpoch", serr).ToText() << "\n";
-        std::cout << "satellite path: "
-                  << CallMethod(connect, "GetObjectPathSatellite", "sat1", serr).ToText() << "\n";
 
-        automation::ObjectRef position =
-            CallMethod(connect, "Position", "*/Satellite/Sat1", serr).ToObject();
-        std::cout << "altitude: " << automation::GetProperty(position, "", "Alt").ToText()
-                  << " km\n";
+        // Satellites from the element set file, grouped in a constellation.
+        CallMethod(connect, "TLEFileLoad", elements, true, 60.0, "", "", true, false, serr);
+        // TLEFileLoad reports nothing itself: a missing station means the load failed.
+        if (CallMethod(connect, "GetObjectPathSatellite", "ORBITAL-STATION", serr).ToText().empty()) {
+            throw std::runtime_error("the element sets of " + elements + " did not load");
+        }
 
-        Variant sensors = CallMethod(connect, "AllSensors", serr);
-        std::cout << "sensors: " << automation::GetProperty(sensors.ToObject(), "Count").ToText()
+        // A ground facility and an aircraft flying three legs at 0.22 km/s.
+        Variant path("");
+        CallMethod(connect, "NewObject", "Boulder", kFacility, path, serr);
+        CallMethod(connect, "SetPositionFacilityTarget", path, 40.015, -105.27, 1.655, serr);
+        Variant jet("");
+        CallMethod(connect, "NewObject", "Courier", kAircraft, jet, serr);
+        for (const auto& [lat, lon] : {std::pair{"39.86", "-104.67"}, {"41.14", "-104.82"}, {"42.87", "-106.33"}}) {
+            CallMethod(connect, "AddWayPoint", kDetTimeAccFromVel, jet, lat, lon, "10.5", serr, "", "0.22");
+        }
+        Check(serr, "objects");
+
+        std::cout << "objects:\n";
+        const std::string listing = CallMethod(connect, "AllInstanceNames", serr).ToText();
+        for (std::size_t at = 0; at < listing.size();) {
+            const std::size_t blank = std::min(listing.find(' ', at), listing.size());
+            std::cout << "  " << listing.substr(at, blank - at) << "\n";
+            at = blank + 1;
+        }
+
+        const char* when = "1 Jan 2027 01:00:00.00";
+        std::cout << "positions at " << when << " (lat deg, lon deg, alt km):\n";
+        for (const char* name : {"ORBITAL-STATION", "SUNSYNC-IMAGER", "MOLNIYA-RELAY", "GEO-BEACON"}) {
+            const std::string sat = CallMethod(connect, "GetObjectPathSatellite", name, serr).ToText();
+            const ObjectRef record = CallMethod(connect, "Position", sat, serr, when).ToObject();
+            Check(serr, name);
+            std::cout << "  " << std::left << std::setw(16) << name << std::right << std::setw(12)
+                      << Field(record, "Lat") << std::setw(14) << Field(record, "Lon") << std::setw(14)
+                      << Field(record, "Alt") << "\n";
+        }
+        const ObjectRef base = CallMethod(connect, "Position", path, serr, when).ToObject();
+        std::cout << "  Boulder          " << Field(base, "Lat") << " " << Field(base, "Lon") << " "
+                  << Field(base, "Alt") << "\n";
+
+        Variant alt_ft(0.0), heading(int16_t{0}), mph(0.0), yaw(0.0), pitch(0.0), roll(0.0);
+        CallMethod(connect, "GetACInstruments", jet, "1 Jan 2027 00:30:00.00", alt_ft, heading, mph, yaw, pitch,
+                   roll, serr);
+        Check(serr, "instruments");
+        std::cout << "Courier at 00:30: heading " << heading.ToText() << " deg, " << mph.ToText() << " mph, "
+                  << alt_ft.ToText() << " ft\n";
+
+        // The station's ground track for its first ten minutes, as text and as XML.
+        const std::string station = CallMethod(connect, "GetObjectPathSatellite", "ORBITAL-STATION", serr).ToText();
+        const Variant from(automation::MakeDate(2027, 1, 1)), to(automation::MakeDate(2027, 1, 1, 0, 10));
+        std::cout << "LLA Position report of ORBITAL-STATION:\n  "
+                  << CallMethod(connect, "GetReportString", station, "LLAPosition", true, serr, from, to).ToText()
                   << "\n";
-
-        Variant failure("");
-        bool loaded = CallMethod(connect, "LoadScenario", "/missing.sc", failure).ToBool();
-        std::cout << "load scenario: " << (loaded ? "loaded" : "failed: " + failure.ToText())
-                  << "\n";
-
-        std::cout << "commands sent:\n";
-        for (const std::string& command : script->Commands()) std::cout << "  " << command << "\n";
+        const std::string xml = CallMethod(connect, "GetReportXML", station, "LLAPosition", serr, from, to).ToText();
+        Check(serr, "report");
+        std::filesystem::create_directories(output);
+        const std::filesystem::path file = output / "orbital-station-lla.xml";
+        std::ofstream(file) << xml;
+        std::cout << "XML report written to " << file.string() << " (" << xml.size() << " bytes)\n";
     } catch (const automation::Error& e) {
         std::cerr << "error " << e.Number() << ": " << e.Description() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << "\n";
         return 1;
     }
     return 0;

@@ -13,6 +13,9 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::unordered_map<std::string, ClassFactory> classes;  // folded prog id
+    // Classes their libraries registered when loaded; a class registered by RegisterClass
+    // stands in front of them until it is unregistered (a library is loaded only once).
+    std::unordered_map<std::string, ClassFactory> library_classes;
     std::unordered_map<std::string, std::string> library_files;  // folded library name
 };
 
@@ -66,8 +69,9 @@ std::string LoadLibraryFor(const std::string& library) {
 ClassFactory FindFactory(const std::string& folded) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
-    auto it = r.classes.find(folded);
-    return it == r.classes.end() ? ClassFactory() : it->second;
+    if (auto it = r.classes.find(folded); it != r.classes.end()) return it->second;
+    auto it = r.library_classes.find(folded);
+    return it == r.library_classes.end() ? ClassFactory() : it->second;
 }
 
 }  // namespace
@@ -125,7 +129,9 @@ ObjectRef CreateObject(std::string_view prog_id) {
 }
 
 ClassRegistration::ClassRegistration(std::string_view prog_id, ClassFactory factory) {
-    RegisterClass(prog_id, std::move(factory));
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    r.library_classes[FoldCase(prog_id)] = std::move(factory);
 }
 
 }  // namespace automation

@@ -27,6 +27,7 @@ public:
 
 private:
     std::unique_ptr<Scenario> scenario_;
+    std::string default_directory_;  // the working directory when the engine was made
 };
 
 }  // namespace orvex

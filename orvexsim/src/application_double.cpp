@@ -154,11 +154,21 @@ const automation::MemberTableBase* ApplicationDouble::Members() const {
 }
 
 void RegisterApplicationDouble(std::shared_ptr<Script> script) {
+    automation::RegisterClass(kApplicationDoubleClass, [script] {
+        return std::make_shared<ApplicationDouble>(script);
+    });
+}
+
+void ReplaceApplicationWithDouble(std::shared_ptr<Script> script) {
+    RegisterApplicationDouble(script);
     automation::RegisterClass("Orvex.Application", [script] {
         return std::make_shared<ApplicationDouble>(script);
     });
 }
 
-void UnregisterApplicationDouble() { automation::UnregisterClass("Orvex.Application"); }
+void UnregisterApplicationDouble() {
+    automation::UnregisterClass(kApplicationDoubleClass);
+    automation::UnregisterClass("Orvex.Application");
+}
 
 }  // namespace orvexsim

@@ -109,7 +109,7 @@ TEST_F(Binding, LoadOrvexCreatesTheApplicationAndKeepsOnlyItsCommandObject) {
 }
 
 TEST_F(Binding, LoadOrvexThroughTheRegisteredDouble) {
-    orvexsim::RegisterApplicationDouble(script);
+    orvexsim::ReplaceApplicationWithDouble(script);
     ASSERT_TRUE(automation::IsClassRegistered("Orvex.Application"));
     connect->LoadOrvex();
     EXPECT_TRUE(Reaches(script));
@@ -123,14 +123,24 @@ TEST_F(Binding, LoadOrvexFailsSilentlyAndKeepsThePreviousCommandObject) {
         std::string serr;
         ASSERT_TRUE(connect->LoadXControl(previous, serr));
         script->Reset().FailMember(member, "refused");
-        orvexsim::RegisterApplicationDouble(script);
+        orvexsim::ReplaceApplicationWithDouble(script);
         connect->LoadOrvex();
         EXPECT_TRUE(Reaches(other));
     }
 }
 
-TEST_F(Binding, LoadOrvexWithoutTheApplicationLeavesTheObjectUnbound) {
+TEST_F(Binding, LoadOrvexWithNothingRegisteredBindsTheEmbeddedEngine) {
     orvexsim::UnregisterApplicationDouble();
+    connect->LoadOrvex();
+    std::string serr;
+    EXPECT_EQ(connect->GetEpoch(serr), "1 Jan 2027 00:00:00.00");
+    EXPECT_EQ(serr, "");
+}
+
+TEST_F(Binding, LoadOrvexWhenTheApplicationCannotBeCreatedLeavesTheObjectUnbound) {
+    automation::RegisterClass("Orvex.Application", []() -> ObjectRef {
+        throw automation::Error(automation::ErrorCode::CannotCreateObject);
+    });
     connect->LoadOrvex();
     EXPECT_EQ(FirstCommandError(), kNotSet);
 }
@@ -263,7 +273,7 @@ TEST_F(Binding, ARebindingReleasesThePreviousReferences) {
 
     // LoadOrvex and LoadXControl leave the application reference alone
     log->clear();
-    orvexsim::RegisterApplicationDouble(script);
+    orvexsim::ReplaceApplicationWithDouble(script);
     connect->LoadOrvex();
     Variant third(ObjectRef(std::make_shared<orvexsim::CommandDouble>(script)));
     connect->LoadXControl(third, serr);

@@ -55,7 +55,7 @@ std::vector<Row> ConnectRows() {
          empty,
          {},
          {},
-         [](const std::shared_ptr<Script>& s) { orvexsim::RegisterApplicationDouble(s); }},
+         [](const std::shared_ptr<Script>& s) { orvexsim::ReplaceApplicationWithDouble(s); }},
         {"ExecuteCommand", CallKind::Method, Given({"VO * View Top"}), true, {}, {"VO * View Top"}},
         {"ScenarioName", CallKind::PropertyPut, Given({"Mission 1"}), empty, {}, {}},
         {"ScenarioName", CallKind::PropertyGet, Given({}), "", {}, {}},

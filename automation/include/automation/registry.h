@@ -12,7 +12,9 @@ namespace automation {
 
 using ClassFactory = std::function<ObjectRef()>;
 
-// Registers (or replaces) a class under "Library.Class"; tests may register their own.
+// Registers (or replaces) a class under "Library.Class"; tests may register their own. A
+// class so registered stands in front of the class of the same name that its library
+// registers (ClassRegistration); unregistering it brings the library's class back.
 AUTOMATION_API void RegisterClass(std::string_view prog_id, ClassFactory factory);
 AUTOMATION_API bool UnregisterClass(std::string_view prog_id);
 AUTOMATION_API bool IsClassRegistered(std::string_view prog_id);
@@ -26,7 +28,8 @@ AUTOMATION_API void RegisterLibraryFile(std::string_view library, std::string fi
 // library or class raises error 429 with a text naming what was missing.
 AUTOMATION_API ObjectRef CreateObject(std::string_view prog_id);
 
-// Registers a class from a static initializer in the class's library.
+// Registers a class from a static initializer in the class's library, for the lifetime of
+// the process.
 struct AUTOMATION_API ClassRegistration {
     ClassRegistration(std::string_view prog_id, ClassFactory factory);
 };

@@ -127,9 +127,14 @@ private:
     bool switch_b_ = false;
 };
 
-// Registers "Orvex.Application" so that creating it by name gives a new ApplicationDouble
-// on this script.
+// The double's own class name: creating it by name gives a new ApplicationDouble on the
+// registered script.
+inline constexpr const char* kApplicationDoubleClass = "OrvexSim.Application";
 ORVEXSIM_API void RegisterApplicationDouble(std::shared_ptr<Script> script);
+// Registers the double under its own name and in front of the embedded engine's
+// "Orvex.Application", so that LoadOrvex binds the double.
+ORVEXSIM_API void ReplaceApplicationWithDouble(std::shared_ptr<Script> script);
+// Unregisters both; LoadOrvex then binds the engine again.
 ORVEXSIM_API void UnregisterApplicationDouble();
 
 }  // namespace orvexsim

@@ -1,0 +1,46 @@
+// The engine's command reader and handlers: each input line is a command. A command either
+// answers or is refused with a description naming it, and a refused command leaves the
+// scenario exactly as it was. Commands that read or write files are skipped.
+#include <cstdlib>
+
+#include "automation/error.h"
+#include "automation/object.h"
+#include "engine.h"
+#include "fuzz_input.h"
+#include "scenario_file.h"
+
+namespace {
+
+bool TouchesFiles(std::string_view command) {
+    const std::size_t start = command.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return false;
+    const std::string word = automation::FoldCase(command.substr(start, command.find_first_of(" \t", start) - start));
+    for (const char* w : {"save", "load", "tlefileload", "setstate", "setattitude", "setstategreatarc"}) {
+        if (word == w) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    orvex::Engine engine;
+    // a few objects to work on
+    for (const char* setup : {"New / */Facility Base", "Setposition */Facility/Base Geodetic 10 20 0.1",
+                              "New / */Aircraft Jet", "New / */Facility/Base/Sensor Dish"}) {
+        engine.Execute(setup);
+    }
+    int commands = 0;
+    for (const std::string& command : fuzz::Lines(fuzz::AsText(data, size))) {
+        if (++commands > 64) break;
+        if (TouchesFiles(command)) continue;
+        const std::string before = orvex::ScenarioToText(engine.TheScenario());
+        try {
+            engine.Execute(command);
+        } catch (const automation::Error& e) {
+            if (e.Description().empty()) std::abort();
+            if (orvex::ScenarioToText(engine.TheScenario()) != before) std::abort();  // half applied
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The engine's commands, grouped by what they work on. Each handler reads its arguments in
+// full and checks them before it changes the scenario, so a refused command changes nothing.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "command_reader.h"
+#include "engine.h"
+#include "scenario.h"
+
+namespace orvex {
+
+struct Context {
+    Scenario& scenario;
+    const std::string& default_directory;
+};
+
+using Handler = Reply (*)(Context&, const CommandLine&);
+struct CommandEntry {
+    std::string_view name;
+    Handler handler;
+};
+
+// Scenario, time, animation, inventory, objects' creation and files.
+std::span<const CommandEntry> ScenarioCommands();
+// Routes, states, element sets, sensors, constraints, chains and constellations.
+std::span<const CommandEntry> ObjectCommands();
+// Positions and reports.
+std::span<const CommandEntry> ReportCommands();
+
+// Shared pieces of the handlers.
+std::string NumberWord(double value);  // number text of a reply
+// The path argument i of a command resolved to its object, or InputError.
+std::shared_ptr<const SceneObject> ObjectArgument(const Context& context, Arguments& args,
+                                                  std::string_view what);
+
+}  // namespace orvex

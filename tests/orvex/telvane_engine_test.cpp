@@ -1,0 +1,330 @@
+// Telvane's operations end to end on the embedded engine: Telvane composes, the engine
+// answers, Telvane parses.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "automation/automation.h"
+#include "orvex/application.h"
+#include "telvane/connect.h"
+
+namespace {
+
+using automation::CallMethod;
+using automation::ObjectRef;
+using automation::Variant;
+using telvane::Connect;
+using telvane::ObjectType;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// An element set of our own, a station-like orbit.
+constexpr char kStation[] =
+    "STATION-1\n"
+    "1 90001U 27001A   27001.00000000  .00012000  00000-0  21000-3 0  9999\n"
+    "2 90001  51.6400 120.0000 0005000  80.0000 280.1000 15.50000000  1007\n";
+
+std::filesystem::path TempDir() {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("orvex-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string WriteFile(const std::filesystem::path& path, std::string_view text) {
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+std::string Item(const std::shared_ptr<automation::Collection>& c, const char* key) {
+    return c->Item(Variant(key)).ToText();
+}
+
+class Engine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        connect->SetOrvexRef(Variant(app), serr);
+        ASSERT_EQ(serr, "");
+        dir = TempDir();
+    }
+    // The description of a command the engine refuses, or "accepted".
+    std::string Refusal(const std::string& command) {
+        try {
+            CallMethod(automation::GetProperty(app, "CommandObject").ToObject(), "ExecuteCommand", command);
+            return "accepted";
+        } catch (const automation::Error& e) {
+            return e.Description();
+        }
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    bool Send(const std::string& command) { return connect->ExecuteCommand(command); }
+    // The engine's whole state as its scenario file holds it.
+    std::string Saved() {
+        const std::string file = (dir / "state.json").string();
+        EXPECT_TRUE(Send("Save / * \"" + file + "\""));
+        std::ifstream in(file);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    ObjectRef app = automation::CreateObject("Orvex.Application");
+    std::shared_ptr<Connect> connect = std::make_shared<Connect>();
+    std::filesystem::path dir;
+    std::string serr;
+};
+
+TEST_F(Engine, StartsAtTheDocumentedEpochAndPeriod) {
+    EXPECT_EQ(connect->GetEpoch(serr), "1 Jan 2027 00:00:00.00");
+    std::string start, stop;
+    connect->ScenarioName("Scenario1");
+    EXPECT_TRUE(connect->GetTimePeriod(start, stop, serr));
+    EXPECT_EQ(start, "1 Jan 2027 00:00:00.00");
+    EXPECT_EQ(stop, "2 Jan 2027 00:00:00.00");
+    EXPECT_EQ(connect->GetAnimTime(), "1 Jan 2027 00:00:00.00");
+    EXPECT_EQ(serr, "");
+}
+
+TEST_F(Engine, SetsEpochAndPeriodAndRefusesAPeriodThatEndsBeforeItStarts) {
+    EXPECT_TRUE(connect->SetEpoch("5 Mar 2027 12:00:00.00", serr));
+    EXPECT_EQ(connect->GetEpoch(serr), "5 Mar 2027 12:00:00.00");
+    EXPECT_TRUE(connect->SetTimePeriod("5 Mar 2027 12:00:00.00", "6 Mar 2027 00:00:00.00", serr));
+    std::string start, stop;
+    EXPECT_TRUE(connect->GetTimePeriod(start, stop, serr));
+    EXPECT_EQ(stop, "6 Mar 2027 00:00:00.00");
+    EXPECT_EQ(serr, "");
+    EXPECT_FALSE(connect->SetTimePeriod("7 Mar 2027 00:00:00.00", "6 Mar 2027 00:00:00.00", serr));
+    EXPECT_THAT(serr, StartsWith("error setting scenario time period. SetTimePeriod: "));
+    EXPECT_TRUE(connect->GetTimePeriod(start, stop, serr));
+    EXPECT_EQ(start, "5 Mar 2027 12:00:00.00");
+}
+
+TEST_F(Engine, ConvertsDatesAndMovesTheAnimationTime) {
+    EXPECT_EQ(connect->ConvertDate("UTCG", "EpSec", "1 Jan 2027 00:01:30.00", serr), "90");
+    EXPECT_TRUE(connect->AnimateValues("1 Jan 2027 00:00:00.00", "1 Jan 2027 01:00:00.00", 60, 0.5, serr));
+    EXPECT_TRUE(connect->Animate(telvane::AnimateOptions::AnimateSTEP));
+    EXPECT_TRUE(connect->Animate(telvane::AnimateOptions::AnimateSTEP));
+    EXPECT_EQ(connect->GetAnimTime(), "1 Jan 2027 00:02:00.00");
+    EXPECT_TRUE(connect->Animate(telvane::AnimateOptions::AnimateEnd));
+    EXPECT_EQ(connect->GetAnimTime(), "1 Jan 2027 01:00:00.00");
+    EXPECT_TRUE(connect->Animate(telvane::AnimateOptions::AnimateSetTime, "1 Jan 2027 00:30:00.00"));
+    EXPECT_EQ(connect->GetAnimTime(), "1 Jan 2027 00:30:00.00");
+    EXPECT_TRUE(connect->Animate(telvane::AnimateOptions::AnimateReset));
+    EXPECT_EQ(connect->GetAnimTime(), "1 Jan 2027 00:00:00.00");
+    EXPECT_FALSE(connect->Animate(telvane::AnimateOptions::AnimateSetTime, "31 Feb 2027 00:00:00.00"));
+    EXPECT_EQ(serr, "");
+}
+
+TEST_F(Engine, CreatesObjectsListsAndFindsThem) {
+    std::string path;
+    ASSERT_TRUE(connect->NewObject("Sat1", ObjectType::Satellite, path, serr)) << serr;
+    EXPECT_EQ(path, "*/Satellite/Sat1");
+    ASSERT_TRUE(connect->NewObject("Base", ObjectType::GroundFacility, path, serr)) << serr;
+    ASSERT_TRUE(connect->NewObject("Tender", ObjectType::Ship, path, serr)) << serr;
+    ASSERT_TRUE(Send("New / */Facility/Base/Sensor Dish"));
+    EXPECT_EQ(connect->AllInstanceNames(serr),
+              "/Scenario/Scenario1/Satellite/Sat1 /Scenario/Scenario1/Facility/Base "
+              "/Scenario/Scenario1/Ship/Tender /Scenario/Scenario1/Facility/Base/Sensor/Dish");
+    EXPECT_EQ(connect->GetObjectPathShip("tender", serr), "/Scenario/Scenario1/Ship/Tender");
+    EXPECT_EQ(connect->GetObjectPathSensor("Base", "Dish", serr), "/Scenario/Scenario1/Facility/Base/Sensor/Dish");
+    EXPECT_EQ(connect->AllFacilities(serr)->Count(), 1);
+    EXPECT_EQ(connect->GetChildSensors("Base", serr)->Count(), 1);
+    EXPECT_EQ(connect->ShowNames(ObjectType::Ship, serr)->Count(), 1);
+    EXPECT_EQ(serr, "");
+    // the same name again, and a class that cannot be made
+    EXPECT_FALSE(connect->NewObject("SAT1", ObjectType::Satellite, path, serr));
+    EXPECT_THAT(serr, HasSubstr("already exists"));
+    serr.clear();
+    EXPECT_TRUE(Send("Unload / */Facility/Base"));
+    EXPECT_EQ(connect->AllInstanceNames(serr), "/Scenario/Scenario1/Satellite/Sat1 /Scenario/Scenario1/Ship/Tender");
+}
+
+TEST_F(Engine, AFacilityStandsWhereItWasPut) {
+    std::string path;
+    ASSERT_TRUE(connect->NewObject("Base", ObjectType::GroundFacility, path, serr));
+    ASSERT_TRUE(connect->SetPositionFacilityTarget(path, 40.5, -105.25, 1.6, serr)) << serr;
+    const auto record = connect->Position(path, serr);
+    ASSERT_EQ(record->Count(), 18) << serr;
+    EXPECT_NEAR(std::stod(Item(record, "Lat")), 40.5, 1e-9);
+    EXPECT_NEAR(std::stod(Item(record, "Lon")), -105.25, 1e-9);
+    EXPECT_NEAR(connect->GetVehicleAltitude(path, "1 Jan 2027 06:00:00.00", serr), 1.6, 1e-9);
+    EXPECT_EQ(std::stod(Item(record, "AltRate")), 0);
+    // Earth-fixed at rest, inertial moving with the Earth's rotation
+    const double ecf = std::hypot(std::stod(Item(record, "ECF1")), std::stod(Item(record, "ECF2")));
+    const double eci = std::hypot(std::stod(Item(record, "ECI1")), std::stod(Item(record, "ECI2")));
+    EXPECT_NEAR(ecf, eci, 0.05);
+    EXPECT_NEAR(std::hypot(std::stod(Item(record, "ECI4")), std::stod(Item(record, "ECI5"))), ecf * 7.2921e-5, 1e-5);
+}
+
+TEST_F(Engine, LoadsElementSetsIntoSatellitesAndAConstellation) {
+    const std::string file = WriteFile(dir / "sats.tle", kStation);
+    ASSERT_TRUE(connect->TLEFileLoad(file, true, 60, "", "", true, false, serr)) << serr;
+    EXPECT_EQ(connect->GetObjectPathSatellite("STATION-1", serr), "/Scenario/Scenario1/Satellite/STATION-1");
+    const auto record = connect->Position("*/Satellite/STATION-1", serr, "1 Jan 2027 00:00:00.00");
+    ASSERT_EQ(record->Count(), 18) << serr;
+    const double radius = std::hypot(std::stod(Item(record, "ECF1")), std::stod(Item(record, "ECF2")),
+                                     std::stod(Item(record, "ECF3")));
+    EXPECT_NEAR(radius, 6800, 30);
+    EXPECT_LE(std::abs(std::stod(Item(record, "Lat"))), 51.7);
+    EXPECT_THAT(connect->AllInstanceNames(serr), HasSubstr("/Constellation/NewConstellation"));
+    // loading the same set again without merging is refused and changes nothing
+    const std::string before = Saved();
+    EXPECT_FALSE(connect->TLEFileLoad(file, true, 60, "", "", true, false, serr));
+    EXPECT_EQ(Saved(), before);
+    EXPECT_TRUE(connect->TLEFileLoad(file, true, 60, "", "", true, true, serr));
+}
+
+TEST_F(Engine, AnElementSetWithABadChecksumIsRefusedWithItsLine) {
+    std::string bad = kStation;
+    bad[bad.find("  9999") + 5] = '1';  // the checksum digit of line 1
+    const std::string file = WriteFile(dir / "bad.tle", bad);
+    EXPECT_FALSE(Send("TLEFileLoad */ \"" + file + "\"  PROPOn 60 CNOff NewConstellation MERGEOff "));
+    std::string listing = connect->AllInstanceNames(serr);
+    EXPECT_EQ(listing, "");
+    try {
+        connect->LoadObject(ObjectType::Satellite, (dir / "missing.json").string(), serr);
+        ADD_FAILURE() << "LoadObject of a missing file must raise";
+    } catch (const automation::Error& e) {
+        EXPECT_THAT(e.Description(), HasSubstr("Load: "));
+    }
+}
+
+TEST_F(Engine, AnAircraftFliesItsRouteAndReportsItsInstruments) {
+    std::string path;
+    ASSERT_TRUE(connect->NewObject("Jet", ObjectType::Aircraft, path, serr));
+    using telvane::WayPointOp;
+    ASSERT_TRUE(connect->AddWayPoint(WayPointOp::DetTimeAccFromVel, path, "40", "-105", "10", serr, "", "0.25")) << serr;
+    ASSERT_TRUE(connect->AddWayPoint(WayPointOp::DetTimeAccFromVel, path, "41", "-105", "10", serr, "", "0.25")) << serr;
+    // due north at 0.25 km/s, level
+    double alt_ft = 0, vel = 0, pitch = 0, roll = 0, yaw = 7;
+    int16_t heading = 0;
+    connect->GetACInstruments(path, "1 Jan 2027 00:01:00.00", alt_ft, heading, vel, yaw, pitch, roll, serr);
+    EXPECT_EQ(serr, "");
+    EXPECT_EQ(heading, 0);
+    EXPECT_NEAR(alt_ft, 10 * 3280.839895, 1e-6);
+    EXPECT_NEAR(vel, 0.25 * 3600 / 1.609344, 1e-6);
+    EXPECT_NEAR(pitch, 0, 1e-9);
+    EXPECT_EQ(yaw, 7);
+    double speed = 0;
+    connect->GetVelocity(path, "1 Jan 2027 00:01:00.00", speed, serr);
+    EXPECT_NEAR(speed, 0.25, 1e-9);
+    const auto report = connect->GetReport(path, "LLA Position", true, serr,
+                                           automation::MakeDate(2027, 1, 1), automation::MakeDate(2027, 1, 1, 0, 10));
+    ASSERT_EQ(report->Count(), 12) << serr;
+    EXPECT_EQ(report->Item(Variant(1)).ToText(), "Time (UTCG),Lat (deg),Lon (deg),Alt (km)");
+    EXPECT_THAT(report->Item(Variant(2)).ToText(), StartsWith("1 Jan 2027 00:00:00.00,40,-105,10"));
+    const std::string xml = connect->GetReportXML(path, "LLAPosition", serr);
+    EXPECT_THAT(xml, HasSubstr("<LLAPosition>"));
+    EXPECT_THAT(xml, HasSubstr("1 Jan 2027 00:00:00.00,40,-105,10"));
+    EXPECT_EQ(serr, "");
+}
+
+TEST_F(Engine, AMissileFliesFromItsLaunchPointToItsImpactPoint) {
+    std::string path = "*/Missile/M1";
+    ASSERT_TRUE(connect->NewObject("M1", ObjectType::Missile, path, serr));
+    ASSERT_TRUE(connect->MissileSet(path, "1 Jan 2027 00:10:00.00", 10, telvane::LaunchOption::LnLatGEOD, "30", "-100",
+                                    "0", telvane::TrajOption::TOF, "900", telvane::ImpactOption::ImLatGEOD, "35",
+                                    "-90", "0", serr))
+        << serr;
+    const auto before = connect->Position(path, serr, "1 Jan 2027 00:05:00.00");
+    EXPECT_NEAR(std::stod(Item(before, "Lat")), 30, 1e-6);
+    const auto after = connect->Position(path, serr, "1 Jan 2027 00:30:00.00");
+    EXPECT_NEAR(std::stod(Item(after, "Lat")), 35, 1e-6);
+    EXPECT_NEAR(std::stod(Item(after, "Lon")), -90, 1e-6);
+    const auto mid = connect->Position(path, serr, "1 Jan 2027 00:17:30.00");
+    EXPECT_GT(std::stod(Item(mid, "Alt")), 100);
+    EXPECT_EQ(serr, "");
+}
+
+TEST_F(Engine, ASavedScenarioReloadsToTheSamePositions) {
+    std::string path;
+    ASSERT_TRUE(connect->TLEFileLoad(WriteFile(dir / "s.tle", kStation), true, 30, "", "", false, false, serr));
+    ASSERT_TRUE(connect->NewObject("Jet", ObjectType::Aircraft, path, serr));
+    ASSERT_TRUE(connect->AddWayPoint(telvane::WayPointOp::DetVelFromTime, path, "10", "20", "5", serr, "1 Jan 2027 00:00:00.00"));
+    ASSERT_TRUE(connect->AddWayPoint(telvane::WayPointOp::DetVelFromTime, path, "11", "21", "6", serr, "1 Jan 2027 01:00:00.00"));
+    ASSERT_TRUE(connect->NewObject("Base", ObjectType::GroundFacility, path, serr));
+    ASSERT_TRUE(connect->SetPositionFacilityTarget(path, 1, 2, 0.5, serr));
+    ASSERT_TRUE(Send("New / */Facility/Base/Sensor Dish"));
+    ASSERT_TRUE(connect->SensorDefine("*/Facility/Base/Sensor/Dish", telvane::SensorType::Conical, serr, 30));
+    ASSERT_TRUE(connect->SetConstraint("*/Facility/Base", "ElevationAngle", true, 5, 90, serr));
+    connect->SetDescription("*/Facility/Base", telvane::DescType::DescLong, "Main station", serr);
+    ASSERT_TRUE(connect->SetEpoch("1 Jan 2027 00:00:30.00", serr));
+    const std::string file = (dir / "saved.sc").string();
+    ASSERT_TRUE(Send("Save / * " + file));
+    const auto texts = [&] {
+        std::vector<std::string> all;
+        for (const char* object : {"*/Satellite/STATION-1", "*/Aircraft/Jet", "*/Facility/Base/Sensor/Dish"}) {
+            const auto record = connect->Position(object, serr, "1 Jan 2027 00:20:00.00");
+            for (int i = 1; i <= record->Count(); ++i) all.push_back(record->Item(Variant(i)).ToText());
+        }
+        return all;
+    };
+    const auto original = texts();
+    ASSERT_EQ(original.size(), 54u) << serr;
+    const auto other = std::make_shared<Connect>();
+    other->LoadOrvex();
+    ASSERT_TRUE(other->LoadScenario(file, serr)) << serr;
+    connect = other;
+    EXPECT_EQ(texts(), original);
+    EXPECT_EQ(connect->GetDescription("*/Facility/Base", telvane::DescType::DescLong, serr), "Main station");
+    EXPECT_EQ(connect->GetEpoch(serr), "1 Jan 2027 00:00:30.00");
+    EXPECT_EQ(connect->GetScenPath(), dir.string());
+    EXPECT_EQ(serr, "");
+}
+
+TEST_F(Engine, ConnectsBoundToOneApplicationShareItsScenario) {
+    const ObjectRef app = automation::CreateObject("Orvex.Application");
+    const auto first = std::make_shared<Connect>();
+    const auto second = std::make_shared<Connect>();
+    first->SetOrvexRef(Variant(app), serr);
+    second->SetOrvexRef(Variant(app), serr);
+    std::string path;
+    ASSERT_TRUE(first->NewObject("Tender", ObjectType::Ship, path, serr)) << serr;
+    EXPECT_EQ(second->AllInstanceNames(serr), "/Scenario/Scenario1/Ship/Tender");
+    // a separately created application has a scenario of its own
+    EXPECT_EQ(connect->AllInstanceNames(serr), "");
+    // LoadOrvex creates one more
+    const auto third = std::make_shared<Connect>();
+    third->LoadOrvex();
+    EXPECT_EQ(third->AllInstanceNames(serr), "");
+    EXPECT_EQ(serr, "");
+}
+
+// Bad input: the call fails with a description naming the command word and what was wrong,
+// and the scenario is exactly as before.
+TEST_F(Engine, RefusedCommandsSayWhyAndChangeNothing) {
+    std::string path;
+    ASSERT_TRUE(connect->NewObject("Jet", ObjectType::Aircraft, path, serr));
+    ASSERT_TRUE(connect->NewObject("Base", ObjectType::GroundFacility, path, serr));
+    ASSERT_TRUE(connect->SetPositionFacilityTarget(path, 1, 2, 0, serr));
+    const std::string before = Saved();
+    const struct {
+        const char* command;
+        const char* says;
+    } rows[] = {
+        {"Frobnicate *", "Frobnicate: unknown command"},
+        {"GetEpoch", "GetEpoch: argument 1 (scenario): missing"},
+        {"GetEpoch * extra", "GetEpoch: unexpected argument 2 'extra'"},
+        {"Position */Ship/Nope", "Position: no object */Ship/Nope"},
+        {"Setposition */Facility/Base Geodetic 1 two 0", "Setposition: argument 4 (longitude): 'two' is not a number"},
+        {"Setposition */Facility/Base Geodetic 91 0 0", "latitude"},
+        {"SetEpoch */ \"31 Foo 2027 00:00:00.00\"", "SetEpoch: argument 2 (epoch)"},
+        {"Addwaypoint */Aircraft/Jet DetVelFromTime 1 2 3 \"1 Jan 2027 00:00:00.00", "is not closed"},
+        {"Addwaypoint */Aircraft/Jet Sideways 1 2 3 4", "Addwaypoint: argument 2 (method)"},
+        {"SetConstraint */Facility/Base Range Min 10 Max 5", "above the maximum"},
+        {"SetConstraint */Facility/Base Glare Min 0 Max 5", "SetConstraint: argument 2 (constraint)"},
+        {"Load / Scenario /no/such/file.sc", "Load: /no/such/file.sc: no such file"},
+        {"SetState */Aircraft/Jet File \"/no/such.oem\"", "SetState: /no/such.oem: no such file"},
+        {"GetReport */Facility/Base \"Nope Style\"", "unknown report style"},
+        {"", "command: the command is empty"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        EXPECT_THAT(Refusal(row.command), HasSubstr(row.says));
+    }
+    EXPECT_EQ(Saved(), before);
+}
+
+}  // namespace
