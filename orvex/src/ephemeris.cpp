@@ -249,6 +249,21 @@ std::string FormatUtc(UtcSeconds t) {
     return text;
 }
 
+std::string DescribeSpans(std::vector<std::pair<UtcSeconds, UtcSeconds>> spans) {
+    std::sort(spans.begin(), spans.end());
+    std::string text;
+    size_t shown = 0;
+    for (const auto& [a, b] : spans) {
+        if (shown == 5) {
+            text += " and " + std::to_string(spans.size() - shown) + " more spans";
+            break;
+        }
+        if (shown++) text += ", ";
+        text += FormatUtc(a) + " to " + FormatUtc(b);
+    }
+    return text;
+}
+
 void Place::Fail(size_t line, const std::string& what) const {
     if (line == 0) throw InputError(std::string(name) + ": " + what);
     throw InputError(std::string(name) + ":" + std::to_string(line) + ": " + what);
@@ -375,18 +390,7 @@ State HermiteState(const OrbitEphemeris::Segment& s, UtcSeconds t) {
 std::string Coverage(const std::vector<OrbitEphemeris::Segment>& segments) {
     std::vector<std::pair<UtcSeconds, UtcSeconds>> spans;
     for (const auto& s : segments) spans.emplace_back(s.start, s.stop);
-    std::sort(spans.begin(), spans.end());
-    std::string text;
-    size_t shown = 0;
-    for (const auto& [a, b] : spans) {
-        if (shown == 5) {
-            text += " and " + std::to_string(spans.size() - shown) + " more spans";
-            break;
-        }
-        if (shown++) text += ", ";
-        text += ccsds::FormatUtc(a) + " to " + ccsds::FormatUtc(b);
-    }
-    return text;
+    return ccsds::DescribeSpans(std::move(spans));
 }
 
 // The metadata keys of a segment and the lines they are on.

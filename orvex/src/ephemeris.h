@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "types.h"
@@ -109,6 +110,9 @@ std::vector<std::string_view> Fields(std::string_view line);
 std::string Upper(std::string_view text);
 // "1 Jan 2027 00:00:00.00"
 std::string FormatUtc(UtcSeconds t);
+
+// "A to B, C to D" of spans, in time order, at most five of them named.
+std::string DescribeSpans(std::vector<std::pair<UtcSeconds, UtcSeconds>> spans);
 
 // Where a message's faults are reported.
 struct Place {
