@@ -528,8 +528,9 @@ struct SegmentReader {
         }
         const size_t numbers = fields.size() - 1;
         if (numbers != 6 && numbers != 9) {
-            place.Fail(line.number, "truncated data line: " + std::to_string(numbers) +
-                                        " numbers after the epoch, 6 or 9 expected");
+            place.Fail(line.number,
+                       (numbers < 6 ? "truncated data line: " : "overlong data line: ") +
+                           std::to_string(numbers) + " numbers after the epoch, 6 or 9 expected");
         }
         double v[6];
         for (size_t i = 0; i < 9 && i < numbers; ++i) {

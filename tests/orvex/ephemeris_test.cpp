@@ -398,6 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Malformed{"truncated data line", "6996 450 0 -0.1 7.49 0", "6996 450 0 -0.1",
                   "bad.oem:14: truncated data line: 4 numbers after the epoch, 6 or 9 expected"},
+        Malformed{"seven numbers", "6996 450 0 -0.1 7.49 0", "6996 450 0 -0.1 7.49 0 1",
+                  "bad.oem:14: overlong data line: 7 numbers after the epoch, 6 or 9 expected"},
         Malformed{"missing META_STOP", "META_STOP\n", "",
                   "bad.oem:12: missing META_STOP before this line"},
         Malformed{"missing META_STOP at the end", "*",
