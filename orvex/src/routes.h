@@ -25,10 +25,10 @@
 // - TimeFromSpeedAccel (speed v, acceleration a >= 0): starting at the departure speed u of
 //   waypoint i-1, the speed changes at a towards v, then holds v to the waypoint. When the
 //   leg is too short to reach v, the speed changes at a over the whole leg and the vehicle
-//   arrives with u' = sqrt(u^2 +- 2aL) instead (and leaves with u'). Refused: a speed of 0
-//   reached before the waypoint (the vehicle would stop short), a deceleration that stops
-//   the vehicle within the leg. With a = 0 the speed is u over the whole leg (u = 0 on a leg
-//   of some length is refused: the vehicle never arrives) and becomes v at the waypoint.
+//   arrives with u' = sqrt(u^2 +- 2aL) instead (and leaves with u'). Refused: a deceleration
+//   to v = 0 that ends before the waypoint (the vehicle would stop short). With a = 0 the
+//   speed is u over the whole leg (u = 0 on a leg of some length is refused: the vehicle
+//   never arrives) and becomes v at the waypoint.
 // - TimeAccelFromSpeed (speed v): the speed changes uniformly from u to v over the leg, leg
 //   time 2L/(u+v); u = v = 0 on a leg of some length is refused. The vehicle arrives with v.
 // - SpeedFromTime (time t): the vehicle arrives at t, at the constant speed L/(t - t_prev);
@@ -45,8 +45,9 @@
 // '#' are ignored; a CR before the line end is allowed. The route starts at the scenario
 // epoch and flies each leg at the constant speed of the waypoint it leaves (the last
 // waypoint's speed is read but not used). Latitudes within +-90, longitudes within +-360,
-// speeds >= 0, a speed of 0 only on a waypoint whose next leg has no length. At most 64 MiB,
-// lines of at most 1024 characters, at most 1,000,000 waypoints.
+// altitudes within +-1,000,000 km, speeds >= 0, a speed of 0 only on a waypoint whose next
+// leg has no length. At most 64 MiB, lines of at most 1024 characters, at most 1,000,000
+// waypoints.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -222,6 +222,20 @@ TEST(RouteTest, VerticalLegClimbsAtTheGivenSpeedAndMixedMethodsChain) {
     ExpectConsistent(route);
 }
 
+TEST(RouteTest, CrossesTheAntimeridianTheShortWay) {
+    using M = WaypointMethod;
+    const std::vector<RouteWaypoint> points = {
+        BySpeed(M::TimeAccelFromSpeed, -17.0, 178.5, 0, 0.2),
+        BySpeed(M::TimeAccelFromSpeed, -16.0, 181.0, 0, 0.2),
+        BySpeed(M::TimeAccelFromSpeed, -15.5, -177.0, 0, 0.2)};
+    const Route route(points, kEpoch);
+    const double d1 = InverseKm(points[0], points[1]), d2 = InverseKm(points[1], points[2]);
+    EXPECT_LT(d1, 300);
+    EXPECT_LT(d2, 300);
+    EXPECT_NEAR(route.Stop() - route.Start(), (d1 + d2) / 0.2, 1e-6);
+    ExpectConsistent(route);
+}
+
 struct BadRoute {
     const char* name;
     std::vector<RouteWaypoint> points;
