@@ -360,21 +360,6 @@ UtcSeconds ReadYyddd(std::string_view format, std::string_view original) {
 
 // ---- TAI and TT through ERFA's leap-second table ----
 
-// A UtcSeconds instant as ERFA's two-part UTC quasi Julian date, made from the calendar
-// fields so a day that ends in a leap second gets ERFA's longer day.
-bool ToUtcQuasiJd(UtcSeconds t, double& utc1, double& utc2) {
-    const double from_midnight = t + static_cast<double>(kNoonOffset);
-    const double days = std::floor(from_midnight / kSecondsPerDay);
-    const double of_day = from_midnight - days * kSecondsPerDay;
-    const CivilDate date = CivilFromDays(static_cast<int64_t>(days) + kDaysTo2000);
-    const double hour = std::floor(of_day / 3600.0);
-    const double minute = std::floor((of_day - hour * 3600.0) / 60.0);
-    const double second = of_day - hour * 3600.0 - minute * 60.0;
-    return eraDtf2d("UTC", static_cast<int>(date.year), static_cast<int>(date.month),
-                    static_cast<int>(date.day), static_cast<int>(hour), static_cast<int>(minute),
-                    second, &utc1, &utc2) >= 0;
-}
-
 // Seconds from J2000 noon on a uniform scale given as a two-part Julian date.
 double SecondsFromJd(double jd1, double jd2) {
     return (jd1 - kJ2000Jd) * kSecondsPerDay + jd2 * kSecondsPerDay;
@@ -389,7 +374,7 @@ void JdFromSeconds(double seconds, double& jd1, double& jd2) {
 // Seconds from J2000 noon on the TAI (or, with tt set, the TT) calendar.
 double UniformSecondsOf(UtcSeconds t, bool tt) {
     double utc1 = 0, utc2 = 0, tai1 = 0, tai2 = 0;
-    if (!ToUtcQuasiJd(t, utc1, utc2) || eraUtctai(utc1, utc2, &tai1, &tai2) < 0) {
+    if (!UtcQuasiJulian(t, utc1, utc2) || eraUtctai(utc1, utc2, &tai1, &tai2) < 0) {
         throw InputError("no TAI for the date " + FormatUtcgText(t));
     }
     if (!tt) return SecondsFromJd(tai1, tai2);
@@ -636,6 +621,20 @@ std::string Write(DateFormat format, UtcSeconds t, UtcSeconds epoch) {
 }
 
 }  // namespace
+
+bool UtcQuasiJulian(UtcSeconds t, double& utc1, double& utc2) {
+    if (!std::isfinite(t) || std::fabs(t) > 1e12) return false;
+    const double from_midnight = t + static_cast<double>(kNoonOffset);
+    const double days = std::floor(from_midnight / kSecondsPerDay);
+    const double of_day = from_midnight - days * kSecondsPerDay;
+    const CivilDate date = CivilFromDays(static_cast<int64_t>(days) + kDaysTo2000);
+    const double hour = std::floor(of_day / 3600.0);
+    const double minute = std::floor((of_day - hour * 3600.0) / 60.0);
+    const double second = of_day - hour * 3600.0 - minute * 60.0;
+    return eraDtf2d("UTC", static_cast<int>(date.year), static_cast<int>(date.month),
+                    static_cast<int>(date.day), static_cast<int>(hour), static_cast<int>(minute),
+                    second, &utc1, &utc2) >= 0;
+}
 
 UtcSeconds ParseUtcgText(std::string_view text) {
     if (text.size() > kMaxDateTextLength) Refuse("UTCG", text, "text too long");

@@ -36,6 +36,11 @@ std::string FormatUtcgText(UtcSeconds t);
 std::string ConvertDateText(std::string_view in_format, std::string_view out_format,
                             std::string_view text, UtcSeconds scenario_epoch);
 
+// A UtcSeconds instant as ERFA's two-part UTC quasi Julian date, built from its calendar
+// fields so a day that ends in a leap second gets ERFA's longer day. False when ERFA refuses
+// the date.
+bool UtcQuasiJulian(UtcSeconds t, double& utc1, double& utc2);
+
 // The two ends of the instants the date texts accept: 1 Jan 1900 00:00 and 1 Jan 2201 00:00.
 constexpr UtcSeconds kEarliestDateText = UtcFromCalendar(1900, 1, 1);
 constexpr UtcSeconds kEndOfDateTexts = UtcFromCalendar(2201, 1, 1);
