@@ -160,6 +160,12 @@ TEST(ConvertDateText, ConvertsBetweenFormats) {
         // Inside the leap second: it reads as the first second of the next day.
         {"TAIG", "UTCG", "1 Jan 2017 00:00:36.50", "1 Jan 2017 00:00:00.50"},
         {"UTCG", "TAIG", "1 Jan 1985 00:00:00.00", "1 Jan 1985 00:00:22.00"},
+        // The 1960s offset drifts by 0.001296 s a day from MJD 38761 (1 Jan 1965), from
+        // 3.5401300 s and, after the 0.1 s step of 1 Mar 1965, from 3.6401300 s.
+        {"UTCG", "TAIG", "1 Jan 1965 00:00:00.00", "1 Jan 1965 00:00:03.54"},
+        {"UTCG", "TAIG", "1 Mar 1965 00:00:00.00", "1 Mar 1965 00:00:03.72"},
+        // Before 1960 there is no TAI - UTC; it is taken as zero.
+        {"UTCG", "TAIG", "1 Jan 1950 00:00:00.00", "1 Jan 1950 00:00:00.00"},
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to + ": " + c.text);
