@@ -81,19 +81,20 @@ int main(int argc, char** argv) {
             const std::string sat = CallMethod(connect, "GetObjectPathSatellite", name, serr).ToText();
             const ObjectRef record = CallMethod(connect, "Position", sat, serr, when).ToObject();
             Check(serr, name);
-            std::cout << "  " << std::left << std::setw(16) << name << std::right << std::setw(12)
-                      << Field(record, "Lat") << std::setw(14) << Field(record, "Lon") << std::setw(14)
-                      << Field(record, "Alt") << "\n";
+            std::cout << "  " << std::left << std::setw(16) << name << std::right << " " << std::setw(16)
+                      << Field(record, "Lat") << " " << std::setw(16) << Field(record, "Lon") << " "
+                      << std::setw(16) << Field(record, "Alt") << "\n";
         }
         const ObjectRef base = CallMethod(connect, "Position", path, serr, when).ToObject();
-        std::cout << "  Boulder          " << Field(base, "Lat") << " " << Field(base, "Lon") << " "
+        std::cout << "  " << std::left << std::setw(16) << "Boulder" << std::right << " " << std::setw(16)
+                  << Field(base, "Lat") << " " << std::setw(16) << Field(base, "Lon") << " " << std::setw(16)
                   << Field(base, "Alt") << "\n";
 
         Variant alt_ft(0.0), heading(int16_t{0}), mph(0.0), yaw(0.0), pitch(0.0), roll(0.0);
-        CallMethod(connect, "GetACInstruments", jet, "1 Jan 2027 00:30:00.00", alt_ft, heading, mph, yaw, pitch,
+        CallMethod(connect, "GetACInstruments", jet, "1 Jan 2027 00:10:00.00", alt_ft, heading, mph, yaw, pitch,
                    roll, serr);
         Check(serr, "instruments");
-        std::cout << "Courier at 00:30: heading " << heading.ToText() << " deg, " << mph.ToText() << " mph, "
+        std::cout << "Courier at 00:10: heading " << heading.ToText() << " deg, " << mph.ToText() << " mph, "
                   << alt_ft.ToText() << " ft\n";
 
         // The station's ground track for its first ten minutes, as text and as XML.

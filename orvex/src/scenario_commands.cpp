@@ -1,5 +1,8 @@
 // Scenario, time, animation, inventory, and objects' creation, loading, saving and removal.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "automation/convert.h"
@@ -422,7 +425,14 @@ constexpr CommandEntry kCommands[] = {
 
 std::span<const CommandEntry> ScenarioCommands() { return kCommands; }
 
-std::string NumberWord(double value) { return automation::NumberText(value); }
+std::string NumberWord(double value) {
+    // Twelve significant digits: finer than any quantity the engine computes is good for
+    // (10 µm at the Earth's radius), and whole results stay whole (10, not 9.99999999999928).
+    if (value == 0 || !std::isfinite(value)) return automation::NumberText(value == 0 ? 0.0 : value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.11e", value);
+    return automation::NumberText(std::strtod(text, nullptr));
+}
 
 std::shared_ptr<const SceneObject> ObjectArgument(const Context& context, Arguments& args,
                                                   std::string_view what) {

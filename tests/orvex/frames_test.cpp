@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "skyfield_oracle.h"
 #include "types.h"
 
 namespace orvex {
@@ -32,57 +33,6 @@ double Distance(Vec3 a, Vec3 b) {
 }
 
 // ---- Skyfield's frames ----
-
-struct OracleRow {
-    std::string set;
-    UtcSeconds t = 0;
-    State teme, itrs, gcrs;
-    double lat_deg = 0, lon_deg = 0, height_km = 0;
-};
-
-std::vector<std::string> SplitCsv(const std::string& line) {
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    std::string field;
-    while (std::getline(in, field, ',')) fields.push_back(field);
-    return fields;
-}
-
-std::vector<OracleRow> ReadOracle() {
-    std::ifstream in(ORVEX_ORACLE_DIR "/frames_skyfield.csv");
-    if (!in) return {};
-    std::string line;
-    std::getline(in, line);
-    const std::vector<std::string> header = SplitCsv(line);
-    const auto column = [&header](const std::string& name) {
-        for (size_t i = 0; i < header.size(); ++i) {
-            if (header[i] == name) return i;
-        }
-        throw std::runtime_error("oracle column missing: " + name);
-    };
-    const auto state = [&](const std::vector<std::string>& f, const std::string& prefix) {
-        const auto v = [&](const char* c) { return std::stod(f[column(prefix + c)]); };
-        return State{{v("x"), v("y"), v("z")}, {v("vx"), v("vy"), v("vz")}};
-    };
-    std::vector<OracleRow> rows;
-    while (std::getline(in, line)) {
-        const std::vector<std::string> f = SplitCsv(line);
-        OracleRow row;
-        row.set = f[column("set")];
-        row.t = UtcFromCalendar(
-            std::stoi(f[column("year")]), static_cast<unsigned>(std::stoi(f[column("month")])),
-            static_cast<unsigned>(std::stoi(f[column("day")])), std::stoi(f[column("hour")]),
-            std::stoi(f[column("minute")]), std::stod(f[column("second")]));
-        row.teme = state(f, "sky_teme_");
-        row.itrs = state(f, "itrs_");
-        row.gcrs = state(f, "gcrs_");
-        row.lat_deg = std::stod(f[column("lat_deg")]);
-        row.lon_deg = std::stod(f[column("lon_deg")]);
-        row.height_km = std::stod(f[column("height_km")]);
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 TEST(FramesAgainstSkyfield, TemeToItrfGcrfAndGeodetic) {
     const std::vector<OracleRow> rows = ReadOracle();

@@ -79,7 +79,7 @@ protected:
 TEST_F(Engine, StartsAtTheDocumentedEpochAndPeriod) {
     EXPECT_EQ(connect->GetEpoch(serr), "1 Jan 2027 00:00:00.00");
     std::string start, stop;
-    connect->ScenarioName("Scenario1");
+    connect->SetScenarioName("Scenario1");
     EXPECT_TRUE(connect->GetTimePeriod(start, stop, serr));
     EXPECT_EQ(start, "1 Jan 2027 00:00:00.00");
     EXPECT_EQ(stop, "2 Jan 2027 00:00:00.00");
@@ -151,11 +151,14 @@ TEST_F(Engine, AFacilityStandsWhereItWasPut) {
     EXPECT_NEAR(std::stod(Item(record, "Lon")), -105.25, 1e-9);
     EXPECT_NEAR(connect->GetVehicleAltitude(path, "1 Jan 2027 06:00:00.00", serr), 1.6, 1e-9);
     EXPECT_EQ(std::stod(Item(record, "AltRate")), 0);
-    // Earth-fixed at rest, inertial moving with the Earth's rotation
-    const double ecf = std::hypot(std::stod(Item(record, "ECF1")), std::stod(Item(record, "ECF2")));
-    const double eci = std::hypot(std::stod(Item(record, "ECI1")), std::stod(Item(record, "ECI2")));
-    EXPECT_NEAR(ecf, eci, 0.05);
-    EXPECT_NEAR(std::hypot(std::stod(Item(record, "ECI4")), std::stod(Item(record, "ECI5"))), ecf * 7.2921e-5, 1e-5);
+    // Earth-fixed at rest; inertial at the same distance, moving with the Earth's rotation
+    const auto norm = [&](const char* a, const char* b, const char* c) {
+        return std::hypot(std::stod(Item(record, a)), std::stod(Item(record, b)), std::stod(Item(record, c)));
+    };
+    EXPECT_EQ(norm("ECF4", "ECF5", "ECF6"), 0);
+    EXPECT_NEAR(norm("ECF1", "ECF2", "ECF3"), norm("ECI1", "ECI2", "ECI3"), 1e-6);
+    const double axis_distance = std::hypot(std::stod(Item(record, "ECF1")), std::stod(Item(record, "ECF2")));
+    EXPECT_NEAR(norm("ECI4", "ECI5", "ECI6"), axis_distance * 7.2921159e-5, 1e-6);
 }
 
 TEST_F(Engine, LoadsElementSetsIntoSatellitesAndAConstellation) {
@@ -204,12 +207,15 @@ TEST_F(Engine, AnAircraftFliesItsRouteAndReportsItsInstruments) {
     EXPECT_EQ(serr, "");
     EXPECT_EQ(heading, 0);
     EXPECT_NEAR(alt_ft, 10 * 3280.839895, 1e-6);
-    EXPECT_NEAR(vel, 0.25 * 3600 / 1.609344, 1e-6);
+    // route speeds are those of the point below on the ellipsoid: 10 km up the aircraft
+    // moves (R + h) / R faster
+    const double up_there = 0.25 * (1 + 10 / 6370.0);
+    EXPECT_NEAR(vel, up_there * 3600 / 1.609344, 0.1);
     EXPECT_NEAR(pitch, 0, 1e-9);
     EXPECT_EQ(yaw, 7);
     double speed = 0;
     connect->GetVelocity(path, "1 Jan 2027 00:01:00.00", speed, serr);
-    EXPECT_NEAR(speed, 0.25, 1e-9);
+    EXPECT_NEAR(speed, up_there, 2e-5);
     const auto report = connect->GetReport(path, "LLA Position", true, serr,
                                            automation::MakeDate(2027, 1, 1), automation::MakeDate(2027, 1, 1, 0, 10));
     ASSERT_EQ(report->Count(), 12) << serr;
@@ -275,11 +281,11 @@ TEST_F(Engine, ASavedScenarioReloadsToTheSamePositions) {
 }
 
 TEST_F(Engine, ConnectsBoundToOneApplicationShareItsScenario) {
-    const ObjectRef app = automation::CreateObject("Orvex.Application");
+    const ObjectRef shared = automation::CreateObject("Orvex.Application");
     const auto first = std::make_shared<Connect>();
     const auto second = std::make_shared<Connect>();
-    first->SetOrvexRef(Variant(app), serr);
-    second->SetOrvexRef(Variant(app), serr);
+    first->SetOrvexRef(Variant(shared), serr);
+    second->SetOrvexRef(Variant(shared), serr);
     std::string path;
     ASSERT_TRUE(first->NewObject("Tender", ObjectType::Ship, path, serr)) << serr;
     EXPECT_EQ(second->AllInstanceNames(serr), "/Scenario/Scenario1/Ship/Tender");
