@@ -169,9 +169,17 @@ void Scenario::Remove(std::string_view key) {
     }
     objects_ = std::move(kept);
     Reindex();
+    // Accesses of an object that went go with it.
+    std::erase_if(accesses, [&](const AccessRecord& r) {
+        for (const std::string& g : gone) {
+            if (automation::FoldCase(r.from) == g || automation::FoldCase(r.to) == g) return true;
+        }
+        return false;
+    });
 }
 
 void Scenario::Clear() {
+    accesses.clear();
     objects_.clear();
     index_.clear();
 }

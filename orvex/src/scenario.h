@@ -132,6 +132,18 @@ struct Animation {
     std::string refresh_mode = "UpdateDelta", animation_mode = "Normal";
 };
 
+// An access the scenario keeps (Access <a> <b> On|Off On|Off On|Off): its ends, graphics
+// switches, and the intervals computed over the span given.
+struct AccessInterval {
+    UtcSeconds start = 0, stop = 0;
+};
+struct AccessRecord {
+    std::string from, to;  // keys of the two ends
+    bool line_graphics = true, animation_graphics = true, static_graphics = true;
+    UtcSeconds computed_from = 0, computed_to = 0;
+    std::vector<AccessInterval> intervals;
+};
+
 inline constexpr UtcSeconds kDefaultEpoch = UtcFromCalendar(2027, 1, 1);
 
 class Scenario {
@@ -145,6 +157,7 @@ public:
     UtcSeconds start = kDefaultEpoch, stop = kDefaultEpoch + kSecondsPerDay;
     double step_s = 60;
     Animation animation;
+    std::vector<AccessRecord> accesses;  // in the order computed
 
     // Objects in the order they were made.
     const std::vector<std::shared_ptr<const SceneObject>>& Objects() const { return objects_; }

@@ -234,6 +234,16 @@ std::string ScenarioToText(const Scenario& s) {
              {"real_time_offset_s", a.real_time_offset_s}, {"paused", a.paused}, {"loop", a.loop},
              {"refresh_mode", a.refresh_mode}, {"animation_mode", a.animation_mode}}},
            {"objects", objects}};
+    json accesses = json::array();
+    for (const AccessRecord& r : s.accesses) {
+        json intervals = json::array();
+        for (const AccessInterval& i : r.intervals) intervals.push_back({i.start, i.stop});
+        accesses.push_back({{"from", r.from}, {"to", r.to}, {"line_graphics", r.line_graphics},
+                            {"animation_graphics", r.animation_graphics}, {"static_graphics", r.static_graphics},
+                            {"computed_from_s", r.computed_from}, {"computed_to_s", r.computed_to},
+                            {"intervals", intervals}});
+    }
+    j["accesses"] = accesses;
     return j.dump(1) + "\n";
 }
 
@@ -265,6 +275,21 @@ Scenario ScenarioFromText(std::string_view text, std::string_view name) {
         s.animation.refresh_mode = a.at("refresh_mode");
         s.animation.animation_mode = a.at("animation_mode");
         for (const json& o : j.at("objects")) s.Add(ObjectFromJson(o, s));
+        for (const json& kept : j.value("accesses", json::array())) {
+            AccessRecord r;
+            r.from = kept.at("from");
+            r.to = kept.at("to");
+            if (!s.Find("*/" + r.from) || !s.Find("*/" + r.to)) {
+                throw InputError("an access of " + r.from + " to " + r.to + " names an object not in the file");
+            }
+            r.line_graphics = kept.at("line_graphics");
+            r.animation_graphics = kept.at("animation_graphics");
+            r.static_graphics = kept.at("static_graphics");
+            r.computed_from = kept.at("computed_from_s");
+            r.computed_to = kept.at("computed_to_s");
+            for (const json& i : kept.at("intervals")) r.intervals.push_back({i.at(0), i.at(1)});
+            s.accesses.push_back(std::move(r));
+        }
         return s;
     });
 }
