@@ -5,6 +5,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
 build=$root/build
 "$root/scripts/build.sh" "$build"
+# The examples write their outputs below the project root (telvane-output/).
+cd "$root"
 for example in "$build"/bin/example-*; do
   [[ -x $example ]] || continue
   echo "== $(basename "$example")"

@@ -174,7 +174,7 @@ FramedState StateOf(const Scenario& scenario, const SceneObject& object, UtcSeco
 }
 
 PositionRecord PositionOf(const Scenario& scenario, const SceneObject& object, UtcSeconds t) {
-    return MakePositionRecord(StateOf(scenario, object, t), t);
+    return MakePositionRecord(StateOf(scenario, object, t), t, scenario.earth_orientation.get());
 }
 
 }  // namespace orvex

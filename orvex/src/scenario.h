@@ -90,6 +90,7 @@ public:
 };
 
 class AttitudeEphemeris;
+class EarthOrientation;
 
 struct AttitudeSpec {  // SetAttitude … File
     std::string file, text;
@@ -158,6 +159,11 @@ public:
     double step_s = 60;
     Animation animation;
     std::vector<AccessRecord> accesses;  // in the order computed
+    // Earth orientation from an IERS file (EarthOrientation * File "<file>"): its name and
+    // text, kept with the scenario, and the table read from it. None: UT1 = UTC, no polar
+    // motion.
+    std::string earth_orientation_file, earth_orientation_text;
+    std::shared_ptr<const EarthOrientation> earth_orientation;
 
     // Objects in the order they were made.
     const std::vector<std::shared_ptr<const SceneObject>>& Objects() const { return objects_; }

@@ -401,7 +401,32 @@ Reply Unload(Context& context, const CommandLine& line) {
     return {};
 }
 
+// EarthOrientation * File "<file>": UT1 - UTC and polar motion from an IERS table (finals
+// or C04 form); EarthOrientation * Off: UT1 = UTC and no polar motion again.
+Reply EarthOrientationCommand(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    ScenarioArgument(context, args);
+    Scenario& s = context.scenario;
+    if (args.TakeIf("Off")) {
+        args.End();
+        s.earth_orientation_file.clear();
+        s.earth_orientation_text.clear();
+        s.earth_orientation.reset();
+        return {};
+    }
+    args.Keyword("File");
+    const std::string file = args.Text("file");
+    args.End();
+    std::string text = ReadWholeFile(file, kMaxScenarioFileBytes);
+    auto table = std::make_shared<const EarthOrientation>(EarthOrientation::Parse(text, file));
+    s.earth_orientation_file = file;
+    s.earth_orientation_text = std::move(text);
+    s.earth_orientation = std::move(table);
+    return {};
+}
+
 constexpr CommandEntry kCommands[] = {
+    {"EarthOrientation", EarthOrientationCommand},
     {"GetEpoch", GetEpoch},
     {"SetEpoch", SetEpoch},
     {"SetTimePeriod", SetTimePeriod},

@@ -244,6 +244,9 @@ std::string ScenarioToText(const Scenario& s) {
                             {"intervals", intervals}});
     }
     j["accesses"] = accesses;
+    if (s.earth_orientation) {
+        j["earth_orientation"] = {{"file", s.earth_orientation_file}, {"text", s.earth_orientation_text}};
+    }
     return j.dump(1) + "\n";
 }
 
@@ -274,6 +277,12 @@ Scenario ScenarioFromText(std::string_view text, std::string_view name) {
         s.animation.loop = a.at("loop");
         s.animation.refresh_mode = a.at("refresh_mode");
         s.animation.animation_mode = a.at("animation_mode");
+        if (j.contains("earth_orientation")) {
+            s.earth_orientation_file = j.at("earth_orientation").at("file");
+            s.earth_orientation_text = j.at("earth_orientation").at("text");
+            s.earth_orientation = std::make_shared<const EarthOrientation>(
+                EarthOrientation::Parse(s.earth_orientation_text, s.earth_orientation_file));
+        }
         for (const json& o : j.at("objects")) s.Add(ObjectFromJson(o, s));
         for (const json& kept : j.value("accesses", json::array())) {
             AccessRecord r;

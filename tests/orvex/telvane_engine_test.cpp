@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -278,6 +279,29 @@ TEST_F(Engine, ASavedScenarioReloadsToTheSamePositions) {
     EXPECT_EQ(connect->GetEpoch(serr), "1 Jan 2027 00:00:30.00");
     EXPECT_EQ(connect->GetScenPath(), dir.string());
     EXPECT_EQ(serr, "");
+}
+
+TEST_F(Engine, EarthOrientationFromAnIersTableTurnsTheEarth) {
+    std::string path;
+    ASSERT_TRUE(connect->NewObject("Base", ObjectType::GroundFacility, path, serr));
+    ASSERT_TRUE(connect->SetPositionFacilityTarget(path, 0, 0, 0, serr));
+    const auto eci = [&] {
+        const auto record = connect->Position(path, serr, "1 Jan 2027 12:00:00.00");
+        return std::array{std::stod(Item(record, "ECI1")), std::stod(Item(record, "ECI2")),
+                          std::stod(Item(record, "ECF1"))};
+    };
+    const auto plain = eci();
+    // UT1 - UTC = -0.5 s: the Earth stands 0.5 s of rotation behind
+    const std::string table = WriteFile(dir / "eopc04.txt",
+                                        "2027   1   1  61406   0.0   0.0  -0.5000000   0.0   0.0  0.0\n"
+                                        "2027   1   2  61407   0.0   0.0  -0.5000000   0.0   0.0  0.0\n");
+    ASSERT_TRUE(Send("EarthOrientation * File \"" + table + "\""));
+    const auto turned = eci();
+    EXPECT_EQ(turned[2], plain[2]);  // Earth-fixed: the same place
+    EXPECT_NEAR(std::hypot(turned[0] - plain[0], turned[1] - plain[1]), 6378.137 * 0.5 * 7.2921159e-5, 1e-4);
+    EXPECT_THAT(Refusal("EarthOrientation * File \"" + (dir / "none.txt").string() + "\""), HasSubstr("no such file"));
+    ASSERT_TRUE(Send("EarthOrientation * Off"));
+    EXPECT_EQ(eci(), plain);
 }
 
 TEST_F(Engine, ConnectsBoundToOneApplicationShareItsScenario) {
