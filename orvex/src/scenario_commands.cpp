@@ -453,10 +453,21 @@ std::span<const CommandEntry> ScenarioCommands() { return kCommands; }
 std::string NumberWord(double value) {
     // Twelve significant digits: finer than any quantity the engine computes is good for
     // (10 µm at the Earth's radius), and whole results stay whole (10, not 9.99999999999928).
-    if (value == 0 || !std::isfinite(value)) return automation::NumberText(value == 0 ? 0.0 : value);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.11e", value);
-    return automation::NumberText(std::strtod(text, nullptr));
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                                         1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double magnitude = std::abs(value);
+    if (magnitude >= 1e-10 && magnitude < 1e11) {
+        // digits before the point: floor(log10(magnitude)) + 1, from -9 to 11
+        const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+        const int decimals = 11 - exponent;  // 0 to 21
+        const double scale = kPowers[decimals];
+        value = std::round(value * scale) / scale;
+    } else if (value != 0 && std::isfinite(value)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.11e", value);
+        value = std::strtod(text, nullptr);
+    }
+    return automation::NumberText(value == 0 ? 0.0 : value);
 }
 
 std::shared_ptr<const SceneObject> ObjectArgument(const Context& context, Arguments& args,
