@@ -305,6 +305,17 @@ Reply Point(Context& context, const CommandLine& line) {
     return {};
 }
 
+// SensorQuery <sensor> Pointing: the sensor's pointing as Point sets it ("Fixed AzEl 10 45").
+Reply SensorQuery(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const auto object = ObjectArgument(context, args, "sensor");
+    Require(object->cls == ObjectClass::Sensor, *object, "is not a sensor");
+    args.Keyword("Pointing");
+    args.End();
+    const SensorPointing pointing = object->pointing.value_or(SensorPointing{});
+    return {"Fixed AzEl " + NumberWord(pointing.azimuth) + " " + NumberWord(pointing.elevation)};
+}
+
 // Define <sensor> Conical <inner> <outer> <min clock> <max clock>, degrees. A cone given by
 // one angle alone ("Conical 30 0 0 0") is a simple cone of that half-angle; equal clock
 // angles mean the whole circle.
@@ -429,6 +440,7 @@ constexpr CommandEntry kCommands[] = {
     {"SetStateGreatArc", SetStateGreatArc},
     {"TLEFileLoad", TleFileLoad},
     {"Point", Point},
+    {"SensorQuery", SensorQuery},
     {"Define", Define},
     {"SetConstraint", SetConstraint},
     {"Chains", Chains},

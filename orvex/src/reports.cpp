@@ -100,7 +100,7 @@ FlightValues Flight(const PositionRecord& r) {
     return {heading, ground, up, std::atan2(up, ground) * kRadToDeg};
 }
 
-enum class Style { Lla, Fixed, Inertial, Classical, AcInstruments, Velocity };
+enum class Style { Lla, Fixed, Inertial, Classical, AcInstruments, Velocity, MotionCapture };
 
 struct StyleEntry {
     std::string_view name;
@@ -120,11 +120,13 @@ constexpr StyleEntry kStyles[] = {
      "Time (UTCG),Heading (deg),Lat (deg),Lon (deg),Ground Speed (mph),Alt (km),Pitch (deg),Roll (deg),"
      "Climb Rate (km/sec)"},
     {"VEL", Style::Velocity, "Speed (km/sec),Time (UTCG)"},
+    // Position first, for motion-capture use (GetMoCapReport scales the first three fields).
+    {"MoCap", Style::MotionCapture, "x (km),y (km),z (km),Heading (deg),Pitch (deg),Roll (deg),Time (UTCG)"},
 };
 
 std::string ReportLine(Style style, UtcSeconds t, const PositionRecord& r) {
     std::string line;
-    if (style != Style::Velocity) line = FormatUtcgText(t);
+    if (style != Style::Velocity && style != Style::MotionCapture) line = FormatUtcgText(t);
     switch (style) {
         case Style::Lla:
             Append(line, r.lla.lat_deg);
@@ -155,6 +157,14 @@ std::string ReportLine(Style style, UtcSeconds t, const PositionRecord& r) {
         case Style::Velocity:
             line = NumberWord(Norm(r.itrf.velocity)) + "," + FormatUtcgText(t);
             break;
+        case Style::MotionCapture: {
+            const FlightValues f = Flight(r);
+            for (double v : {r.itrf.position.x, r.itrf.position.y, r.itrf.position.z, f.heading_deg, f.pitch_deg, 0.0}) {
+                Append(line, v);
+            }
+            line += "," + FormatUtcgText(t);
+            break;
+        }
     }
     return line;
 }

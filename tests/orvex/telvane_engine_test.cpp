@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -19,6 +21,8 @@ using automation::Variant;
 using telvane::Connect;
 using telvane::ObjectType;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 // An element set of our own, a station-like orbit.
@@ -320,6 +324,95 @@ TEST_F(Engine, ConnectsBoundToOneApplicationShareItsScenario) {
     third->LoadOrvex();
     EXPECT_EQ(third->AllInstanceNames(serr), "");
     EXPECT_EQ(serr, "");
+}
+
+// A circular orbit of 7000 km in GCRF, sampled every minute for ten minutes.
+std::string OrbitFile() {
+    std::string text =
+        "CCSDS_OEM_VERS = 2.0\nCREATION_DATE = 2027-01-01T00:00:00\nORIGINATOR = TEST\nMETA_START\n"
+        "OBJECT_NAME = SAT\nOBJECT_ID = 2027-001A\nCENTER_NAME = EARTH\nREF_FRAME = GCRF\nTIME_SYSTEM = UTC\n"
+        "START_TIME = 2027-01-01T00:00:00\nSTOP_TIME = 2027-01-01T00:10:00\nINTERPOLATION = LAGRANGE\n"
+        "INTERPOLATION_DEGREE = 5\nMETA_STOP\n";
+    const double r = 7000, v = std::sqrt(398600.4418 / r), n = v / r;
+    for (int minute = 0; minute <= 10; ++minute) {
+        const double a = n * 60 * minute;
+        char row[160];
+        std::snprintf(row, sizeof row, "2027-01-01T00:%02d:00 %.9f %.9f 0 %.12f %.12f 0\n", minute, r * std::cos(a),
+                      r * std::sin(a), -v * std::sin(a), v * std::cos(a));
+        text += row;
+    }
+    return text;
+}
+
+TEST_F(Engine, EveryConfigurationOperationWorksOnTheEngine) {
+    std::string path;
+    for (const auto& [name, type] : {std::pair{"Sat", ObjectType::Satellite}, {"Jet", ObjectType::Aircraft},
+                                     {"Ferry", ObjectType::Ship}, {"Truck", ObjectType::GroundVehicle},
+                                     {"Goal", ObjectType::Target}, {"Base", ObjectType::GroundFacility}}) {
+        ASSERT_TRUE(connect->NewObject(name, type, path, serr)) << name << ": " << serr;
+    }
+    ASSERT_TRUE(Send("New / */Facility/Base/Sensor Dish"));
+    const std::string dish = "*/Facility/Base/Sensor/Dish";
+    ASSERT_TRUE(connect->SetPositionFacilityTarget("*/Facility/Base", 40, -105, 1.6, serr));
+    ASSERT_TRUE(connect->SetPositionFacilityTarget("*/Target/Goal", 41, -104, 0, serr));
+    // a position at two times makes a route between them
+    ASSERT_TRUE(connect->SetPositionLLA("*/GroundVehicle/Truck", "1 Jan 2027 00:00:00.00", 40, -105, 0, 0, 0, 0, serr));
+    ASSERT_TRUE(connect->SetPositionLLA("*/GroundVehicle/Truck", "1 Jan 2027 01:00:00.00", 40.5, -105, 0, 0, 0, 0, serr));
+    EXPECT_NEAR(std::stod(Item(connect->Position("*/GroundVehicle/Truck", serr, "1 Jan 2027 00:30:00.00"), "Lat")),
+                40.25, 1e-3);
+    ASSERT_TRUE(connect->AddWayPoint(telvane::WayPointOp::DetTimeFromVelAcc, "*/Aircraft/Jet", "40", "-105", "1", serr,
+                                     "", "0.1", "0.001"));
+    ASSERT_TRUE(connect->AddWayPoint(telvane::WayPointOp::DetTimeFromVelAcc, "*/Aircraft/Jet", "40.5", "-105", "9",
+                                     serr, "", "0.2", "0.002"));
+    ASSERT_TRUE(connect->SetStateGreatArc("*/Ship/Ferry",
+                                          WriteFile(dir / "ferry.ga", "# ferry\n54.3 10.1 0 0.01\n54.5 10.6 0 0\n"),
+                                          serr))
+        << serr;
+    ASSERT_TRUE(connect->SetState("*/Satellite/Sat", WriteFile(dir / "sat.oem", OrbitFile()), serr)) << serr;
+    ASSERT_TRUE(connect->SetAttitude("*/Satellite/Sat",
+                                     WriteFile(dir / "sat.aem",
+                                               "CCSDS_AEM_VERS = 1.0\nCREATION_DATE = 2027-01-01T00:00:00\n"
+                                               "ORIGINATOR = TEST\nMETA_START\nOBJECT_NAME = SAT\nOBJECT_ID = 2027-001A\n"
+                                               "REF_FRAME_A = EME2000\nREF_FRAME_B = SC_BODY_1\nATTITUDE_DIR = A2B\n"
+                                               "TIME_SYSTEM = UTC\nSTART_TIME = 2027-01-01T00:00:00\n"
+                                               "STOP_TIME = 2027-01-01T00:10:00\nATTITUDE_TYPE = QUATERNION\n"
+                                               "QUATERNION_TYPE = LAST\nMETA_STOP\nDATA_START\n"
+                                               "2027-01-01T00:00:00 0 0 0 1\n2027-01-01T00:10:00 0 0 0 1\nDATA_STOP\n"),
+                                     serr))
+        << serr;
+    ASSERT_TRUE(connect->SensorPoint(dish, 90, 30, serr)) << serr;
+    EXPECT_EQ(connect->SensorQuery(dish), "Fixed AzEl 90 30");
+    ASSERT_TRUE(connect->SensorDefine(dish, telvane::SensorType::Conical, serr, 5, 20, 0, 180)) << serr;
+    ASSERT_TRUE(connect->SetConstraint("*/Facility/Base", "Range", true, 0, 40000, serr)) << serr;
+    connect->SetPlugInConstraint("*/Facility/Base", "ignored", true, 0, 30000);
+    EXPECT_THAT(Saved(), HasSubstr("30000"));
+    ASSERT_TRUE(connect->Chains("Link", "*/Facility/Base", true, false, serr)) << serr;
+    ASSERT_TRUE(connect->Chains("Link", "*/Satellite/Sat", true, true, serr)) << serr;
+    connect->SetScenarioName("Scenario1");
+    ASSERT_TRUE(connect->Constellations("Fleet", "*/Ship/Ferry", true, serr)) << serr;
+    ASSERT_TRUE(connect->Constellations("Fleet", "*/Ship/Ferry", false, serr)) << serr;
+    ASSERT_TRUE(connect->Chains("Link", "*/Facility/Base", false, false, serr)) << serr;
+    EXPECT_EQ(serr, "");
+    // every object answers where it should
+    const auto sat = connect->Position("*/Satellite/Sat", serr, "1 Jan 2027 00:05:00.00");
+    EXPECT_NEAR(std::hypot(std::stod(Item(sat, "ECI1")), std::stod(Item(sat, "ECI2"))), 7000, 1e-3);
+    EXPECT_THAT(connect->AllInstanceNames(serr), HasSubstr("/Chain/Link"));
+    EXPECT_EQ(connect->AllTargets(serr)->Count(), 1);
+    EXPECT_EQ(connect->GetChildSensors("Base", serr)->Count(), 1);
+    const auto table = connect->ShowNamesAndPath(ObjectType::GroundFacility, serr).ToTextTable();
+    EXPECT_EQ(table.At(1, 0), "Base");
+    EXPECT_EQ(connect->GetMoCapReport("*/Facility/Base", "MoCap", false, serr, automation::MakeDate(2027, 1, 1),
+                                      automation::MakeDate(2027, 1, 1, 0, 1))
+                  ->Count(),
+              2);
+    std::string start, stop;
+    EXPECT_TRUE(connect->GetTimePeriod(start, stop, serr, "*/Satellite/Sat"));
+    EXPECT_EQ(stop, "1 Jan 2027 00:10:00.00");
+    EXPECT_THAT(connect->GetDefaultDir(), Not(IsEmpty()));
+    EXPECT_EQ(serr, "");
+    // an ephemeris answers only within its span
+    connect->Position("*/Satellite/Sat", serr, "1 Jan 2027 00:20:00.00");
+    EXPECT_THAT(serr, HasSubstr("Position: "));
 }
 
 // Bad input: the call fails with a description naming the command word and what was wrong,
