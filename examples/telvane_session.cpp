@@ -22,7 +22,7 @@ using automation::Variant;
 
 namespace {
 
-constexpr int kSatellite = 13, kFacility = 8, kAircraft = 2;  // ObjectType values
+constexpr int kFacility = 8, kAircraft = 2;  // ObjectType values
 constexpr int kDetTimeAccFromVel = 2;                         // WayPointOp
 
 // Stops the session at the first failure an operation reports in serr.
