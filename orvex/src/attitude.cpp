@@ -380,7 +380,7 @@ void AlignSigns(std::vector<Quaternion>& rotations, const Quaternion* previous) 
 }  // namespace
 
 AttitudeEphemeris ReadAemFile(const std::string& path) {
-    const std::string text = ccsds::ReadWholeFile(path);
+    const std::string text = ReadWholeFile(path, ccsds::kMaxFileBytes);
     return ReadAemText(text, path);
 }
 

@@ -66,27 +66,6 @@ std::vector<Line> SignificantLines(std::string_view text, std::string_view name)
     return lines;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        throw InputError(path + ": cannot read the file: it does not exist or is not a file");
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError(path + ": cannot open the file");
-    std::string content;
-    std::array<char, 1 << 16> buffer;
-    while (in) {
-        in.read(buffer.data(), buffer.size());
-        const auto got = static_cast<size_t>(in.gcount());
-        if (content.size() + got > kMaxFileBytes) {
-            throw InputError(path + ": the file is larger than 256 MiB");
-        }
-        content.append(buffer.data(), got);
-    }
-    if (in.bad()) throw InputError(path + ": reading the file failed");
-    return content;
-}
-
 std::optional<KeyValue> SplitKeyValue(std::string_view line) {
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
@@ -621,7 +600,7 @@ FramedState OrbitEphemeris::StateAt(UtcSeconds t) const {
 }
 
 OrbitEphemeris ReadOemFile(const std::string& path) {
-    const std::string text = ccsds::ReadWholeFile(path);
+    const std::string text = ReadWholeFile(path, ccsds::kMaxFileBytes);
     return ReadOemText(text, path);
 }
 

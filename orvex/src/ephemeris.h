@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "files.h"
 #include "types.h"
 
 namespace orvex {
@@ -84,8 +85,7 @@ struct Line {
 // space trimmed); refuses texts and lines beyond the bounds above.
 std::vector<Line> SignificantLines(std::string_view text, std::string_view name);
 
-// The whole content of a file, bounded by kMaxFileBytes.
-std::string ReadWholeFile(const std::string& path);
+
 
 // "KEY = value" (value trimmed, maybe empty); nullopt when the line has no '=' after a key.
 struct KeyValue {

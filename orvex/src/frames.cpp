@@ -1,5 +1,7 @@
 #include "frames.h"
 
+#include "files.h"
+
 #include <erfa.h>
 #include <erfam.h>
 
@@ -275,20 +277,7 @@ EarthOrientation EarthOrientation::Parse(std::string_view text, const std::strin
 }
 
 EarthOrientation EarthOrientation::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError(path + ": cannot open the Earth orientation file");
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) throw InputError(path + ": cannot read the Earth orientation file");
-    if (static_cast<std::uintmax_t>(size) > kMaxEopFileBytes) {
-        throw InputError(path + ": Earth orientation file larger than 64 MiB");
-    }
-    in.seekg(0, std::ios::beg);
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!in.read(text.data(), size)) {
-        throw InputError(path + ": cannot read the Earth orientation file");
-    }
-    return Parse(text, path);
+    return Parse(ReadWholeFile(path, kMaxEopFileBytes), path);
 }
 
 EarthOrientation EarthOrientation::FromRows(std::vector<EarthOrientationRow> rows) {

@@ -1,5 +1,7 @@
 #include "routes.h"
 
+#include "files.h"
+
 #include <GeographicLib/Constants.hpp>
 #include <GeographicLib/Geocentric.hpp>
 #include <GeographicLib/Geodesic.hpp>
@@ -349,18 +351,7 @@ std::vector<RouteWaypoint> ReadGreatArcText(std::string_view text, const std::st
 }
 
 std::vector<RouteWaypoint> ReadGreatArcFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw InputError(path + ": cannot open the file");
-    std::string text;
-    char buffer[65536];
-    while (file) {
-        file.read(buffer, sizeof buffer);
-        text.append(buffer, static_cast<size_t>(file.gcount()));
-        if (text.size() > kMaxGreatArcBytes)
-            throw InputError(path + ": the file is larger than 64 MiB");
-    }
-    if (file.bad()) throw InputError(path + ": the file cannot be read");
-    return ReadGreatArcText(text, path);
+    return ReadGreatArcText(ReadWholeFile(path, kMaxGreatArcBytes), path);
 }
 
 }  // namespace orvex

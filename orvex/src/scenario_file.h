@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "files.h"
 #include "scenario.h"
 
 namespace orvex {
@@ -20,10 +21,5 @@ std::string ObjectToText(const Scenario& scenario, const SceneObject& object);
 std::vector<std::shared_ptr<const SceneObject>> ObjectsFromText(const Scenario& scenario,
                                                                 std::string_view text,
                                                                 std::string_view name);
-
-// Whole files, size-bounded; the written file is complete when the call returns (it is
-// written beside the target and renamed over it).
-std::string ReadWholeFile(const std::string& path, std::size_t max_bytes);
-void WriteWholeFile(const std::string& path, std::string_view text);
 
 }  // namespace orvex

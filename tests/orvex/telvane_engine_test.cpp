@@ -438,8 +438,8 @@ TEST_F(Engine, RefusedCommandsSayWhyAndChangeNothing) {
         {"Addwaypoint */Aircraft/Jet Sideways 1 2 3 4", "Addwaypoint: argument 2 (method)"},
         {"SetConstraint */Facility/Base Range Min 10 Max 5", "above the maximum"},
         {"SetConstraint */Facility/Base Glare Min 0 Max 5", "SetConstraint: argument 2 (constraint)"},
-        {"Load / Scenario /no/such/file.sc", "Load: /no/such/file.sc: no such file"},
-        {"SetState */Aircraft/Jet File \"/no/such.oem\"", "SetState: /no/such.oem: no such file"},
+        {"Load / Scenario /no/such/file.sc", "Load: /no/such/file.sc: cannot open the file: no such file"},
+        {"SetState */Aircraft/Jet File \"/no/such.oem\"", "SetState: /no/such.oem: cannot open the file: no such file"},
         {"GetReport */Facility/Base \"Nope Style\"", "unknown report style"},
         {"", "command: the command is empty"},
     };
