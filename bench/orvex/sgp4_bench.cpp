@@ -138,9 +138,9 @@ void BM_Sgp4Propagate_Baseline(benchmark::State& state) {
     const auto n_sets = static_cast<int>(state.range(0));
     const auto n_times = static_cast<int>(state.range(1));
     const SetFile& file = SetFileOf(n_sets);
-    const std::string arguments = "propagate '" + file.path + "' " + std::to_string(kFirstJd) +
-                                  " 0 " + std::to_string(n_times) + " " +
-                                  std::to_string(1.0 / 1440.0);
+    char times[96];
+    std::snprintf(times, sizeof times, " %.17g 0 %d %.17g", kFirstJd, n_times, 1.0 / 1440.0);
+    const std::string arguments = "propagate '" + file.path + "'" + times;
     for (auto _ : state) {
         const double seconds = PythonSeconds(arguments);
         if (seconds < 0) {

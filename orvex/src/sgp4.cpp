@@ -168,7 +168,10 @@ void Sgp4::Initialise(const ElementSet& el) {
     if (!(no_ > 0.0) || !std::isfinite(no_)) fail(2);
 
     const double ao = std::pow(xke / no_, kX2o3);
+    ao_ = ao;
     const double sinio = std::sin(inclo_);
+    sinio_ = sinio;
+    cosio_ = cosio;
     const double po = ao * omeosq;
     const double con42 = 1.0 - 5.0 * cosio2;
     con41_ = -con42 - cosio2 - cosio2;
@@ -529,7 +532,7 @@ void Sgp4::InitDeepSpace(double epoch1950, double eccsq) {
 }
 
 void Sgp4::DeepSpaceSecular(double t, double& em, double& argpm, double& inclm, double& mm,
-                            double& nodem, double& nm) const noexcept {
+                            double& nodem, double& nm, ResonanceStep* step) const noexcept {
     // Lunar-solar secular rates and the resonance integration (the published "dspace" step).
     constexpr double fasx2 = 0.13130908, fasx4 = 2.8843198, fasx6 = 0.37448087;
     constexpr double g22 = 5.7686396, g32 = 0.95240898, g44 = 1.8014998, g52 = 1.0508330,
@@ -545,9 +548,15 @@ void Sgp4::DeepSpaceSecular(double t, double& em, double& argpm, double& inclm, 
     mm += dmdt_ * t;
     if (irez_ == 0) return;
 
-    // Fixed 720-minute steps from the epoch; restarting each time gives the same grid, so
-    // the result does not depend on earlier calls and the model stays immutable.
+    // Fixed 720-minute steps from the epoch, or from where the last call of a run stopped
+    // when that lies between the epoch and t: the same steps, so the same result.
     double atime = 0.0, xni = no_, xli = xlamo_;
+    if (step != nullptr && step->atime != 0.0 && t * step->atime > 0.0 &&
+        std::fabs(t) >= std::fabs(step->atime)) {
+        atime = step->atime;
+        xni = step->xni;
+        xli = step->xli;
+    }
     const double delt = t > 0.0 ? stepp : stepn;
     double ft = 0.0, xndt = 0.0, xldot = 0.0, xnddt = 0.0;
     for (;;) {
@@ -584,6 +593,7 @@ void Sgp4::DeepSpaceSecular(double t, double& em, double& argpm, double& inclm, 
         xni += xndt * delt + xnddt * step2;
         atime += delt;
     }
+    if (step != nullptr) *step = {atime, xli, xni};
     nm = xni + xndt * ft + xnddt * ft * ft * 0.5;
     const double xl = xli + xldot * ft + xndt * ft * ft * 0.5;
     if (irez_ != 1) {
@@ -661,6 +671,10 @@ void Sgp4::DeepSpacePeriodics(double t, double& ep, double& inclp, double& nodep
 }
 
 int Sgp4::TryPropagate(double t, State& out) const noexcept {
+    return TryPropagate(t, out, nullptr);
+}
+
+int Sgp4::TryPropagate(double t, State& out, ResonanceStep* step) const noexcept {
     out = State{};
     if (!(std::fabs(t) <= kMaxMinutes)) return -1;
     const double re = k_.radius_km, xke = k_.xke, j2 = k_.j2, j3oj2 = k_.j3oj2;
@@ -693,12 +707,13 @@ int Sgp4::TryPropagate(double t, State& out) const noexcept {
     double nm = no_;
     double em = ecco_;
     double inclm = inclo_;
-    if (deep_space_) DeepSpaceSecular(t, em, argpm, inclm, mm, nodem, nm);
+    if (deep_space_) DeepSpaceSecular(t, em, argpm, inclm, mm, nodem, nm, step);
 
     // The comparisons are written so that a NaN fails them as well.
     if (!(nm > 0.0)) return 2;
-    const double am = std::pow(xke / nm, kX2o3) * tempa * tempa;
-    nm = xke / std::pow(am, 1.5);
+    // Without resonance the mean motion is the epoch one, whose semi-major axis is known.
+    const double am = (irez_ == 0 ? ao_ : std::pow(xke / nm, kX2o3)) * tempa * tempa;
+    nm = xke / (am * std::sqrt(am));
     em -= tempe;
     if (!(em < 1.0 && em >= -0.001)) return 1;
     if (em < 1.0e-6) em = 1.0e-6;
@@ -711,7 +726,7 @@ int Sgp4::TryPropagate(double t, State& out) const noexcept {
 
     // Lunar-solar periodics.
     double ep = em, xincp = inclm, argpp = argpm, nodep = nodem, mp = mm;
-    double sinip = std::sin(inclm), cosip = std::cos(inclm);
+    double sinip = sinio_, cosip = cosio_;  // near Earth the inclination stays the epoch one
     double aycof = aycof_, xlcof = xlcof_, con41 = con41_, x1mth2 = x1mth2_, x7thm1 = x7thm1_;
     if (deep_space_) {
         DeepSpacePeriodics(t, ep, xincp, nodep, argpp, mp);
@@ -827,8 +842,9 @@ void PropagateBatch(std::span<const Sgp4> sats, std::span<const UtcSeconds> time
             const UtcSeconds epoch = sat.Epoch();
             State* row = out.data() + s * n_times;
             int* codes = errors.data() + s * n_times;
+            Sgp4::ResonanceStep step;
             for (size_t i = 0; i < n_times; ++i) {
-                codes[i] = sat.TryPropagate((times[i] - epoch) / 60.0, row[i]);
+                codes[i] = sat.TryPropagate((times[i] - epoch) / 60.0, row[i], &step);
             }
         }
     };

@@ -79,13 +79,21 @@ class Sgp4 {
     static constexpr double kMaxMinutes = 100 * 365.25 * 1440.0;
 
   private:
+    friend void PropagateBatch(std::span<const Sgp4>, std::span<const UtcSeconds>, std::span<State>,
+                               std::span<int>, unsigned);
+    // Where the resonance integration last stopped: a run of times for one set continues from
+    // there instead of from the epoch. The steps are the same either way, so are the results.
+    struct ResonanceStep {
+        double atime = 0, xli = 0, xni = 0;
+    };
+    int TryPropagate(double minutes_since_epoch, State& out, ResonanceStep* step) const noexcept;
     struct Constants {
         double radius_km, xke, j2, j3oj2, j4;
     };
     void Initialise(const ElementSet& elements);
     void InitDeepSpace(double epoch1950, double eccsq);
     void DeepSpaceSecular(double t, double& em, double& argpm, double& inclm, double& mm,
-                          double& nodem, double& nm) const noexcept;
+                          double& nodem, double& nm, ResonanceStep* step) const noexcept;
     void DeepSpacePeriodics(double t, double& ep, double& inclp, double& nodep, double& argpp,
                             double& mp) const noexcept;
 
@@ -98,6 +106,8 @@ class Sgp4 {
 
     // Mean elements at the epoch (radians, radians/minute).
     double ecco_ = 0, inclo_ = 0, nodeo_ = 0, argpo_ = 0, mo_ = 0, no_ = 0, bstar_ = 0;
+    double ao_ = 0;  // semi-major axis of no_, earth radii
+    double sinio_ = 0, cosio_ = 0;
     // Near-Earth coefficients.
     double aycof_ = 0, con41_ = 0, cc1_ = 0, cc4_ = 0, cc5_ = 0, d2_ = 0, d3_ = 0, d4_ = 0,
            delmo_ = 0, eta_ = 0, argpdot_ = 0, omgcof_ = 0, sinmao_ = 0, t2cof_ = 0, t3cof_ = 0,

@@ -297,7 +297,7 @@ std::vector<ElementSet> ReadTleText(std::string_view text, std::string_view file
     std::sort(wanted.begin(), wanted.end());
 
     std::vector<ElementSet> sets;
-    sets.reserve(std::min<size_t>(text.size() / 140 + 1, 1u << 20));
+    sets.reserve(std::min<size_t>(text.size() / 140 + 1, size_t{1} << 16));
     std::optional<std::string> pending_name;
     size_t name_line = 0;
     ElementSet current;

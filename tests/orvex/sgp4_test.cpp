@@ -306,9 +306,10 @@ TEST(Sgp4Batch, MatchesSinglePropagationsOnEveryThreadCount) {
         if (c.set.catalog_number == kFailsAtInitialisation) continue;
         sats.emplace_back(c.set);
     }
-    std::vector<UtcSeconds> times;
+    // Days apart, out of order: the resonance integration continues and restarts.
     const UtcSeconds t0 = sats[2].Epoch();  // 06251, epoch 2006
-    for (int k = 0; k < 7; ++k) times.push_back(t0 + k * 3000.0);
+    std::vector<UtcSeconds> times;
+    for (double dt : {0.0, 4e4, 8e4, -9e4, 2.5e5, 2.4e5, 5e5}) times.push_back(t0 + dt);
     const size_t n = sats.size() * times.size();
     for (unsigned threads : {1u, 3u, 0u}) {
         SCOPED_TRACE(threads);
