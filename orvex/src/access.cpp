@@ -49,6 +49,29 @@ double Wrap2Pi(double a) {
     return a < 0 ? a + 2 * kPi : a;
 }
 
+// TEME to ITRF as TemeToItrf does without Earth orientation data (UT1 = UTC, no polar
+// motion): the turn by GMST 1982 alone, without its leap-second lookups, which the turn does
+// not need and which would cost as much as the propagation.
+State TemeToItrfNoEop(const State& teme, UtcSeconds t) {
+    const double gmst = Gmst1982(t);
+    const double c = std::cos(gmst), s = std::sin(gmst);
+    const auto turn = [&](Vec3 v) { return Vec3{c * v.x + s * v.y, -s * v.x + c * v.y, v.z}; };
+    const Vec3 r = turn(teme.position);
+    return {r, turn(teme.velocity) - Cross(Vec3{0, 0, kEarthRotationRate}, r)};
+}
+
+State ToItrf(const FramedState& fs, UtcSeconds t) {
+    switch (fs.frame) {
+        case Frame::Teme:
+            return TemeToItrfNoEop(fs.state, t);
+        case Frame::Gcrf:
+            return GcrfToItrf(fs.state, t);
+        case Frame::Itrf:
+            break;
+    }
+    return fs.state;
+}
+
 // The three axes of an end's frame in ITRF: f at azimuth 0, r at azimuth 90, u at elevation 90.
 struct Axes {
     Vec3 f{1, 0, 0}, r{0, 1, 0}, u{0, 0, 1};
@@ -194,10 +217,7 @@ class End {
         }
         State itrf;
         try {
-            const FramedState fs = StateOf(scenario_, *mover_, t);
-            itrf = fs.frame == Frame::Teme   ? TemeToItrf(fs.state, t)
-                   : fs.frame == Frame::Gcrf ? GcrfToItrf(fs.state, t)
-                                             : fs.state;
+            itrf = ToItrf(StateOf(scenario_, *mover_, t), t);
         } catch (const InputError&) {
             return false;
         }
@@ -255,7 +275,8 @@ class End {
                 const auto to_itrf = [&](Vec3 v) {
                     if (frame == Frame::Itrf) return v;
                     const State in{v, {}};
-                    return (frame == Frame::Teme ? TemeToItrf(in, t) : GcrfToItrf(in, t)).position;
+                    return (frame == Frame::Teme ? TemeToItrfNoEop(in, t) : GcrfToItrf(in, t))
+                        .position;
                 };
                 s.axes.f = to_itrf(RotateBack(q, {1, 0, 0}));
                 s.axes.r = to_itrf(RotateBack(q, {0, 1, 0}));
@@ -317,10 +338,7 @@ class End {
         double fastest = 0;
         const auto look = [&](UtcSeconds t) {
             try {
-                const FramedState fs = StateOf(scenario_, *mover_, t);
-                const State itrf = fs.frame == Frame::Teme   ? TemeToItrf(fs.state, t)
-                                   : fs.frame == Frame::Gcrf ? GcrfToItrf(fs.state, t)
-                                                             : fs.state;
+                const State itrf = ToItrf(StateOf(scenario_, *mover_, t), t);
                 fastest = std::max(fastest, Norm(itrf.velocity));
             } catch (const InputError&) {
             }
@@ -372,6 +390,20 @@ struct Verdict {
     double hold = 0;  // s
 };
 
+// How long an angle seen from an end stays at least `margin` (rad) from a limit. The ends
+// move at most at `speed` (their speed bounds together), so after s seconds the range is at
+// least range - speed s and the line of sight has turned at most by
+// integral of speed / (range - speed s) = -ln(1 - speed s / range); the end's axes turn at
+// most at `turn`. With both, each is given half the margin.
+struct AngleRates {
+    double range = 1, speed = 1, turn = 0;
+    double Hold(double margin) const {
+        const double scale = range / speed;
+        if (turn <= 0) return -scale * std::expm1(-margin);
+        return std::min(-scale * std::expm1(-margin / 2), margin / (2 * turn));
+    }
+};
+
 // Conditions that must all hold, each with the time it is sure to keep its truth value for.
 // Visible: it stays so while every condition keeps; not visible: while the one that keeps
 // failing longest keeps failing.
@@ -385,13 +417,19 @@ class Tally {
             longest_failing_ = std::max(longest_failing_, hold);
         }
     }
-    // A margin to a limit (positive inside) changing at most at `rate`, held at most `cap`.
-    void Margin(double margin, double rate, double cap = kInf) {
-        Add(margin >= 0, std::min(std::abs(margin) / rate, cap));
+    // A margin to a limit (positive inside) changing at most at `rate`.
+    void Margin(double margin, double rate) { Add(margin >= 0, std::abs(margin) / rate); }
+    void Between(double value, const Limits& limits, double rate) {
+        if (limits.min) Margin(value - *limits.min, rate);
+        if (limits.max) Margin(*limits.max - value, rate);
     }
-    void Between(double value, const Limits& limits, double rate, double cap = kInf) {
-        if (limits.min) Margin(value - *limits.min, rate, cap);
-        if (limits.max) Margin(*limits.max - value, rate, cap);
+    // An angle seen from an end, `margin` (rad, positive inside) from its limit.
+    void Angle(double margin, const AngleRates& rates) {
+        Add(margin >= 0, rates.Hold(std::abs(margin)));
+    }
+    void AngleBetween(double value, const Limits& limits, const AngleRates& rates) {
+        if (limits.min) Angle(value - *limits.min, rates);
+        if (limits.max) Angle(*limits.max - value, rates);
     }
     Verdict Result() const {
         return all_ok_ ? Verdict{true, shortest_ok_} : Verdict{false, longest_failing_};
@@ -461,16 +499,12 @@ class Pair {
         const double range = Norm(d);
         if (!(range > 1e-9)) return {false, kMinStepS};
         const Vec3 u = d / range;
-        // Bounds over a step. The two ends move at most at V = their speed bounds together, so
-        // the range changes at most at V; while it stays above half its value (steps of at
-        // most range / 2V), the line of sight turns at most at 2V / range. Every angle seen
-        // from an end changes at most at that rate plus the turn rate of the end's axes.
+        // The two ends move at most at their speed bounds together: the range changes at most
+        // at that speed, and every angle seen from an end as AngleRates says.
         const double speed = sa.speed + sb.speed + 1e-9;
-        const double los_rate = 2 * speed / range;
-        const double cap = range / (2 * speed);
         Tally tally;
-        Checks(a_, sa, u, los_rate, cap, t, tally);
-        Checks(b_, sb, -1.0 * u, los_rate, cap, t, tally);
+        Checks(a_, sa, u, {range, speed, sa.turn}, t, tally);
+        Checks(b_, sb, -1.0 * u, {range, speed, sb.turn}, t, tally);
         tally.Between(range, a_.Range(), speed);
         tally.Between(range, b_.Range(), speed);
         if (check_earth_) EarthCheck(sa, sb, range, speed, tally);
@@ -492,19 +526,18 @@ class Pair {
     }
 
   private:
-    void Checks(const End& end, const EndSample& s, Vec3 u, double los_rate, double cap,
-                UtcSeconds t, Tally& tally) {
-        const double rate = los_rate + s.turn;
+    void Checks(const End& end, const EndSample& s, Vec3 u, const AngleRates& rates, UtcSeconds t,
+                Tally& tally) {
         if (end.Ground()) {
             const double sin_el = Dot(u, s.axes.u);
             const double el = Asin(sin_el);
-            tally.Between(el, end.Elevation(), rate, cap);
+            tally.AngleBetween(el, end.Elevation(), rates);
             if (end.Azimuth().Any()) {
                 const double az = std::atan2(Dot(u, s.axes.r), Dot(u, s.axes.f));
                 const double cos_el = std::sqrt(std::max(0.0, 1 - sin_el * sin_el));
-                tally.Margin(SectorMargin(az, end.Azimuth().min.value_or(0),
-                                          end.Azimuth().max.value_or(2 * kPi), cos_el),
-                             rate, cap);
+                tally.Angle(SectorMargin(az, end.Azimuth().min.value_or(0),
+                                         end.Azimuth().max.value_or(2 * kPi), cos_el),
+                            rates);
             }
             if (end.SunElevation().Any()) {
                 const Vec3 sun = Unit(sun_.At(t) - s.r);
@@ -517,19 +550,18 @@ class Pair {
             const double az = end.Pointing().azimuth * kRad, el = end.Pointing().elevation * kRad;
             const Vec3 bore = Direction(s.axes, az, el);
             const double off = Acos(Dot(u, bore));
-            if (shape.inner_half_angle > 0)
-                tally.Margin(off - shape.inner_half_angle * kRad, rate, cap);
+            if (shape.inner_half_angle > 0) tally.Angle(off - shape.inner_half_angle * kRad, rates);
             if (shape.outer_half_angle < 180)
-                tally.Margin(shape.outer_half_angle * kRad - off, rate, cap);
+                tally.Angle(shape.outer_half_angle * kRad - off, rates);
             if (shape.max_clock - shape.min_clock < 360) {
                 // Clock 0 where elevation increases, 90 where azimuth increases.
                 const Vec3 x = -std::sin(el) * (std::cos(az) * s.axes.f + std::sin(az) * s.axes.r) +
                                std::cos(el) * s.axes.u;
                 const Vec3 y = -std::sin(az) * s.axes.f + std::cos(az) * s.axes.r;
                 const double clock = std::atan2(Dot(u, y), Dot(u, x));
-                tally.Margin(SectorMargin(clock, shape.min_clock * kRad, shape.max_clock * kRad,
-                                          std::sin(off)),
-                             rate, cap);
+                tally.Angle(SectorMargin(clock, shape.min_clock * kRad, shape.max_clock * kRad,
+                                         std::sin(off)),
+                            rates);
             }
         }
     }
@@ -551,25 +583,27 @@ class Pair {
         const double s = ww > 0 ? std::clamp(-Dot(p, w) / ww, 0.0, 1.0) : 0.0;
         const double closest = Norm(p + s * w);
         const double va = sa.speed / kPolarKm, vb = sb.speed / kPolarKm;
-        const double turn = 1.01 * 2 * speed / range;
         bool clear = false;
         double hold_clear = 0, hold_blocked = kInf;
-        const auto condition = [&](double margin, double rate) {
-            const double hold = std::min(std::abs(margin) / rate, range / (2 * speed));
-            if (margin >= 0) {
+        const auto condition = [&](bool ok, double hold) {
+            if (ok) {
                 clear = true;
                 hold_clear = std::max(hold_clear, hold);
             } else {
                 hold_blocked = std::min(hold_blocked, hold);
             }
         };
-        condition(closest - k, std::max(va, vb) + 1e-12);
+        condition(closest >= k, std::abs(closest - k) / (std::max(va, vb) + 1e-12));
         const auto ray = [&](Vec3 from, double n, Vec3 dir, double v) {
             const double elevation = Asin(Dot(Unit(dir), from / n));
             const double dip = Acos(k / n);
             const double root = std::sqrt(std::max(0.0, n * n - k * k));
+            // The end's radial direction turns at most at v / n, the dip changes at most at
+            // k n' / (n sqrt(n^2 - k^2)) <= v / sqrt(n^2 - k^2).
             const double dip_rate = v > 0 ? v / std::max(root, 1e-12) : 0.0;
-            condition(elevation + dip, turn + v / n + dip_rate + 1e-12);
+            const double margin = elevation + dip;
+            condition(margin >= 0,
+                      AngleRates{range, speed, v / n + dip_rate}.Hold(std::abs(margin) / 1.01));
         };
         ray(p, np, w, va);
         ray(q, nq, -1.0 * w, vb);
