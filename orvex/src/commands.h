@@ -28,6 +28,14 @@ std::span<const CommandEntry> ScenarioCommands();
 std::span<const CommandEntry> ObjectCommands();
 // Positions and reports.
 std::span<const CommandEntry> ReportCommands();
+// Accesses: Access, AllAccess.
+std::span<const CommandEntry> AccessCommands();
+// GetReport's "Access" (look_angles false) and "AER" styles: the arguments after the style,
+// the second object first.
+Reply AccessReport(Context& context, const SceneObject& from, bool look_angles, Arguments& args);
+// Chains … Compute: computes the chain over the scenario period and keeps it as an access
+// whose two ends are the chain; one line an interval.
+Reply KeepChainAccess(Context& context, const SceneObject& chain);
 
 // Shared pieces of the handlers.
 std::string NumberWord(double value);  // number text of a reply

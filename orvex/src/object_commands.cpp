@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "access.h"
 #include "automation/object.h"
 #include "commands.h"
 #include "motion.h"
@@ -370,6 +371,12 @@ Reply SetConstraint(Context& context, const CommandLine& line) {
                          NumberWord(*constraint.max));
     }
     if (which == 1 && constraint.min && *constraint.min < 0) throw InputError("a range cannot be negative");
+    // Elevation, azimuth and Sun elevation are measured in a ground object's local horizon.
+    if (which != 1 && !IsGroundEnd(context.scenario, *object)) {
+        throw InputError(std::string(ClassWord(object->cls)) + " " + object->name + " cannot carry " +
+                         constraint.name +
+                         " (only facilities, targets, area targets, ships, ground vehicles and their sensors can)");
+    }
     auto copy = std::make_shared<SceneObject>(*object);
     auto same = std::find_if(copy->constraints.begin(), copy->constraints.end(),
                              [&](const ConstraintSpec& c) { return c.name == constraint.name; });
@@ -398,7 +405,7 @@ Reply Chains(Context& context, const CommandLine& line) {
         args.End();
         if (!is_chain) throw InputError("a constellation is not computed");
         if (!existing) throw InputError("no chain " + path);
-        return {};
+        return KeepChainAccess(context, *existing);
     }
     const auto member = ObjectArgument(context, args, "object");
     args.End();

@@ -183,6 +183,10 @@ Reply GetReport(Context& context, const CommandLine& line) {
         }
         return out;
     };
+    // The access styles take the second object after the style.
+    if (squeezed(name) == "access" || squeezed(name) == "aer") {
+        return AccessReport(context, *object, squeezed(name) == "aer", args);
+    }
     const StyleEntry* style = nullptr;
     for (const StyleEntry& entry : kStyles) {
         if (squeezed(entry.name) == squeezed(name)) style = &entry;
@@ -190,6 +194,7 @@ Reply GetReport(Context& context, const CommandLine& line) {
     if (!style) {
         std::string list;
         for (const StyleEntry& entry : kStyles) list += (list.empty() ? "" : ", ") + std::string(entry.name);
+        list += ", Access, AER";
         throw InputError("unknown report style '" + name + "' (known: " + list + ")");
     }
     const Scenario& scenario = context.scenario;
@@ -200,6 +205,10 @@ Reply GetReport(Context& context, const CommandLine& line) {
     if (object->start) from = *object->start;
     if (object->stop) to = *object->stop;
     double step = object->step_s.value_or(scenario.step_s);
+    if (!args.AtEnd() && !args.NextIsTime() && scenario.Find(args.Peek())) {
+        throw InputError("the report style '" + std::string(style->name) +
+                         "' takes no second object (Access and AER do)");
+    }
     if (!args.AtEnd()) {
         from = args.Time("start time");
         to = args.Time("stop time");
