@@ -49,21 +49,10 @@ double Wrap2Pi(double a) {
     return a < 0 ? a + 2 * kPi : a;
 }
 
-// TEME to ITRF as TemeToItrf does without Earth orientation data (UT1 = UTC, no polar
-// motion): the turn by GMST 1982 alone, without its leap-second lookups, which the turn does
-// not need and which would cost as much as the propagation.
-State TemeToItrfNoEop(const State& teme, UtcSeconds t) {
-    const double gmst = Gmst1982(t);
-    const double c = std::cos(gmst), s = std::sin(gmst);
-    const auto turn = [&](Vec3 v) { return Vec3{c * v.x + s * v.y, -s * v.x + c * v.y, v.z}; };
-    const Vec3 r = turn(teme.position);
-    return {r, turn(teme.velocity) - Cross(Vec3{0, 0, kEarthRotationRate}, r)};
-}
-
 State ToItrf(const FramedState& fs, UtcSeconds t) {
     switch (fs.frame) {
         case Frame::Teme:
-            return TemeToItrfNoEop(fs.state, t);
+            return TemeToItrf(fs.state, t);
         case Frame::Gcrf:
             return GcrfToItrf(fs.state, t);
         case Frame::Itrf:
@@ -275,7 +264,7 @@ class End {
                 const auto to_itrf = [&](Vec3 v) {
                     if (frame == Frame::Itrf) return v;
                     const State in{v, {}};
-                    return (frame == Frame::Teme ? TemeToItrfNoEop(in, t) : GcrfToItrf(in, t))
+                    return (frame == Frame::Teme ? TemeToItrf(in, t) : GcrfToItrf(in, t))
                         .position;
                 };
                 s.axes.f = to_itrf(RotateBack(q, {1, 0, 0}));

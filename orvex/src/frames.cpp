@@ -323,6 +323,14 @@ double Gmst1982(UtcSeconds t, double ut1_minus_utc_s) {
 }
 
 State TemeToItrf(const State& teme, UtcSeconds t, const EarthOrientation* eop) {
+    if (!eop) {
+        // UT1 = UTC and no polar motion: the turn by GMST alone, without the leap-second
+        // lookups that TT needs and this turn does not (they would cost as much as SGP4).
+        CheckInstant(t);
+        const Matrix spin = RotationZ(Gmst1982(t));
+        const Vec3 r = Apply(spin, teme.position);
+        return {r, Apply(spin, teme.velocity) - Cross(Vec3{0, 0, kEarthRotationRate}, r)};
+    }
     const Instants at = InstantsAt(t, eop);
     const Matrix spin = RotationZ(eraGmst82(at.ut11, at.ut12));
     // TEME -> pseudo Earth-fixed, with the Earth's rotation out of the velocity.
