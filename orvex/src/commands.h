@@ -28,6 +28,8 @@ std::span<const CommandEntry> ScenarioCommands();
 std::span<const CommandEntry> ObjectCommands();
 // Positions and reports.
 std::span<const CommandEntry> ReportCommands();
+// Graphics, VO, BatchGraphics, SoftVtr3D and GIS.
+std::span<const CommandEntry> GraphicsCommands();
 
 // Shared pieces of the handlers.
 std::string NumberWord(double value);  // number text of a reply

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "graphics_state.h"
 #include "types.h"
 
 namespace orvex {
@@ -122,6 +123,7 @@ struct SceneObject {
     // The object's own time period and report step (element sets loaded with them).
     std::optional<UtcSeconds> start, stop;
     std::optional<double> step_s;
+    ObjectGraphics graphics;  // Graphics and VO settings
 };
 
 // The engine's animation: no window and no thread, a time that commands move.
@@ -158,6 +160,7 @@ public:
     double step_s = 60;
     Animation animation;
     std::vector<AccessRecord> accesses;  // in the order computed
+    SceneGraphics graphics;              // the view, annotations, batch and recording switches
 
     // Objects in the order they were made.
     const std::vector<std::shared_ptr<const SceneObject>>& Objects() const { return objects_; }
