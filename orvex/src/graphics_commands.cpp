@@ -40,6 +40,13 @@ void ScenarioArgument(const Context& context, Arguments& args) {
                      "): " + std::string(why));
 }
 
+// A text the scenario keeps: well-formed UTF-8 of at most `max` bytes, not empty.
+void CheckText(std::size_t at, std::string_view what, const std::string& text, std::size_t max) {
+    if (text.empty()) FailAt(at, what, "empty");
+    if (text.size() > max) FailAt(at, what, "longer than " + std::to_string(max) + " bytes");
+    if (!IsUtf8(text)) FailAt(at, what, "not UTF-8 text");
+}
+
 bool OnOff(Arguments& args, std::string_view what) {
     return args.Choice(what, {"On", "Off", "True", "False"}) % 2 == 0;
 }
@@ -81,17 +88,15 @@ double LineWidthArgument(Arguments& args) {
 std::string FileArgument(Arguments& args, std::string_view what) {
     const std::size_t at = args.Position();
     std::string file = args.Text(what);
-    if (file.empty()) FailAt(at, what, "empty");
-    if (file.size() > kMaxGraphicsText) FailAt(at, what, "longer than 4096 characters");
+    CheckText(at, what, file, kMaxGraphicsText);
     return file;
 }
 
-// A word of limited length, not empty.
+// A word of limited length, not empty, UTF-8.
 std::string NameArgument(Arguments& args, std::string_view what, std::size_t max = 256) {
     const std::size_t at = args.Position();
     std::string word = args.Text(what);
-    if (word.empty()) FailAt(at, what, "empty");
-    if (word.size() > max) FailAt(at, what, "longer than " + std::to_string(max) + " characters");
+    CheckText(at, what, word, max);
     return word;
 }
 
@@ -236,7 +241,7 @@ void Model(Arguments& args, ObjectGraphics& g) {
     if (!args.AtEnd()) {
         const std::size_t at = args.Position();
         file = args.Text("model file");
-        if (file.size() > kMaxGraphicsText) FailAt(at, "model file", "longer than 4096 characters");
+        if (!file.empty()) CheckText(at, "model file", file, kMaxGraphicsText);
     }
     if (on && file.empty() && g.model_file.empty()) {
         throw InputError("a model needs its file: Model On \"<file>\"");
@@ -301,7 +306,8 @@ std::pair<std::string, std::string> VectorDefinition(std::size_t at, const std::
         name += def.Text("name");
     }
     if (name.empty()) bad("the vector has no name");
-    if (name.size() > 256) bad("the vector name is longer than 256 characters");
+    if (name.size() > 256) bad("the vector name is longer than 256 bytes");
+    if (!IsUtf8(name)) bad("the vector name is not UTF-8 text");
     if (def.TakeIf("ToObjectPath")) {
         if (def.AtEnd()) bad("ToObjectPath names no object");
         to = def.Text("object");
@@ -500,7 +506,7 @@ void Annotation(Arguments& args, const CommandLine& line, SceneGraphics& g) {
         }
     }
     if (a.text.empty()) FailAt(at, "text", "missing");
-    if (a.text.size() > kMaxGraphicsText) FailAt(at, "text", "longer than 4096 characters");
+    CheckText(at, "text", a.text, kMaxGraphicsText);
     while (!args.AtEnd()) {
         switch (args.Choice("annotation attribute",
                             {"Coord", "Position", "Color", "VertPixelOrigin", "Interval"})) {
