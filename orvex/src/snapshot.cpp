@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "attitude.h"
 #include "automation/object.h"
 #include "frames.h"
 #include "motion.h"
@@ -218,6 +219,47 @@ std::optional<Vec3> GroundHit(Vec3 p, Vec3 d) {
     return std::nullopt;
 }
 
+// The parent's frame a sensor points in, as access computation takes it (ITRF components):
+// f at azimuth 0, r at azimuth 90, u at elevation 90. Ground objects and vehicles: geodetic
+// north, east, up. Satellites, missiles and launch vehicles: forward (the inertial
+// velocity's part across the radius), right (forward x up), up (radially out). A parent
+// with an attitude: its body axes.
+struct SensorAxes {
+    Vec3 f, r, u;
+};
+SensorAxes AxesOf(const SceneObject& parent, const State& itrf, const Geodetic& place,
+                  UtcSeconds t) {
+    if (parent.built_attitude) {
+        const Quaternion q = parent.built_attitude->At(t);
+        const std::optional<Frame> frame = parent.built_attitude->EngineFrame();
+        if (!frame) {
+            throw InputError("the attitude of " + std::string(ClassWord(parent.cls)) + " " +
+                             parent.name + " is given in the frame " +
+                             parent.built_attitude->ReferenceFrame() +
+                             ", which a footprint cannot use");
+        }
+        const auto to_itrf = [&](Vec3 v) {
+            if (*frame == Frame::Itrf) return v;
+            const State in{v, {}};
+            return (*frame == Frame::Teme ? TemeToItrf(in, t) : GcrfToItrf(in, t)).position;
+        };
+        return {to_itrf(RotateBack(q, {1, 0, 0})), to_itrf(RotateBack(q, {0, 1, 0})),
+                to_itrf(RotateBack(q, {0, 0, 1}))};
+    }
+    if (DrawsGroundTrack(parent.cls)) {
+        const Vec3 up = Unit(itrf.position);
+        const Vec3 inertial_v =
+            itrf.velocity + Cross(Vec3{0, 0, kEarthRotationRate}, itrf.position);
+        const Vec3 across = inertial_v - Dot(inertial_v, up) * up;
+        const Vec3 forward = Norm(across) > 1e-12 ? Unit(across) : Unit(Cross(Vec3{0, 0, 1}, up));
+        return {forward, Cross(forward, up), up};
+    }
+    const double lat = place.lat_deg * kDeg, lon = place.lon_deg * kDeg;
+    return {{-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)},
+            {-std::sin(lon), std::cos(lon), 0},
+            {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)}};
+}
+
 }  // namespace
 
 int DefaultColor(ObjectClass cls) {
@@ -424,24 +466,17 @@ std::vector<GisTrack> FootprintShapes(const Scenario& scenario, const SceneObjec
     if (sensor.parent.empty())
         throw InputError("sensor " + sensor.name + " is attached to no object");
     const auto parent = scenario.Require("*/" + sensor.parent);
-    const Vec3 origin = ItrfAt(scenario, sensor, t);
+    const State itrf = PositionOf(scenario, sensor, t).itrf;
+    const Vec3 origin = itrf.position;
     const Geodetic place = ItrfToGeodetic(origin);
-    const double lat = place.lat_deg * kDeg, lon = place.lon_deg * kDeg;
-    const Vec3 east{-std::sin(lon), std::cos(lon), 0};
-    const Vec3 north{-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
-    const Vec3 up{std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
-    const bool looks_down = parent->cls == ObjectClass::Satellite ||
-                            parent->cls == ObjectClass::Missile ||
-                            parent->cls == ObjectClass::LaunchVehicle;
-    const SensorPointing pointing =
-        sensor.pointing.value_or(SensorPointing{0, looks_down ? -90.0 : 90.0});
+    const SensorAxes axes = AxesOf(*parent, itrf, place, t);
+    const SensorPointing pointing = sensor.pointing.value_or(SensorPointing{});
     const double az = pointing.azimuth * kDeg, el = pointing.elevation * kDeg;
-    const Vec3 boresight =
-        Unit(std::cos(el) * (std::cos(az) * north + std::sin(az) * east) + std::sin(el) * up);
-    Vec3 u1 = north - Dot(north, boresight) * boresight;
-    if (Norm(u1) < 1e-9) u1 = east - Dot(east, boresight) * boresight;
-    u1 = Unit(u1);
-    const Vec3 u2 = Cross(boresight, u1);
+    const Vec3 across = std::cos(az) * axes.f + std::sin(az) * axes.r;
+    const Vec3 boresight = Unit(std::cos(el) * across + std::sin(el) * axes.u);
+    // Clock angle 0 where elevation increases, 90 where azimuth does.
+    const Vec3 u1 = Unit(-std::sin(el) * across + std::cos(el) * axes.u);
+    const Vec3 u2 = Unit(-std::sin(az) * axes.f + std::cos(az) * axes.r);
 
     double reach = 1000;
     for (const ConstraintSpec& c : sensor.constraints) {

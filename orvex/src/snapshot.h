@@ -51,15 +51,17 @@ std::vector<GisTrack> TrackShapes(const Scenario& scenario, const SceneObject* s
 // One segment per interval of each kept access with an end among them, between the two
 // ends' places at the middle of the interval.
 std::vector<GisSegment> AccessShapes(const Scenario& scenario, const SceneObject* subject);
-// A sensor's footprint at time t: the edge of its cone (Define … Conical; 0..45 degrees
-// full circle when none is defined) traced every 5 degrees of clock angle where it meets the
-// WGS-84 ellipsoid; a ray that misses the Earth ends at the sensor's Range maximum, or
-// 1,000 km when it has none. The boresight is the Point … AzEl direction in the parent's
-// local east-north-up frame; without one, straight down for satellites, missiles and launch
-// vehicles and straight up for everything else. Clock angles are measured about the
-// boresight from the direction nearest north (east for a boresight along north), towards
-// east. A partial clock range closes over the inner cone's edge (or the boresight point);
-// an annular cone gives an outer and an inner ring.
+// A sensor's footprint at time t: the edge of its cone (Define … Conical; the default 45
+// degree cone when none is defined) traced every 5 degrees of clock angle where it meets the
+// WGS-84 ellipsoid; a ray that misses the Earth (and every ray of a sensor on the ground)
+// ends at the sensor's Range maximum, or 1,000 km when it has none. Boresight and clock
+// angle in the parent's frame as access computation takes them (Point … AzEl, default
+// azimuth 0, elevation 90): geodetic north, east, up for ground objects and vehicles;
+// forward, right, up (radial) for satellites, missiles and launch vehicles, so elevation
+// -90 looks straight down; the body axes of a parent with an attitude. Clock angle 0 lies
+// where elevation increases, 90 where azimuth does. A partial clock range closes over the
+// inner cone's edge (or the boresight point); an annular cone gives an outer and an inner
+// ring (named "<key> inner").
 std::vector<GisTrack> FootprintShapes(const Scenario& scenario, const SceneObject& sensor,
                                       UtcSeconds t);
 

@@ -111,6 +111,7 @@ class Snapshot : public ::testing::Test {
         Run("Setposition */Facility/Base Geodetic 40 -105 1.6");
         Run("New / */Satellite/STATION-1/Sensor Cam");
         Run("Define */Satellite/STATION-1/Sensor/Cam Conical 30");
+        Run("Point */Satellite/STATION-1/Sensor/Cam Fixed AzEl 0 -90");
         Run("New / */Facility/Base/Sensor Dish");
         Run("SetConstraint */Facility/Base/Sensor/Dish Range Max 500");
         fs::create_directories(dir / "out");
@@ -424,15 +425,35 @@ TEST_F(Snapshot, PatternTracesTheConeWhereItMeetsTheGround) {
     ASSERT_EQ(set.count, 1);
     ASSERT_EQ(set.vertices[0].size(), 73u);  // every 5 degrees, closed
     const PositionRecord sat = PositionOf(S(), Object("Satellite/STATION-1"), now);
-    const double lat = sat.lla.lat_deg * std::numbers::pi / 180,
-                 lon = sat.lla.lon_deg * std::numbers::pi / 180;
-    const Vec3 down{-std::cos(lat) * std::cos(lon), -std::cos(lat) * std::sin(lon), -std::sin(lat)};
+    const Vec3 down = sat.itrf.position / -Norm(sat.itrf.position);  // straight down: elevation -90
     for (const auto& v : set.vertices[0]) {
         EXPECT_NEAR(v[2], 0, 1e-6);
         const Vec3 ray = GeodeticToItrf({v[1], v[0], v[2]}) - sat.itrf.position;
         EXPECT_NEAR(std::acos(Dot(ray, down) / Norm(ray)) * 180 / std::numbers::pi, 30, 1e-6);
     }
     EXPECT_EQ(set.vertices[0].front(), set.vertices[0].back());
+    // Clock angles 80..100 lie to the right of the direction of flight; the outline closes
+    // over the boresight's ground point.
+    Run("Define */Satellite/STATION-1/Sensor/Cam Conical 0 30 80 100");
+    Run("GIS * Pattern \"" + (dir / "out" / "side").string() +
+        "\" \"*/Satellite/STATION-1/Sensor/Cam\"");
+    const ShapeSet side = ReadShapes(dir / "out" / "side");
+    ASSERT_EQ(side.count, 1);
+    ASSERT_EQ(side.vertices[0].size(), 7u);  // 80, 85, 90, 95, 100, the boresight, closed
+    const Vec3 up = sat.itrf.position / Norm(sat.itrf.position);
+    const Vec3 inertial =
+        sat.itrf.velocity + Cross(Vec3{0, 0, kEarthRotationRate}, sat.itrf.position);
+    const Vec3 across = inertial - Dot(inertial, up) * up;
+    const Vec3 right = Cross(across / Norm(across), up);
+    for (std::size_t k = 0; k < 5; ++k) {
+        const auto& v = side.vertices[0][k];
+        const Vec3 ray = GeodeticToItrf({v[1], v[0], v[2]}) - sat.itrf.position;
+        EXPECT_GT(Dot(ray, right) / Norm(ray),
+                  std::sin(std::numbers::pi / 6) * std::cos(std::numbers::pi / 18) - 1e-9);
+    }
+    const auto& centre = side.vertices[0][5];
+    const Vec3 to_centre = GeodeticToItrf({centre[1], centre[0], centre[2]}) - sat.itrf.position;
+    EXPECT_NEAR(Dot(to_centre, down) / Norm(to_centre), 1, 1e-12);
     // A dish looking up reaches no ground: its cone ends at its Range maximum.
     Run("GIS * Pattern \"" + (dir / "out" / "dish").string() +
         "\" \"*/Facility/Base/Sensor/Dish\"");
