@@ -36,6 +36,8 @@ Reply AccessReport(Context& context, const SceneObject& from, bool look_angles, 
 // Chains … Compute: computes the chain over the scenario period and keeps it as an access
 // whose two ends are the chain; one line an interval.
 Reply KeepChainAccess(Context& context, const SceneObject& chain);
+// Graphics, VO, BatchGraphics, SoftVtr3D and GIS.
+std::span<const CommandEntry> GraphicsCommands();
 
 // Shared pieces of the handlers.
 std::string NumberWord(double value);  // number text of a reply

@@ -18,7 +18,8 @@ using CommandTable = std::unordered_map<std::string, Handler>;
 const CommandTable& Commands() {
     static const CommandTable table = [] {
         CommandTable t;
-        for (auto group : {ScenarioCommands(), ObjectCommands(), ReportCommands(), AccessCommands()}) {
+        for (auto group : {ScenarioCommands(), ObjectCommands(), ReportCommands(), AccessCommands(),
+                           GraphicsCommands()}) {
             for (const CommandEntry& entry : group) t.emplace(automation::FoldCase(entry.name), entry.handler);
         }
         return t;

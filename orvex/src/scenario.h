@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "graphics_state.h"
 #include "types.h"
 
 namespace orvex {
@@ -123,6 +124,7 @@ struct SceneObject {
     // The object's own time period and report step (element sets loaded with them).
     std::optional<UtcSeconds> start, stop;
     std::optional<double> step_s;
+    ObjectGraphics graphics;  // Graphics and VO settings
 };
 
 // The engine's animation: no window and no thread, a time that commands move.
@@ -164,6 +166,7 @@ public:
     // motion.
     std::string earth_orientation_file, earth_orientation_text;
     std::shared_ptr<const EarthOrientation> earth_orientation;
+    SceneGraphics graphics;              // the view, annotations, batch and recording switches
 
     // Objects in the order they were made.
     const std::vector<std::shared_ptr<const SceneObject>>& Objects() const { return objects_; }

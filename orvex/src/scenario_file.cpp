@@ -131,6 +131,7 @@ json ObjectToJson(const SceneObject& o) {
     if (o.start) j["start_s"] = *o.start;
     if (o.stop) j["stop_s"] = *o.stop;
     if (o.step_s) j["step_s"] = *o.step_s;
+    j["graphics"] = ObjectGraphicsToJson(o.graphics);
     return j;
 }
 
@@ -171,6 +172,7 @@ std::shared_ptr<SceneObject> ObjectFromJson(const json& j, const Scenario& scena
     o->start = Optional<double>(j, "start_s");
     o->stop = Optional<double>(j, "stop_s");
     o->step_s = Optional<double>(j, "step_s");
+    if (j.contains("graphics")) o->graphics = ObjectGraphicsFromJson(j.at("graphics"));
     return o;
 }
 
@@ -243,6 +245,7 @@ std::string ScenarioToText(const Scenario& s) {
     if (s.earth_orientation) {
         j["earth_orientation"] = {{"file", s.earth_orientation_file}, {"text", s.earth_orientation_text}};
     }
+    j["graphics"] = SceneGraphicsToJson(s.graphics);
     return j.dump(1) + "\n";
 }
 
@@ -295,6 +298,7 @@ Scenario ScenarioFromText(std::string_view text, std::string_view name) {
             for (const json& i : kept.at("intervals")) r.intervals.push_back({i.at(0), i.at(1)});
             s.accesses.push_back(std::move(r));
         }
+        if (j.contains("graphics")) s.graphics = SceneGraphicsFromJson(j.at("graphics"));
         return s;
     });
 }
