@@ -4,24 +4,10 @@
 #include <cstdlib>
 
 #include "automation/error.h"
-#include "automation/object.h"
 #include "engine.h"
+#include "engine_fuzz.h"
 #include "fuzz_input.h"
 #include "scenario_file.h"
-
-namespace {
-
-bool TouchesFiles(std::string_view command) {
-    const std::size_t start = command.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return false;
-    const std::string word = automation::FoldCase(command.substr(start, command.find_first_of(" \t", start) - start));
-    for (const char* w : {"save", "load", "tlefileload", "setstate", "setattitude", "setstategreatarc"}) {
-        if (word == w) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orvex::Engine engine;
@@ -33,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int commands = 0;
     for (const std::string& command : fuzz::Lines(fuzz::AsText(data, size))) {
         if (++commands > 64) break;
-        if (TouchesFiles(command)) continue;
+        if (fuzz::TouchesFiles(command)) continue;
         const std::string before = orvex::ScenarioToText(engine.TheScenario());
         try {
             engine.Execute(command);

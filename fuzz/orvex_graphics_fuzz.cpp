@@ -7,22 +7,10 @@
 #include "automation/error.h"
 #include "automation/object.h"
 #include "engine.h"
+#include "engine_fuzz.h"
 #include "fuzz_input.h"
 #include "scenario.h"
 #include "scenario_file.h"
-
-namespace {
-
-bool WritesFiles(const std::string& command) {
-    const std::string folded = automation::FoldCase(command);
-    for (const char* w :
-         {"save", "load", "tlefileload", "setstate", "setattitude", "gis", "snapframe"}) {
-        if (folded.find(w) != std::string::npos) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orvex::Engine engine;
@@ -34,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int commands = 0;
     for (const std::string& command : fuzz::Lines(fuzz::AsText(data, size))) {
         if (++commands > 64) break;
-        if (WritesFiles(command)) continue;
+        if (fuzz::TouchesFiles(command)) continue;
         const std::string before = orvex::ScenarioToText(engine.TheScenario());
         try {
             engine.Execute(command);

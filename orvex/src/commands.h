@@ -40,6 +40,11 @@ Reply KeepChainAccess(Context& context, const SceneObject& chain);
 std::span<const CommandEntry> GraphicsCommands();
 
 // Shared pieces of the handlers.
+// "*", "*/", "/", "Scenario/<name>", "/Scenario/<name>", "Scenario/*" and "Scenario/" (no
+// name given): the scenario itself.
+bool NamesScenario(const Scenario& scenario, std::string_view word);
+// The next argument, which must name the scenario.
+void ScenarioArgument(const Context& context, Arguments& args);
 std::string NumberWord(double value);  // number text of a reply
 // The path argument i of a command resolved to its object, or InputError.
 std::shared_ptr<const SceneObject> ObjectArgument(const Context& context, Arguments& args,

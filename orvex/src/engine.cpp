@@ -61,6 +61,11 @@ Reply Engine::Execute(std::string_view command) {
         Refuse(word, "out of memory");
     } catch (const std::length_error&) {
         Refuse(word, "out of memory");
+    } catch (const automation::Error&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Nothing else should arrive here; if it does, the caller still gets a description.
+        Refuse(word, std::string("internal error: ") + e.what());
     }
 }
 

@@ -9,6 +9,10 @@ namespace orvex {
 // The file's bytes; InputError "<path>: cannot open the file: no such file" (or the reason),
 // "<path>: the file is larger than <n> MiB" beyond the bound, or a read error.
 std::string ReadWholeFile(const std::string& path, std::size_t max_bytes);
+// The same for a text the engine keeps (with the scenario): it and its name must be UTF-8.
+std::string ReadTextFile(const std::string& path, std::size_t max_bytes);
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool IsUtf8(std::string_view text);
 // Writes the text beside the target and renames it over the target, so the file is complete
 // or absent when the call returns; InputError with the reason on failure.
 void WriteWholeFile(const std::string& path, std::string_view text);

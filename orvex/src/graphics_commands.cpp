@@ -14,27 +14,6 @@ namespace orvex {
 
 namespace {
 
-// "*", "*/", "/", "Scenario", "Scenario/<name>" (or "/Scenario/<name>", "Scenario/*"): the
-// scenario itself.
-bool NamesScenario(const Scenario& scenario, std::string_view word) {
-    if (word == "*" || word == "*/" || word == "/") return true;
-    if (word.starts_with('/')) word.remove_prefix(1);
-    if (word.size() < 9 || !automation::EqualsNoCase(word.substr(0, 9), "Scenario/")) {
-        return automation::EqualsNoCase(word, "Scenario");
-    }
-    word.remove_prefix(9);
-    if (word.ends_with('/')) word.remove_suffix(1);
-    return word.empty() || word == "*" || automation::EqualsNoCase(word, scenario.name);
-}
-
-void ScenarioArgument(const Context& context, Arguments& args) {
-    const std::string word = args.Text("scenario");
-    if (!NamesScenario(context.scenario, word)) {
-        throw InputError("'" + word + "' is not the scenario " + context.scenario.name +
-                         " (write *)");
-    }
-}
-
 [[noreturn]] void FailAt(std::size_t position, std::string_view what, std::string_view why) {
     throw InputError("argument " + std::to_string(position) + " (" + std::string(what) +
                      "): " + std::string(why));

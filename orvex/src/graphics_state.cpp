@@ -159,39 +159,6 @@ std::optional<int> LineStyleFromText(std::string_view text) {
     return std::nullopt;
 }
 
-bool IsUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        char32_t code = byte;
-        if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-            code = byte & 0x07;
-        } else if (byte >= 0xE0) {
-            length = byte <= 0xEF ? 3 : 0;
-            code = byte & 0x0F;
-        } else if (byte >= 0xC2) {
-            length = 2;
-            code = byte & 0x1F;
-        } else if (byte >= 0x80) {
-            return false;
-        }
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // No overlong forms, no surrogates, nothing beyond U+10FFFF.
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 std::string_view AttrTypeWord(AttrType type) {
     switch (type) {

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "files.h"
 #include "types.h"
 
 namespace orvex {
@@ -36,8 +37,7 @@ bool IsColorNumber(int number);
 std::string_view ColorName(int number);  // "red" for 6; empty for a number not in the table
 std::string_view LineStyleName(int style);
 std::optional<int> LineStyleFromText(std::string_view text);
-// Whether a text is well-formed UTF-8 (the scenario file holds only such texts).
-bool IsUtf8(std::string_view text);
+
 
 enum class AttrType { Basic, AccessIntervals, CustomIntervals, RealTime };
 std::string_view AttrTypeWord(AttrType type);

@@ -156,7 +156,7 @@ Reply SetAttitude(Context& context, const CommandLine& line) {
     Require(HasOwnMotion(object->cls), *object, "has no attitude of its own");
     AttitudeSpec spec;
     spec.file = FileArgument(args);
-    spec.text = ReadWholeFile(spec.file, kMaxScenarioFileBytes);
+    spec.text = ReadTextFile(spec.file, kMaxScenarioFileBytes);
     auto copy = std::make_shared<SceneObject>(*object);
     copy->built_attitude = BuildAttitude(spec);
     copy->attitude = std::move(spec);
@@ -170,7 +170,7 @@ Reply SetState(Context& context, const CommandLine& line) {
     Require(HasOwnMotion(object->cls), *object, "has no state of its own");
     EphemerisSpec spec;
     spec.file = FileArgument(args);
-    spec.text = ReadWholeFile(spec.file, kMaxScenarioFileBytes);
+    spec.text = ReadTextFile(spec.file, kMaxScenarioFileBytes);
     SetMotion(context, *object, std::move(spec));
     return {};
 }
@@ -182,7 +182,7 @@ Reply SetStateGreatArc(Context& context, const CommandLine& line) {
     GreatArcSpec spec;
     spec.file = args.Text("file");
     args.End();
-    spec.text = ReadWholeFile(spec.file, kMaxScenarioFileBytes);
+    spec.text = ReadTextFile(spec.file, kMaxScenarioFileBytes);
     SetMotion(context, *object, std::move(spec));
     return {};
 }

@@ -16,26 +16,6 @@ namespace orvex {
 
 namespace {
 
-// "*", "*/", "/", "Scenario/<name>", "/Scenario/<name>", "Scenario/*" and "Scenario/" (no
-// name given): the scenario itself.
-bool NamesScenario(const Scenario& scenario, std::string_view word) {
-    if (word == "*" || word == "*/" || word == "/") return true;
-    if (word.starts_with('/')) word.remove_prefix(1);
-    if (word.size() < 9 || !automation::EqualsNoCase(word.substr(0, 9), "Scenario/")) {
-        return automation::EqualsNoCase(word, "Scenario");
-    }
-    word.remove_prefix(9);
-    if (word.ends_with('/')) word.remove_suffix(1);
-    return word.empty() || word == "*" || automation::EqualsNoCase(word, scenario.name);
-}
-
-void ScenarioArgument(const Context& context, Arguments& args) {
-    const std::string word = args.Text("scenario");
-    if (!NamesScenario(context.scenario, word)) {
-        throw InputError("'" + word + "' is not the scenario " + context.scenario.name);
-    }
-}
-
 // The rest of a command as one value: a single quoted word without its quotes, else the
 // text as written.
 std::string RestText(const CommandLine& line, std::size_t first) {
@@ -151,6 +131,7 @@ Reply SetDescription(Context& context, const CommandLine& line) {
     const bool is_long = args.Choice("kind", {"Long", "Short"}) == 0;
     std::string text = RestText(line, args.Position());
     if (text.size() > 65536) throw InputError("a description holds at most 65536 characters");
+    if (!IsUtf8(text)) throw InputError("the description is not UTF-8 text");
     if (NamesScenario(context.scenario, word)) {
         (is_long ? context.scenario.long_description : context.scenario.short_description) = std::move(text);
         return {};
@@ -347,14 +328,14 @@ Reply Load(Context& context, const CommandLine& line) {
     const std::string target = args.Text("what");
     const std::string file = RequiredRest(line, args.Position(), "the file");
     if (automation::EqualsNoCase(target, "Scenario")) {
-        const std::string text = ReadWholeFile(file, kMaxScenarioFileBytes);
+        const std::string text = ReadTextFile(file, kMaxScenarioFileBytes);
         Scenario loaded = ScenarioFromText(text, file);
         loaded.file = std::filesystem::absolute(file).lexically_normal().string();
         context.scenario = std::move(loaded);
         return {};
     }
     const auto [cls, parent] = WhereTo(context, target);
-    const std::string text = ReadWholeFile(file, kMaxScenarioFileBytes);
+    const std::string text = ReadTextFile(file, kMaxScenarioFileBytes);
     auto objects = ObjectsFromText(context.scenario, text, file);
     if (objects.empty() || objects.front()->cls != cls || objects.front()->parent != parent) {
         throw InputError(file + ": holds no " + std::string(ClassWord(cls)) + " for " + target);
@@ -417,7 +398,7 @@ Reply EarthOrientationCommand(Context& context, const CommandLine& line) {
     args.Keyword("File");
     const std::string file = args.Text("file");
     args.End();
-    std::string text = ReadWholeFile(file, kMaxScenarioFileBytes);
+    std::string text = ReadTextFile(file, kMaxScenarioFileBytes);
     auto table = std::make_shared<const EarthOrientation>(EarthOrientation::Parse(text, file));
     s.earth_orientation_file = file;
     s.earth_orientation_text = std::move(text);
@@ -449,6 +430,27 @@ constexpr CommandEntry kCommands[] = {
 }  // namespace
 
 std::span<const CommandEntry> ScenarioCommands() { return kCommands; }
+
+// "*", "*/", "/", "Scenario/<name>", "/Scenario/<name>", "Scenario/*" and "Scenario/" (no
+// name given): the scenario itself.
+bool NamesScenario(const Scenario& scenario, std::string_view word) {
+    if (word == "*" || word == "*/" || word == "/") return true;
+    if (word.starts_with('/')) word.remove_prefix(1);
+    if (word.size() < 9 || !automation::EqualsNoCase(word.substr(0, 9), "Scenario/")) {
+        return automation::EqualsNoCase(word, "Scenario");
+    }
+    word.remove_prefix(9);
+    if (word.ends_with('/')) word.remove_suffix(1);
+    return word.empty() || word == "*" || automation::EqualsNoCase(word, scenario.name);
+}
+
+void ScenarioArgument(const Context& context, Arguments& args) {
+    const std::string word = args.Text("scenario");
+    if (!NamesScenario(context.scenario, word)) {
+        throw InputError("'" + word + "' is not the scenario " + context.scenario.name);
+    }
+}
+
 
 std::string NumberWord(double value) {
     // Twelve significant digits: finer than any quantity the engine computes is good for

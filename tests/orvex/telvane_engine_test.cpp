@@ -424,7 +424,7 @@ TEST_F(Engine, RefusedCommandsSayWhyAndChangeNothing) {
     ASSERT_TRUE(connect->SetPositionFacilityTarget(path, 1, 2, 0, serr));
     const std::string before = Saved();
     const struct {
-        const char* command;
+        std::string command;
         const char* says;
     } rows[] = {
         {"Frobnicate *", "Frobnicate: unknown command"},
@@ -442,6 +442,9 @@ TEST_F(Engine, RefusedCommandsSayWhyAndChangeNothing) {
         {"SetState */Aircraft/Jet File \"/no/such.oem\"", "SetState: /no/such.oem: cannot open the file: no such file"},
         {"GetReport */Facility/Base \"Nope Style\"", "unknown report style"},
         {"", "command: the command is empty"},
+        {"SetDescription */Facility/Base Long caf\xe9", "SetDescription: the description is not UTF-8 text"},
+        {"SetStateGreatArc */Aircraft/Jet \"" + WriteFile(dir / "latin1.ga", "# caf\xe9\n1 2 0 0.1\n") + "\"",
+         "latin1.ga: not UTF-8 text"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.command);
