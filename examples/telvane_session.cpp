@@ -1,12 +1,16 @@
 // A scenario session through Telvane on the embedded simulation engine, as a scripting
 // client would run it: Connect created by name, bound by LoadOrvex, called by member name.
 // Satellites come from examples/satellites.tle; a ground facility and an aircraft route are
-// made by commands; positions, a report and its XML document are printed and written.
+// made by commands; positions, a report and its XML document are printed and written; the
+// facility's access to each satellite over the day is computed and printed; a picture of the
+// scenario and shapefiles of its tracks and places are written.
 //   example-telvane-session [<element set file> [<output folder>]]
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <utility>
 #include <string>
 
 #include "automation/automation.h"
@@ -24,6 +28,9 @@ namespace {
 
 constexpr int kFacility = 8, kAircraft = 2;  // ObjectType values
 constexpr int kDetTimeAccFromVel = 2;                         // WayPointOp
+constexpr int kColor = 2;                                     // VehAtt
+constexpr int kRedLine = 6, kLtBlueLine = 2;                  // LineColor
+constexpr int kPoint = 1, kPolyline = 2;                      // GISShapeType
 
 // Stops the session at the first failure an operation reports in serr.
 void Check(const Variant& serr, const char* what) {
@@ -45,7 +52,7 @@ int main(int argc, char** argv) {
         Variant serr("");
 
         CallMethod(connect, "SetEpoch", "1 Jan 2027 00:00:00.00", serr);
-        CallMethod(connect, "SetTimePeriod", "1 Jan 2027 00:00:00.00", "1 Jan 2027 06:00:00.00", serr);
+        CallMethod(connect, "SetTimePeriod", "1 Jan 2027 00:00:00.00", "2 Jan 2027 00:00:00.00", serr);
         Check(serr, "time period");
         std::cout << "epoch: " << CallMethod(connect, "GetEpoch", serr).ToText() << "\n";
 
@@ -109,6 +116,54 @@ int main(int argc, char** argv) {
         const std::filesystem::path file = output / "orbital-station-lla.xml";
         std::ofstream(file) << xml;
         std::cout << "XML report written to " << file.string() << " (" << xml.size() << " bytes)\n";
+
+        // Access from the facility to each satellite over the day.
+        std::cout << "access from Boulder, 1 Jan 2027:\n";
+        for (const char* name : {"ORBITAL-STATION", "SUNSYNC-IMAGER", "MOLNIYA-RELAY", "GEO-BEACON"}) {
+            const std::string sat = CallMethod(connect, "GetObjectPathSatellite", name, serr).ToText();
+            // AccessTimePeriod answers an empty list for "NoAccesses", where AccessScenario fails.
+            const ObjectRef times = CallMethod(connect, "AccessTimePeriod", path, sat, "1 Jan 2027 00:00:00.00",
+                                               "2 Jan 2027 00:00:00.00", true, serr)
+                                        .ToObject();
+            Check(serr, name);
+            const int count = GetProperty(times, "Count").ToInt32() / 2;
+            std::cout << "  " << std::left << std::setw(16) << name << std::right << " " << count
+                      << (count == 1 ? " interval" : " intervals");
+            for (int i = 1; i <= std::min(count, 3); ++i) {
+                std::cout << (i == 1 ? ": " : ", ") << GetProperty(times, "Item", 2 * i - 1).ToText() << " to "
+                          << GetProperty(times, "Item", 2 * i).ToText();
+            }
+            std::cout << (count > 3 ? ", ..." : "") << "\n";
+        }
+
+        // A picture while the station is in view: the station's track in red, the access line
+        // kept by Access with its line graphics on.
+        CallMethod(connect, "VehicleGraphics", station, kColor, kRedLine, serr);
+        CallMethod(connect, "VehicleGraphics", CallMethod(connect, "GetObjectPathSatellite", "SUNSYNC-IMAGER", serr),
+                   kColor, kLtBlueLine, serr);
+        CallMethod(connect, "Access", path, station, true, true, true, serr);
+        const ObjectRef passes = CallMethod(connect, "AccessScenario", path, station, serr).ToObject();
+        if (GetProperty(passes, "Count").ToInt32() >= 2) {
+            // the middle of the first pass
+            const automation::Date rise = CallMethod(connect, "ConvertUTCGtoDate", GetProperty(passes, "Item", 1), serr).ToDate();
+            const automation::Date set = CallMethod(connect, "ConvertUTCGtoDate", GetProperty(passes, "Item", 2), serr).ToDate();
+            const automation::Date middle{(rise.serial + set.serial) / 2};
+            CallMethod(connect, "Animate", 9, CallMethod(connect, "ConvertDateToUTCG", middle));
+        }
+        CallMethod(connect, "VOAnnotation", "Telvane session on the simulation engine");
+        const std::string picture = (output / "scenario.png").string();
+        CallMethod(connect, "SnapFrame", picture, serr);
+        Check(serr, "picture");
+        std::cout << "picture at " << CallMethod(connect, "GetAnimTime").ToText() << " written to " << picture
+                  << "\n";
+
+        // Shapefiles: the ground tracks and the places of every object.
+        for (const auto& [kind, name] : {std::pair{kPolyline, "tracks"}, {kPoint, "places"}}) {
+            Variant shapes(name);
+            CallMethod(connect, "GISExport", shapes, output.string(), kind, "*", serr);
+            Check(serr, name);
+            std::cout << "shapefile written: " << (output / shapes.ToText()).string() << "\n";
+        }
     } catch (const automation::Error& e) {
         std::cerr << "error " << e.Number() << ": " << e.Description() << "\n";
         return 1;
