@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "automation/automation.h"
 
@@ -26,11 +26,11 @@ using automation::Variant;
 
 namespace {
 
-constexpr int kFacility = 8, kAircraft = 2;  // ObjectType values
-constexpr int kDetTimeAccFromVel = 2;                         // WayPointOp
-constexpr int kColor = 2;                                     // VehAtt
-constexpr int kRedLine = 6, kLtBlueLine = 2;                  // LineColor
-constexpr int kPoint = 1, kPolyline = 2;                      // GISShapeType
+constexpr int kFacility = 8, kAircraft = 2;   // ObjectType values
+constexpr int kDetTimeAccFromVel = 2;         // WayPointOp
+constexpr int kColor = 2;                     // VehAtt
+constexpr int kRedLine = 6, kLtBlueLine = 2;  // LineColor
+constexpr int kPoint = 1, kPolyline = 2;      // GISShapeType
 
 // Stops the session at the first failure an operation reports in serr.
 void Check(const Variant& serr, const char* what) {
@@ -52,14 +52,17 @@ int main(int argc, char** argv) {
         Variant serr("");
 
         CallMethod(connect, "SetEpoch", "1 Jan 2027 00:00:00.00", serr);
-        CallMethod(connect, "SetTimePeriod", "1 Jan 2027 00:00:00.00", "2 Jan 2027 00:00:00.00", serr);
+        CallMethod(connect, "SetTimePeriod", "1 Jan 2027 00:00:00.00", "2 Jan 2027 00:00:00.00",
+                   serr);
         Check(serr, "time period");
         std::cout << "epoch: " << CallMethod(connect, "GetEpoch", serr).ToText() << "\n";
 
         // Satellites from the element set file, grouped in a constellation.
         CallMethod(connect, "TLEFileLoad", elements, true, 60.0, "", "", true, false, serr);
         // TLEFileLoad reports nothing itself: a missing station means the load failed.
-        if (CallMethod(connect, "GetObjectPathSatellite", "ORBITAL-STATION", serr).ToText().empty()) {
+        if (CallMethod(connect, "GetObjectPathSatellite", "ORBITAL-STATION", serr)
+                .ToText()
+                .empty()) {
             throw std::runtime_error("the element sets of " + elements + " did not load");
         }
 
@@ -69,8 +72,10 @@ int main(int argc, char** argv) {
         CallMethod(connect, "SetPositionFacilityTarget", path, 40.015, -105.27, 1.655, serr);
         Variant jet("");
         CallMethod(connect, "NewObject", "Courier", kAircraft, jet, serr);
-        for (const auto& [lat, lon] : {std::pair{"39.86", "-104.67"}, {"41.14", "-104.82"}, {"42.87", "-106.33"}}) {
-            CallMethod(connect, "AddWayPoint", kDetTimeAccFromVel, jet, lat, lon, "10.5", serr, "", "0.22");
+        for (const auto& [lat, lon] :
+             {std::pair{"39.86", "-104.67"}, {"41.14", "-104.82"}, {"42.87", "-106.33"}}) {
+            CallMethod(connect, "AddWayPoint", kDetTimeAccFromVel, jet, lat, lon, "10.5", serr, "",
+                       "0.22");
         }
         Check(serr, "objects");
 
@@ -84,33 +89,41 @@ int main(int argc, char** argv) {
 
         const char* when = "1 Jan 2027 01:00:00.00";
         std::cout << "positions at " << when << " (lat deg, lon deg, alt km):\n";
-        for (const char* name : {"ORBITAL-STATION", "SUNSYNC-IMAGER", "MOLNIYA-RELAY", "GEO-BEACON"}) {
-            const std::string sat = CallMethod(connect, "GetObjectPathSatellite", name, serr).ToText();
+        for (const char* name :
+             {"ORBITAL-STATION", "SUNSYNC-IMAGER", "MOLNIYA-RELAY", "GEO-BEACON"}) {
+            const std::string sat =
+                CallMethod(connect, "GetObjectPathSatellite", name, serr).ToText();
             const ObjectRef record = CallMethod(connect, "Position", sat, serr, when).ToObject();
             Check(serr, name);
-            std::cout << "  " << std::left << std::setw(16) << name << std::right << " " << std::setw(16)
-                      << Field(record, "Lat") << " " << std::setw(16) << Field(record, "Lon") << " "
-                      << std::setw(16) << Field(record, "Alt") << "\n";
+            std::cout << "  " << std::left << std::setw(16) << name << std::right << " "
+                      << std::setw(16) << Field(record, "Lat") << " " << std::setw(16)
+                      << Field(record, "Lon") << " " << std::setw(16) << Field(record, "Alt")
+                      << "\n";
         }
         const ObjectRef base = CallMethod(connect, "Position", path, serr, when).ToObject();
-        std::cout << "  " << std::left << std::setw(16) << "Boulder" << std::right << " " << std::setw(16)
-                  << Field(base, "Lat") << " " << std::setw(16) << Field(base, "Lon") << " " << std::setw(16)
-                  << Field(base, "Alt") << "\n";
+        std::cout << "  " << std::left << std::setw(16) << "Boulder" << std::right << " "
+                  << std::setw(16) << Field(base, "Lat") << " " << std::setw(16)
+                  << Field(base, "Lon") << " " << std::setw(16) << Field(base, "Alt") << "\n";
 
         Variant alt_ft(0.0), heading(int16_t{0}), mph(0.0), yaw(0.0), pitch(0.0), roll(0.0);
-        CallMethod(connect, "GetACInstruments", jet, "1 Jan 2027 00:10:00.00", alt_ft, heading, mph, yaw, pitch,
-                   roll, serr);
+        CallMethod(connect, "GetACInstruments", jet, "1 Jan 2027 00:10:00.00", alt_ft, heading, mph,
+                   yaw, pitch, roll, serr);
         Check(serr, "instruments");
-        std::cout << "Courier at 00:10: heading " << heading.ToText() << " deg, " << mph.ToText() << " mph, "
-                  << alt_ft.ToText() << " ft\n";
+        std::cout << "Courier at 00:10: heading " << heading.ToText() << " deg, " << mph.ToText()
+                  << " mph, " << alt_ft.ToText() << " ft\n";
 
         // The station's ground track for its first ten minutes, as text and as XML.
-        const std::string station = CallMethod(connect, "GetObjectPathSatellite", "ORBITAL-STATION", serr).ToText();
-        const Variant from(automation::MakeDate(2027, 1, 1)), to(automation::MakeDate(2027, 1, 1, 0, 10));
+        const std::string station =
+            CallMethod(connect, "GetObjectPathSatellite", "ORBITAL-STATION", serr).ToText();
+        const Variant from(automation::MakeDate(2027, 1, 1)),
+            to(automation::MakeDate(2027, 1, 1, 0, 10));
         std::cout << "LLA Position report of ORBITAL-STATION:\n  "
-                  << CallMethod(connect, "GetReportString", station, "LLAPosition", true, serr, from, to).ToText()
+                  << CallMethod(connect, "GetReportString", station, "LLAPosition", true, serr,
+                                from, to)
+                         .ToText()
                   << "\n";
-        const std::string xml = CallMethod(connect, "GetReportXML", station, "LLAPosition", serr, from, to).ToText();
+        const std::string xml =
+            CallMethod(connect, "GetReportXML", station, "LLAPosition", serr, from, to).ToText();
         Check(serr, "report");
         std::filesystem::create_directories(output);
         const std::filesystem::path file = output / "orbital-station-lla.xml";
@@ -119,18 +132,22 @@ int main(int argc, char** argv) {
 
         // Access from the facility to each satellite over the day.
         std::cout << "access from Boulder, 1 Jan 2027:\n";
-        for (const char* name : {"ORBITAL-STATION", "SUNSYNC-IMAGER", "MOLNIYA-RELAY", "GEO-BEACON"}) {
-            const std::string sat = CallMethod(connect, "GetObjectPathSatellite", name, serr).ToText();
+        for (const char* name :
+             {"ORBITAL-STATION", "SUNSYNC-IMAGER", "MOLNIYA-RELAY", "GEO-BEACON"}) {
+            const std::string sat =
+                CallMethod(connect, "GetObjectPathSatellite", name, serr).ToText();
             // AccessTimePeriod answers an empty list for "NoAccesses", where AccessScenario fails.
-            const ObjectRef times = CallMethod(connect, "AccessTimePeriod", path, sat, "1 Jan 2027 00:00:00.00",
-                                               "2 Jan 2027 00:00:00.00", true, serr)
-                                        .ToObject();
+            const ObjectRef times =
+                CallMethod(connect, "AccessTimePeriod", path, sat, "1 Jan 2027 00:00:00.00",
+                           "2 Jan 2027 00:00:00.00", true, serr)
+                    .ToObject();
             Check(serr, name);
             const int count = GetProperty(times, "Count").ToInt32() / 2;
             std::cout << "  " << std::left << std::setw(16) << name << std::right << " " << count
                       << (count == 1 ? " interval" : " intervals");
             for (int i = 1; i <= std::min(count, 3); ++i) {
-                std::cout << (i == 1 ? ": " : ", ") << GetProperty(times, "Item", 2 * i - 1).ToText() << " to "
+                std::cout << (i == 1 ? ": " : ", ")
+                          << GetProperty(times, "Item", 2 * i - 1).ToText() << " to "
                           << GetProperty(times, "Item", 2 * i).ToText();
             }
             std::cout << (count > 3 ? ", ..." : "") << "\n";
@@ -139,14 +156,20 @@ int main(int argc, char** argv) {
         // A picture while the station is in view: the station's track in red, the access line
         // kept by Access with its line graphics on.
         CallMethod(connect, "VehicleGraphics", station, kColor, kRedLine, serr);
-        CallMethod(connect, "VehicleGraphics", CallMethod(connect, "GetObjectPathSatellite", "SUNSYNC-IMAGER", serr),
-                   kColor, kLtBlueLine, serr);
+        CallMethod(connect, "VehicleGraphics",
+                   CallMethod(connect, "GetObjectPathSatellite", "SUNSYNC-IMAGER", serr), kColor,
+                   kLtBlueLine, serr);
         CallMethod(connect, "Access", path, station, true, true, true, serr);
-        const ObjectRef passes = CallMethod(connect, "AccessScenario", path, station, serr).ToObject();
+        const ObjectRef passes =
+            CallMethod(connect, "AccessScenario", path, station, serr).ToObject();
         if (GetProperty(passes, "Count").ToInt32() >= 2) {
             // the middle of the first pass
-            const automation::Date rise = CallMethod(connect, "ConvertUTCGtoDate", GetProperty(passes, "Item", 1), serr).ToDate();
-            const automation::Date set = CallMethod(connect, "ConvertUTCGtoDate", GetProperty(passes, "Item", 2), serr).ToDate();
+            const automation::Date rise =
+                CallMethod(connect, "ConvertUTCGtoDate", GetProperty(passes, "Item", 1), serr)
+                    .ToDate();
+            const automation::Date set =
+                CallMethod(connect, "ConvertUTCGtoDate", GetProperty(passes, "Item", 2), serr)
+                    .ToDate();
             const automation::Date middle{(rise.serial + set.serial) / 2};
             CallMethod(connect, "Animate", 9, CallMethod(connect, "ConvertDateToUTCG", middle));
         }
@@ -154,8 +177,8 @@ int main(int argc, char** argv) {
         const std::string picture = (output / "scenario.png").string();
         CallMethod(connect, "SnapFrame", picture, serr);
         Check(serr, "picture");
-        std::cout << "picture at " << CallMethod(connect, "GetAnimTime").ToText() << " written to " << picture
-                  << "\n";
+        std::cout << "picture at " << CallMethod(connect, "GetAnimTime").ToText() << " written to "
+                  << picture << "\n";
 
         // Shapefiles: the ground tracks and the places of every object.
         for (const auto& [kind, name] : {std::pair{kPolyline, "tracks"}, {kPoint, "places"}}) {

@@ -11,8 +11,8 @@ namespace fuzz {
 // anywhere in the command whatever its letter case.
 inline bool TouchesFiles(std::string_view command) {
     const std::string folded = automation::FoldCase(command);
-    for (const char* word : {"save", "load", "tlefileload", "setstate", "setattitude", "earthorientation",
-                             "gis", "snapframe"}) {
+    for (const char* word : {"save", "load", "tlefileload", "setstate", "setattitude",
+                             "earthorientation", "gis", "snapframe"}) {
         if (folded.find(word) != std::string::npos) return true;
     }
     return false;

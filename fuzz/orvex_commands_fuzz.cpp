@@ -12,8 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orvex::Engine engine;
     // a few objects to work on
-    for (const char* setup : {"New / */Facility Base", "Setposition */Facility/Base Geodetic 10 20 0.1",
-                              "New / */Aircraft Jet", "New / */Facility/Base/Sensor Dish"}) {
+    for (const char* setup :
+         {"New / */Facility Base", "Setposition */Facility/Base Geodetic 10 20 0.1",
+          "New / */Aircraft Jet", "New / */Facility/Base/Sensor Dish"}) {
         engine.Execute(setup);
     }
     int commands = 0;
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             engine.Execute(command);
         } catch (const automation::Error& e) {
             if (e.Description().empty()) std::abort();
-            if (orvex::ScenarioToText(engine.TheScenario()) != before) std::abort();  // half applied
+            if (orvex::ScenarioToText(engine.TheScenario()) != before)
+                std::abort();  // half applied
         }
     }
     return 0;

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const orvex::Scenario scenario = orvex::ScenarioFromText(text, "fuzz.sc");
         const std::string written = orvex::ScenarioToText(scenario);
-        if (orvex::ScenarioToText(orvex::ScenarioFromText(written, "again.sc")) != written) std::abort();
+        if (orvex::ScenarioToText(orvex::ScenarioFromText(written, "again.sc")) != written)
+            std::abort();
     } catch (const orvex::InputError& e) {
         if (std::string_view(e.what()).empty()) std::abort();
     }

@@ -52,7 +52,8 @@ void BM_PositionThroughTelvane(benchmark::State& state) {
     for (orvex::UtcSeconds t : Times()) texts.push_back(orvex::FormatUtcgText(t));
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(connect.Position("*/Satellite/STATION-1", serr, texts[i++ % texts.size()]));
+        benchmark::DoNotOptimize(
+            connect.Position("*/Satellite/STATION-1", serr, texts[i++ % texts.size()]));
     }
     if (!serr.empty()) state.SkipWithError(serr.c_str());
     std::filesystem::remove(file);

@@ -264,8 +264,7 @@ class End {
                 const auto to_itrf = [&](Vec3 v) {
                     if (frame == Frame::Itrf) return v;
                     const State in{v, {}};
-                    return (frame == Frame::Teme ? TemeToItrf(in, t) : GcrfToItrf(in, t))
-                        .position;
+                    return (frame == Frame::Teme ? TemeToItrf(in, t) : GcrfToItrf(in, t)).position;
                 };
                 s.axes.f = to_itrf(RotateBack(q, {1, 0, 0}));
                 s.axes.r = to_itrf(RotateBack(q, {0, 1, 0}));

@@ -10,7 +10,7 @@ namespace orvex {
 namespace {
 
 class ResultSet : public automation::Object, public automation::TextLines {
-public:
+  public:
     explicit ResultSet(Reply lines) : lines_(std::move(lines)) {}
     int32_t Count() { return static_cast<int32_t>(lines_.size()); }
     std::string Item(int32_t index) { return LineAt(index); }
@@ -30,12 +30,12 @@ public:
         return &table;
     }
 
-private:
+  private:
     Reply lines_;
 };
 
 class CommandObject : public automation::Object {
-public:
+  public:
     explicit CommandObject(std::shared_ptr<Engine> engine) : engine_(std::move(engine)) {}
     automation::ObjectRef ExecuteCommand(const std::string& command) {
         return std::make_shared<ResultSet>(engine_->Execute(command));
@@ -47,14 +47,14 @@ public:
         return &table;
     }
 
-private:
+  private:
     std::shared_ptr<Engine> engine_;
 };
 
 // One application object holds one scenario; every command object it hands out (and every
 // Connect bound to them) shares it.
 class Application : public automation::Object {
-public:
+  public:
     Application()
         : engine_(std::make_shared<Engine>()), command_(std::make_shared<CommandObject>(engine_)) {}
     // The engine has one environment; the name is kept for what it is.
@@ -68,16 +68,17 @@ public:
 
     std::string_view ClassName() const override { return "Application"; }
     const automation::MemberTableBase* Members() const override {
-        static const auto table =
-            automation::MemberTable<Application>()
-                .Method("LoadEnvironment", &Application::LoadEnvironment, 1)
-                .Get("CommandObject", &Application::GetCommandObject)
-                .Property("StartupSwitchA", &Application::StartupSwitchA, &Application::SetStartupSwitchA)
-                .Property("StartupSwitchB", &Application::StartupSwitchB, &Application::SetStartupSwitchB);
+        static const auto table = automation::MemberTable<Application>()
+                                      .Method("LoadEnvironment", &Application::LoadEnvironment, 1)
+                                      .Get("CommandObject", &Application::GetCommandObject)
+                                      .Property("StartupSwitchA", &Application::StartupSwitchA,
+                                                &Application::SetStartupSwitchA)
+                                      .Property("StartupSwitchB", &Application::StartupSwitchB,
+                                                &Application::SetStartupSwitchB);
         return &table;
     }
 
-private:
+  private:
     std::shared_ptr<Engine> engine_;
     std::shared_ptr<CommandObject> command_;
     std::string environment_;
@@ -85,10 +86,13 @@ private:
     bool switch_b_ = false;
 };
 
-const automation::ClassRegistration registration(kApplicationClass, [] { return CreateApplication(); });
+const automation::ClassRegistration registration(kApplicationClass,
+                                                 [] { return CreateApplication(); });
 
 }  // namespace
 
-automation::ObjectRef CreateApplication() { return std::make_shared<Application>(); }
+automation::ObjectRef CreateApplication() {
+    return std::make_shared<Application>();
+}
 
 }  // namespace orvex

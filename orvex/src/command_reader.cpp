@@ -10,9 +10,13 @@ namespace orvex {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-std::string Ordinal(std::size_t position) { return std::to_string(position); }
+std::string Ordinal(std::size_t position) {
+    return std::to_string(position);
+}
 
 }  // namespace
 
@@ -102,8 +106,8 @@ bool Arguments::PeekIs(std::string_view keyword) const {
 }
 
 void Arguments::Fail(std::string_view what, std::string_view why) const {
-    throw InputError("argument " + Ordinal(next_) + " (" + std::string(what) + "): " +
-                     std::string(why));
+    throw InputError("argument " + Ordinal(next_) + " (" + std::string(what) +
+                     "): " + std::string(why));
 }
 
 std::string Arguments::Text(std::string_view what) {
@@ -113,7 +117,8 @@ std::string Arguments::Text(std::string_view what) {
 
 void Arguments::Keyword(std::string_view keyword) {
     if (AtEnd()) Fail(keyword, "missing");
-    if (!PeekIs(keyword)) Fail(keyword, "expected " + std::string(keyword) + ", found '" + line_[next_].text + "'");
+    if (!PeekIs(keyword))
+        Fail(keyword, "expected " + std::string(keyword) + ", found '" + line_[next_].text + "'");
     ++next_;
 }
 
@@ -123,7 +128,8 @@ bool Arguments::TakeIf(std::string_view keyword) {
     return true;
 }
 
-std::size_t Arguments::Choice(std::string_view what, std::initializer_list<std::string_view> choices) {
+std::size_t Arguments::Choice(std::string_view what,
+                              std::initializer_list<std::string_view> choices) {
     if (AtEnd()) Fail(what, "missing");
     std::size_t index = 0;
     std::string list;

@@ -22,7 +22,7 @@ struct Word {
 };
 
 class CommandLine {
-public:
+  public:
     // Throws InputError for an unclosed quote, a quote inside a bare word, a command over
     // the length or word bounds, or a control character other than tab and line ends.
     static CommandLine Read(std::string_view command);
@@ -34,14 +34,14 @@ public:
     // and line ends removed; empty when there is no word i.
     std::string_view RawFrom(std::size_t i) const;
 
-private:
+  private:
     std::string text_;
     std::vector<Word> words_;
 };
 
 // Reads the arguments of one command in order and says what was wrong with a bad one.
 class Arguments {
-public:
+  public:
     Arguments(const CommandLine& line, std::size_t first) : line_(line), next_(first) {}
 
     bool AtEnd() const { return next_ >= line_.Count(); }
@@ -66,7 +66,7 @@ public:
     // InputError "argument <n> (<what>): <why>".
     [[noreturn]] void Fail(std::string_view what, std::string_view why) const;
 
-private:
+  private:
     const CommandLine& line_;
     std::size_t next_;
 };

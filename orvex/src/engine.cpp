@@ -20,7 +20,8 @@ const CommandTable& Commands() {
         CommandTable t;
         for (auto group : {ScenarioCommands(), ObjectCommands(), ReportCommands(), AccessCommands(),
                            GraphicsCommands()}) {
-            for (const CommandEntry& entry : group) t.emplace(automation::FoldCase(entry.name), entry.handler);
+            for (const CommandEntry& entry : group)
+                t.emplace(automation::FoldCase(entry.name), entry.handler);
         }
         return t;
     }();
@@ -42,7 +43,8 @@ std::string CurrentDirectory() {
 
 }  // namespace
 
-Engine::Engine() : scenario_(std::make_unique<Scenario>()), default_directory_(CurrentDirectory()) {}
+Engine::Engine()
+    : scenario_(std::make_unique<Scenario>()), default_directory_(CurrentDirectory()) {}
 Engine::~Engine() = default;
 
 Reply Engine::Execute(std::string_view command) {

@@ -12,7 +12,7 @@ using Reply = std::vector<std::string>;
 class Scenario;
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -25,7 +25,7 @@ public:
 
     Scenario& TheScenario() { return *scenario_; }
 
-private:
+  private:
     std::unique_ptr<Scenario> scenario_;
     std::string default_directory_;  // the working directory when the engine was made
 };

@@ -85,8 +85,6 @@ struct Line {
 // space trimmed); refuses texts and lines beyond the bounds above.
 std::vector<Line> SignificantLines(std::string_view text, std::string_view name);
 
-
-
 // "KEY = value" (value trimmed, maybe empty); nullopt when the line has no '=' after a key.
 struct KeyValue {
     std::string_view key, value;

@@ -1,7 +1,5 @@
 #include "frames.h"
 
-#include "files.h"
-
 #include <erfa.h>
 #include <erfam.h>
 
@@ -18,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files.h"
 #include "time_text.h"
 
 namespace orvex {

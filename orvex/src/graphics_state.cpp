@@ -159,7 +159,6 @@ std::optional<int> LineStyleFromText(std::string_view text) {
     return std::nullopt;
 }
 
-
 std::string_view AttrTypeWord(AttrType type) {
     switch (type) {
         case AttrType::AccessIntervals:

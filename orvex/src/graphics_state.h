@@ -38,7 +38,6 @@ std::string_view ColorName(int number);  // "red" for 6; empty for a number not 
 std::string_view LineStyleName(int style);
 std::optional<int> LineStyleFromText(std::string_view text);
 
-
 enum class AttrType { Basic, AccessIntervals, CustomIntervals, RealTime };
 std::string_view AttrTypeWord(AttrType type);
 

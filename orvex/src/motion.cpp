@@ -12,35 +12,35 @@ namespace orvex {
 namespace {
 
 class SiteMotion final : public Motion {
-public:
+  public:
     explicit SiteMotion(const SiteSpec& site)
         : itrf_{GeodeticToItrf(Geodetic{site.lat_deg, site.lon_deg, site.alt_km}), {}} {}
     FramedState At(UtcSeconds) const override { return {itrf_, Frame::Itrf}; }
 
-private:
+  private:
     State itrf_;
 };
 
 class RouteMotion final : public Motion {
-public:
+  public:
     explicit RouteMotion(Route route) : route_(std::move(route)) {}
     FramedState At(UtcSeconds t) const override { return {route_.ItrfAt(t), Frame::Itrf}; }
 
-private:
+  private:
     Route route_;
 };
 
 class MissileMotion final : public Motion {
-public:
+  public:
     explicit MissileMotion(const MissileSpec& spec) : missile_(spec) {}
     FramedState At(UtcSeconds t) const override { return {missile_.ItrfAt(t), Frame::Itrf}; }
 
-private:
+  private:
     BallisticMissile missile_;
 };
 
 class ElementSetMotion final : public Motion {
-public:
+  public:
     explicit ElementSetMotion(const ElementSet& set) : model_(set) {}
     FramedState At(UtcSeconds t) const override {
         try {
@@ -50,19 +50,19 @@ public:
         }
     }
 
-private:
+  private:
     Sgp4 model_;
 };
 
 class EphemerisMotion final : public Motion {
-public:
+  public:
     explicit EphemerisMotion(OrbitEphemeris ephemeris) : ephemeris_(std::move(ephemeris)) {}
     FramedState At(UtcSeconds t) const override { return ephemeris_.StateAt(t); }
     std::optional<std::pair<UtcSeconds, UtcSeconds>> Span() const override {
         return std::pair{ephemeris_.Start(), ephemeris_.Stop()};
     }
 
-private:
+  private:
     OrbitEphemeris ephemeris_;
 };
 
@@ -93,7 +93,9 @@ std::shared_ptr<const Motion> BuildMotion(const MotionSpec& spec, const Scenario
     return std::visit(
         Overloaded{
             [](const std::monostate&) -> std::shared_ptr<const Motion> { return nullptr; },
-            [](const SiteSpec& s) -> std::shared_ptr<const Motion> { return std::make_shared<SiteMotion>(s); },
+            [](const SiteSpec& s) -> std::shared_ptr<const Motion> {
+                return std::make_shared<SiteMotion>(s);
+            },
             [](const TimedPointsSpec& s) -> std::shared_ptr<const Motion> {
                 // Positions at times: a route that arrives at each at its time.
                 std::vector<RouteWaypoint> points;
@@ -106,33 +108,37 @@ std::shared_ptr<const Motion> BuildMotion(const MotionSpec& spec, const Scenario
                     w.time = p.time;
                     points.push_back(w);
                 }
-                return std::make_shared<RouteMotion>(Route(std::move(points), s.points.front().time));
+                return std::make_shared<RouteMotion>(
+                    Route(std::move(points), s.points.front().time));
             },
             [&](const RouteSpec& s) -> std::shared_ptr<const Motion> {
                 std::vector<RouteWaypoint> points;
                 for (const WaypointSpec& w : s.waypoints) points.push_back(ToRouteWaypoint(w));
-                const UtcSeconds start =
-                    points.front().method == WaypointMethod::SpeedFromTime ? points.front().time : scenario.epoch;
+                const UtcSeconds start = points.front().method == WaypointMethod::SpeedFromTime
+                                             ? points.front().time
+                                             : scenario.epoch;
                 return std::make_shared<RouteMotion>(Route(std::move(points), start));
             },
             [&](const GreatArcSpec& s) -> std::shared_ptr<const Motion> {
-                return std::make_shared<RouteMotion>(Route(ReadGreatArcText(s.text, s.file), scenario.epoch));
+                return std::make_shared<RouteMotion>(
+                    Route(ReadGreatArcText(s.text, s.file), scenario.epoch));
             },
             [](const MissileCommandSpec& s) -> std::shared_ptr<const Motion> {
                 MissileSpec missile;
                 missile.launch_time = s.launch_time;
                 missile.step_s = s.step_s;
-                missile.launch_form = s.launch_geocentric ? MissileLaunchForm::Geocentric : MissileLaunchForm::Geodetic;
+                missile.launch_form = s.launch_geocentric ? MissileLaunchForm::Geocentric
+                                                          : MissileLaunchForm::Geodetic;
                 missile.launch_lat_deg = s.launch_lat_deg;
                 missile.launch_lon_deg = s.launch_lon_deg;
                 missile.launch_alt_or_radius_km = s.launch_alt_or_radius_km;
                 missile.param = s.trajectory == 1   ? MissileTrajectoryParam::TimeOfFlight
-                             : s.trajectory == 2 ? MissileTrajectoryParam::DeltaV
-                                                 : MissileTrajectoryParam::ApogeeAlt;
+                                : s.trajectory == 2 ? MissileTrajectoryParam::DeltaV
+                                                    : MissileTrajectoryParam::ApogeeAlt;
                 missile.param_value = s.trajectory_value;
                 missile.impact_form = s.impact == 1   ? MissileImpactForm::Geodetic
-                                   : s.impact == 2 ? MissileImpactForm::Geocentric
-                                                   : MissileImpactForm::LaunchAzEl;
+                                      : s.impact == 2 ? MissileImpactForm::Geocentric
+                                                      : MissileImpactForm::LaunchAzEl;
                 missile.impact1 = s.impact1;
                 missile.impact2 = s.impact2;
                 missile.impact3 = s.impact3;
@@ -158,12 +164,14 @@ FramedState StateOf(const Scenario& scenario, const SceneObject& object, UtcSeco
     const SceneObject* mover = &object;
     std::shared_ptr<const SceneObject> parent;
     if (object.cls == ObjectClass::Sensor) {
-        if (object.parent.empty()) throw InputError("sensor " + object.name + " is attached to no object");
+        if (object.parent.empty())
+            throw InputError("sensor " + object.name + " is attached to no object");
         parent = scenario.Require("*/" + object.parent);
         mover = parent.get();
     }
     if (!HasOwnMotion(mover->cls)) {
-        throw InputError(std::string(ClassWord(mover->cls)) + " " + mover->name + " has no position");
+        throw InputError(std::string(ClassWord(mover->cls)) + " " + mover->name +
+                         " has no position");
     }
     if (!mover->built) {
         throw InputError(std::string(ClassWord(mover->cls)) + " " + mover->name +

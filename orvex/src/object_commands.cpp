@@ -20,12 +20,14 @@ constexpr std::size_t kMaxWaypoints = 100000;
 constexpr std::size_t kMaxMembers = 100000;
 
 bool IsVehicle(ObjectClass cls) {
-    return cls == ObjectClass::Aircraft || cls == ObjectClass::Ship || cls == ObjectClass::GroundVehicle;
+    return cls == ObjectClass::Aircraft || cls == ObjectClass::Ship ||
+           cls == ObjectClass::GroundVehicle;
 }
 
 void Require(bool ok, const SceneObject& object, std::string_view what) {
     if (!ok) {
-        throw InputError(std::string(ClassWord(object.cls)) + " " + object.name + " " + std::string(what));
+        throw InputError(std::string(ClassWord(object.cls)) + " " + object.name + " " +
+                         std::string(what));
     }
 }
 
@@ -51,7 +53,8 @@ double Longitude(Arguments& args) {
 Reply Addwaypoint(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "object");
-    Require(IsVehicle(object->cls), *object, "has no route (aircraft, ships and ground vehicles have)");
+    Require(IsVehicle(object->cls), *object,
+            "has no route (aircraft, ships and ground vehicles have)");
     WaypointSpec point;
     point.method = static_cast<int>(
         args.Choice("method", {"DetTimeFromVelAcc", "DetTimeAccFromVel", "DetVelFromTime"}) + 1);
@@ -68,7 +71,8 @@ Reply Addwaypoint(Context& context, const CommandLine& line) {
     args.End();
     RouteSpec route;
     if (const auto* old = std::get_if<RouteSpec>(&object->motion)) route = *old;
-    if (route.waypoints.size() >= kMaxWaypoints) throw InputError("a route holds at most 100000 waypoints");
+    if (route.waypoints.size() >= kMaxWaypoints)
+        throw InputError("a route holds at most 100000 waypoints");
     route.waypoints.push_back(point);
     SetMotion(context, *object, std::move(route));
     return {};
@@ -77,8 +81,8 @@ Reply Addwaypoint(Context& context, const CommandLine& line) {
 Reply MissileTrajectory(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "object");
-    Require(object->cls == ObjectClass::Missile || object->cls == ObjectClass::LaunchVehicle, *object,
-            "flies no ballistic trajectory (missiles and launch vehicles do)");
+    Require(object->cls == ObjectClass::Missile || object->cls == ObjectClass::LaunchVehicle,
+            *object, "flies no ballistic trajectory (missiles and launch vehicles do)");
     args.Keyword("TRAJECTORY");
     MissileCommandSpec spec;
     spec.launch_time = args.Time("launch time");
@@ -87,11 +91,14 @@ Reply MissileTrajectory(Context& context, const CommandLine& line) {
     spec.launch_geocentric = args.Choice("launch latitude kind", {"LnLatGEOD", "LnLatGEOC"}) == 1;
     spec.launch_lat_deg = Latitude(args);
     spec.launch_lon_deg = Longitude(args);
-    spec.launch_alt_or_radius_km = args.Number(spec.launch_geocentric ? "launch radius" : "launch altitude");
-    const std::size_t trajectory = args.Choice("trajectory kind", {"TOF", "DelataV", "DeltaV", "ApogeeAlt"});
+    spec.launch_alt_or_radius_km =
+        args.Number(spec.launch_geocentric ? "launch radius" : "launch altitude");
+    const std::size_t trajectory =
+        args.Choice("trajectory kind", {"TOF", "DelataV", "DeltaV", "ApogeeAlt"});
     spec.trajectory = trajectory == 0 ? 1 : trajectory <= 2 ? 2 : 3;
     spec.trajectory_value = args.Number("trajectory value");
-    spec.impact = static_cast<int>(args.Choice("impact kind", {"ImLatGEOD", "ImLatGEOC", "LaunchAzEl"}) + 1);
+    spec.impact =
+        static_cast<int>(args.Choice("impact kind", {"ImLatGEOD", "ImLatGEOC", "LaunchAzEl"}) + 1);
     if (spec.impact == 3) {
         spec.impact1 = args.Number("launch azimuth");
         spec.impact2 = args.Number("launch elevation");
@@ -178,7 +185,8 @@ Reply SetState(Context& context, const CommandLine& line) {
 Reply SetStateGreatArc(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "object");
-    Require(IsVehicle(object->cls), *object, "has no route (aircraft, ships and ground vehicles have)");
+    Require(IsVehicle(object->cls), *object,
+            "has no route (aircraft, ships and ground vehicles have)");
     GreatArcSpec spec;
     spec.file = args.Text("file");
     args.End();
@@ -219,8 +227,9 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
 
     Scenario& scenario = context.scenario;
     const std::vector<ElementSet> sets = ReadTleFile(file, options);
-    if (sets.empty()) throw InputError(file + ": holds no element set" +
-                                       (catalogue.empty() ? "" : " of catalogue number " + catalogue));
+    if (sets.empty())
+        throw InputError(file + ": holds no element set" +
+                         (catalogue.empty() ? "" : " of catalogue number " + catalogue));
     // Build everything first; the scenario changes only when all sets made satellites.
     std::vector<std::shared_ptr<const SceneObject>> added, replaced;
     std::vector<std::string> keys;
@@ -246,7 +255,8 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
         const auto existing = scenario.Find("*/Satellite/" + set.name);
         if (existing) {
             if (!merge) {
-                throw InputError("satellite " + set.name + " already exists (MERGEOn replaces its elements)");
+                throw InputError("satellite " + set.name +
+                                 " already exists (MERGEOn replaces its elements)");
             }
             const SceneObject keep = *existing;
             satellite->long_description = keep.long_description;
@@ -270,12 +280,13 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
             if (constellation.empty()) throw InputError("the constellation has no name");
         }
         for (const std::string& key : keys) {
-            const bool present = std::any_of(group->members.begin(), group->members.end(), [&](const std::string& m) {
-                return automation::EqualsNoCase(m, key);
-            });
+            const bool present =
+                std::any_of(group->members.begin(), group->members.end(),
+                            [&](const std::string& m) { return automation::EqualsNoCase(m, key); });
             if (!present) group->members.push_back(key);
         }
-        if (group->members.size() > kMaxMembers) throw InputError("a constellation holds at most 100000 objects");
+        if (group->members.size() > kMaxMembers)
+            throw InputError("a constellation holds at most 100000 objects");
     }
     for (auto& satellite : replaced) scenario.Replace(std::move(satellite));
     for (auto& satellite : added) scenario.Add(std::move(satellite));
@@ -299,7 +310,8 @@ Reply Point(Context& context, const CommandLine& line) {
     pointing.azimuth = args.Number("azimuth");
     pointing.elevation = args.Number("elevation");
     args.End();
-    if (pointing.elevation < -90 || pointing.elevation > 90) throw InputError("the elevation must lie within -90 to 90 degrees");
+    if (pointing.elevation < -90 || pointing.elevation > 90)
+        throw InputError("the elevation must lie within -90 to 90 degrees");
     auto copy = std::make_shared<SceneObject>(*object);
     copy->pointing = pointing;
     context.scenario.Replace(std::move(copy));
@@ -358,8 +370,10 @@ Reply SetConstraint(Context& context, const CommandLine& line) {
     const auto object = ObjectArgument(context, args, "object");
     Require(object->cls != ObjectClass::Chain && object->cls != ObjectClass::Constellation, *object,
             "takes no constraints");
-    static constexpr std::string_view kNames[] = {"ElevationAngle", "Range", "AzimuthAngle", "SunElevationAngle"};
-    const std::size_t which = args.Choice("constraint", {kNames[0], kNames[1], kNames[2], kNames[3]});
+    static constexpr std::string_view kNames[] = {"ElevationAngle", "Range", "AzimuthAngle",
+                                                  "SunElevationAngle"};
+    const std::size_t which =
+        args.Choice("constraint", {kNames[0], kNames[1], kNames[2], kNames[3]});
     ConstraintSpec constraint;
     constraint.name = kNames[which];
     if (args.TakeIf("Min")) constraint.min = args.Number("minimum");
@@ -370,12 +384,14 @@ Reply SetConstraint(Context& context, const CommandLine& line) {
         throw InputError("the minimum " + NumberWord(*constraint.min) + " is above the maximum " +
                          NumberWord(*constraint.max));
     }
-    if (which == 1 && constraint.min && *constraint.min < 0) throw InputError("a range cannot be negative");
+    if (which == 1 && constraint.min && *constraint.min < 0)
+        throw InputError("a range cannot be negative");
     // Elevation, azimuth and Sun elevation are measured in a ground object's local horizon.
     if (which != 1 && !IsGroundEnd(context.scenario, *object)) {
-        throw InputError(std::string(ClassWord(object->cls)) + " " + object->name + " cannot carry " +
-                         constraint.name +
-                         " (only facilities, targets, area targets, ships, ground vehicles and their sensors can)");
+        throw InputError(std::string(ClassWord(object->cls)) + " " + object->name +
+                         " cannot carry " + constraint.name +
+                         " (only facilities, targets, area targets, ships, ground vehicles and "
+                         "their sensors can)");
     }
     auto copy = std::make_shared<SceneObject>(*object);
     auto same = std::find_if(copy->constraints.begin(), copy->constraints.end(),
@@ -395,10 +411,12 @@ Reply Chains(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const std::string path = args.Text("chain or constellation");
     const std::optional<std::string> key = context.scenario.KeyOf(path);
-    const bool is_chain = key && key->starts_with("Chain/") && key->find('/', 6) == std::string::npos;
+    const bool is_chain =
+        key && key->starts_with("Chain/") && key->find('/', 6) == std::string::npos;
     const bool is_constellation =
         key && key->starts_with("Constellation/") && key->find('/', 14) == std::string::npos;
-    if (!is_chain && !is_constellation) throw InputError("'" + path + "' is not a chain or constellation path");
+    if (!is_chain && !is_constellation)
+        throw InputError("'" + path + "' is not a chain or constellation path");
     const std::size_t action = args.Choice("action", {"Add", "Remove", "Compute"});
     const auto existing = context.scenario.Find(path);
     if (action == 2) {
@@ -410,13 +428,17 @@ Reply Chains(Context& context, const CommandLine& line) {
     const auto member = ObjectArgument(context, args, "object");
     args.End();
     const std::string member_key = Scenario::KeyOf(*member);
-    if (is_constellation && (member->cls == ObjectClass::Chain || member->cls == ObjectClass::Constellation)) {
+    if (is_constellation &&
+        (member->cls == ObjectClass::Chain || member->cls == ObjectClass::Constellation)) {
         throw InputError("a constellation holds no chains or constellations");
     }
-    if (member->cls == ObjectClass::Chain) throw InputError("a chain cannot be a member of a chain");
-    auto group = existing ? std::make_shared<SceneObject>(*existing) : std::make_shared<SceneObject>();
-    const auto found = std::find_if(group->members.begin(), group->members.end(),
-                                    [&](const std::string& m) { return automation::EqualsNoCase(m, member_key); });
+    if (member->cls == ObjectClass::Chain)
+        throw InputError("a chain cannot be a member of a chain");
+    auto group =
+        existing ? std::make_shared<SceneObject>(*existing) : std::make_shared<SceneObject>();
+    const auto found =
+        std::find_if(group->members.begin(), group->members.end(),
+                     [&](const std::string& m) { return automation::EqualsNoCase(m, member_key); });
     if (action == 1) {
         if (!existing || found == group->members.end()) {
             throw InputError(member_key + " is not in " + path);
@@ -426,7 +448,8 @@ Reply Chains(Context& context, const CommandLine& line) {
         return {};
     }
     if (found != group->members.end()) throw InputError(member_key + " is in " + path + " already");
-    if (group->members.size() >= kMaxMembers) throw InputError("a grouping holds at most 100000 objects");
+    if (group->members.size() >= kMaxMembers)
+        throw InputError("a grouping holds at most 100000 objects");
     group->members.push_back(member_key);
     if (existing) {
         context.scenario.Replace(std::move(group));
@@ -439,22 +462,18 @@ Reply Chains(Context& context, const CommandLine& line) {
 }
 
 constexpr CommandEntry kCommands[] = {
-    {"Addwaypoint", Addwaypoint},
-    {"Missile", MissileTrajectory},
-    {"Setposition", Setposition},
-    {"SetAttitude", SetAttitude},
-    {"SetState", SetState},
-    {"SetStateGreatArc", SetStateGreatArc},
-    {"TLEFileLoad", TleFileLoad},
-    {"Point", Point},
-    {"SensorQuery", SensorQuery},
-    {"Define", Define},
-    {"SetConstraint", SetConstraint},
-    {"Chains", Chains},
+    {"Addwaypoint", Addwaypoint},     {"Missile", MissileTrajectory},
+    {"Setposition", Setposition},     {"SetAttitude", SetAttitude},
+    {"SetState", SetState},           {"SetStateGreatArc", SetStateGreatArc},
+    {"TLEFileLoad", TleFileLoad},     {"Point", Point},
+    {"SensorQuery", SensorQuery},     {"Define", Define},
+    {"SetConstraint", SetConstraint}, {"Chains", Chains},
 };
 
 }  // namespace
 
-std::span<const CommandEntry> ObjectCommands() { return kCommands; }
+std::span<const CommandEntry> ObjectCommands() {
+    return kCommands;
+}
 
 }  // namespace orvex

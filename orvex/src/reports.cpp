@@ -25,7 +25,8 @@ void Append(std::string& line, double value) {
 }
 
 void AppendState(std::string& line, const State& s) {
-    for (double v : {s.position.x, s.position.y, s.position.z, s.velocity.x, s.velocity.y, s.velocity.z}) {
+    for (double v :
+         {s.position.x, s.position.y, s.position.z, s.velocity.x, s.velocity.y, s.velocity.z}) {
         Append(line, v);
     }
 }
@@ -38,8 +39,8 @@ Reply Position(Context& context, const CommandLine& line) {
     const PositionRecord r = PositionOf(context.scenario, *object, t);
     std::string record;
     record.reserve(18 * 24);
-    for (double v : {r.lla.lat_deg, r.lla.lon_deg, r.lla.alt_km, r.rates.lat_deg_s, r.rates.lon_deg_s,
-                     r.rates.alt_km_s}) {
+    for (double v : {r.lla.lat_deg, r.lla.lon_deg, r.lla.alt_km, r.rates.lat_deg_s,
+                     r.rates.lon_deg_s, r.rates.alt_km_s}) {
         if (!record.empty()) record += ' ';
         record += NumberWord(v);
     }
@@ -79,7 +80,13 @@ std::array<double, 7> ClassicalElements(const State& s) {
         const double ea = 2 * std::atan(std::sqrt((1 - e) / (1 + e)) * std::tan(nu / 2));
         mean = std::fmod(ea - e * std::sin(ea) + 2 * std::numbers::pi, 2 * std::numbers::pi);
     }
-    return {a, e, inc * kRadToDeg, raan * kRadToDeg, argp * kRadToDeg, nu * kRadToDeg, mean * kRadToDeg};
+    return {a,
+            e,
+            inc * kRadToDeg,
+            raan * kRadToDeg,
+            argp * kRadToDeg,
+            nu * kRadToDeg,
+            mean * kRadToDeg};
 }
 
 // Heading, ground speed, pitch of a vehicle from its Earth-fixed velocity.
@@ -90,8 +97,8 @@ FlightValues Flight(const PositionRecord& r) {
     const double lat = r.lla.lat_deg / kRadToDeg, lon = r.lla.lon_deg / kRadToDeg;
     const Vec3 v = r.itrf.velocity;
     const double east = -std::sin(lon) * v.x + std::cos(lon) * v.y;
-    const double north = -std::sin(lat) * std::cos(lon) * v.x - std::sin(lat) * std::sin(lon) * v.y +
-                         std::cos(lat) * v.z;
+    const double north = -std::sin(lat) * std::cos(lon) * v.x -
+                         std::sin(lat) * std::sin(lon) * v.y + std::cos(lat) * v.z;
     const double up = std::cos(lat) * std::cos(lon) * v.x + std::cos(lat) * std::sin(lon) * v.y +
                       std::sin(lat) * v.z;
     const double ground = std::hypot(east, north);
@@ -114,14 +121,17 @@ constexpr StyleEntry kStyles[] = {
     {"Inertial Position", Style::Inertial,
      "Time (UTCG),x (km),y (km),z (km),vx (km/sec),vy (km/sec),vz (km/sec)"},
     {"Classical Elements", Style::Classical,
-     "Time (UTCG),Semi-major Axis (km),Eccentricity,Inclination (deg),RAAN (deg),Arg of Perigee (deg),"
+     "Time (UTCG),Semi-major Axis (km),Eccentricity,Inclination (deg),RAAN (deg),Arg of Perigee "
+     "(deg),"
      "True Anomaly (deg),Mean Anomaly (deg)"},
     {"ACInstruments", Style::AcInstruments,
-     "Time (UTCG),Heading (deg),Lat (deg),Lon (deg),Ground Speed (mph),Alt (km),Pitch (deg),Roll (deg),"
+     "Time (UTCG),Heading (deg),Lat (deg),Lon (deg),Ground Speed (mph),Alt (km),Pitch (deg),Roll "
+     "(deg),"
      "Climb Rate (km/sec)"},
     {"VEL", Style::Velocity, "Speed (km/sec),Time (UTCG)"},
     // Position first, for motion-capture use (GetMoCapReport scales the first three fields).
-    {"MoCap", Style::MotionCapture, "x (km),y (km),z (km),Heading (deg),Pitch (deg),Roll (deg),Time (UTCG)"},
+    {"MoCap", Style::MotionCapture,
+     "x (km),y (km),z (km),Heading (deg),Pitch (deg),Roll (deg),Time (UTCG)"},
 };
 
 std::string ReportLine(Style style, UtcSeconds t, const PositionRecord& r) {
@@ -159,7 +169,8 @@ std::string ReportLine(Style style, UtcSeconds t, const PositionRecord& r) {
             break;
         case Style::MotionCapture: {
             const FlightValues f = Flight(r);
-            for (double v : {r.itrf.position.x, r.itrf.position.y, r.itrf.position.z, f.heading_deg, f.pitch_deg, 0.0}) {
+            for (double v : {r.itrf.position.x, r.itrf.position.y, r.itrf.position.z, f.heading_deg,
+                             f.pitch_deg, 0.0}) {
                 Append(line, v);
             }
             line += "," + FormatUtcgText(t);
@@ -193,7 +204,8 @@ Reply GetReport(Context& context, const CommandLine& line) {
     }
     if (!style) {
         std::string list;
-        for (const StyleEntry& entry : kStyles) list += (list.empty() ? "" : ", ") + std::string(entry.name);
+        for (const StyleEntry& entry : kStyles)
+            list += (list.empty() ? "" : ", ") + std::string(entry.name);
         list += ", Access, AER";
         throw InputError("unknown report style '" + name + "' (known: " + list + ")");
     }
@@ -230,7 +242,8 @@ Reply GetReport(Context& context, const CommandLine& line) {
     reply.reserve(static_cast<std::size_t>(count) + 3);
     // The instrument report opens with a title line above its column line, so that its first
     // values stand in line 2.
-    if (style->style == Style::AcInstruments) reply.push_back("ACInstruments " + scenario.PathOf(*object));
+    if (style->style == Style::AcInstruments)
+        reply.push_back("ACInstruments " + scenario.PathOf(*object));
     reply.emplace_back(style->header);
     const auto n = static_cast<std::size_t>(count);
     for (std::size_t i = 0; i <= n; ++i) {
@@ -251,6 +264,8 @@ constexpr CommandEntry kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandEntry> ReportCommands() { return kCommands; }
+std::span<const CommandEntry> ReportCommands() {
+    return kCommands;
+}
 
 }  // namespace orvex

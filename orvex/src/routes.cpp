@@ -1,7 +1,5 @@
 #include "routes.h"
 
-#include "files.h"
-
 #include <GeographicLib/Constants.hpp>
 #include <GeographicLib/Geocentric.hpp>
 #include <GeographicLib/Geodesic.hpp>
@@ -12,6 +10,8 @@
 #include <numbers>
 #include <sstream>
 #include <utility>
+
+#include "files.h"
 
 namespace orvex {
 namespace {

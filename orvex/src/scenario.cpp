@@ -11,12 +11,18 @@ struct ClassEntry {
     std::string_view word;
 };
 constexpr ClassEntry kClasses[] = {
-    {ObjectClass::Aircraft, "Aircraft"},       {ObjectClass::AreaTarget, "AreaTarget"},
-    {ObjectClass::Chain, "Chain"},             {ObjectClass::Constellation, "Constellation"},
-    {ObjectClass::Facility, "Facility"},       {ObjectClass::GroundVehicle, "GroundVehicle"},
-    {ObjectClass::LaunchVehicle, "LaunchVehicle"}, {ObjectClass::Missile, "Missile"},
-    {ObjectClass::Satellite, "Satellite"},     {ObjectClass::Sensor, "Sensor"},
-    {ObjectClass::Ship, "Ship"},               {ObjectClass::Target, "Target"},
+    {ObjectClass::Aircraft, "Aircraft"},
+    {ObjectClass::AreaTarget, "AreaTarget"},
+    {ObjectClass::Chain, "Chain"},
+    {ObjectClass::Constellation, "Constellation"},
+    {ObjectClass::Facility, "Facility"},
+    {ObjectClass::GroundVehicle, "GroundVehicle"},
+    {ObjectClass::LaunchVehicle, "LaunchVehicle"},
+    {ObjectClass::Missile, "Missile"},
+    {ObjectClass::Satellite, "Satellite"},
+    {ObjectClass::Sensor, "Sensor"},
+    {ObjectClass::Ship, "Ship"},
+    {ObjectClass::Target, "Target"},
 };
 
 // Splits "A/b/C/d" into its words; empty words (a doubled or trailing "/") are refused.
@@ -51,7 +57,8 @@ std::optional<ObjectClass> ClassFromWord(std::string_view word) {
 }
 
 bool HasOwnMotion(ObjectClass cls) {
-    return cls != ObjectClass::Chain && cls != ObjectClass::Constellation && cls != ObjectClass::Sensor;
+    return cls != ObjectClass::Chain && cls != ObjectClass::Constellation &&
+           cls != ObjectClass::Sensor;
 }
 
 Scenario::Scenario() {
@@ -122,7 +129,8 @@ std::string Scenario::PathOf(const SceneObject& object) const {
 void Scenario::Add(std::shared_ptr<const SceneObject> object) {
     const std::string folded = automation::FoldCase(KeyOf(*object));
     if (index_.contains(folded)) {
-        throw InputError(std::string(ClassWord(object->cls)) + " " + object->name + " already exists");
+        throw InputError(std::string(ClassWord(object->cls)) + " " + object->name +
+                         " already exists");
     }
     if (!object->parent.empty() && !index_.contains(automation::FoldCase(object->parent))) {
         throw InputError("no object " + object->parent + " to attach " + object->name + " to");

@@ -83,7 +83,7 @@ using MotionSpec = std::variant<std::monostate, SiteSpec, TimedPointsSpec, Route
 // A motion answers for a time with a state in one frame; it throws InputError for a time it
 // cannot answer (an ephemeris outside its span).
 class Motion {
-public:
+  public:
     virtual ~Motion() = default;
     virtual FramedState At(UtcSeconds t) const = 0;
     // The span the motion is defined over, when it has one of its own.
@@ -150,7 +150,7 @@ struct AccessRecord {
 inline constexpr UtcSeconds kDefaultEpoch = UtcFromCalendar(2027, 1, 1);
 
 class Scenario {
-public:
+  public:
     Scenario();
 
     std::string name = "Scenario1";
@@ -166,7 +166,7 @@ public:
     // motion.
     std::string earth_orientation_file, earth_orientation_text;
     std::shared_ptr<const EarthOrientation> earth_orientation;
-    SceneGraphics graphics;              // the view, annotations, batch and recording switches
+    SceneGraphics graphics;  // the view, annotations, batch and recording switches
 
     // Objects in the order they were made.
     const std::vector<std::shared_ptr<const SceneObject>>& Objects() const { return objects_; }
@@ -191,7 +191,7 @@ public:
     void Remove(std::string_view key);
     void Clear();
 
-private:
+  private:
     std::vector<std::shared_ptr<const SceneObject>> objects_;
     std::unordered_map<std::string, std::size_t> index_;  // folded key -> position
     void Reindex();

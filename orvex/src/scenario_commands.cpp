@@ -33,8 +33,8 @@ void CheckName(std::string_view name) {
     if (name.empty()) throw InputError("the name is empty");
     if (name.size() > 256) throw InputError("the name is longer than 256 characters");
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
         if (!ok) {
             throw InputError("the name '" + std::string(name) +
                              "' may hold only letters, digits, '-', '_' and '.'");
@@ -133,7 +133,8 @@ Reply SetDescription(Context& context, const CommandLine& line) {
     if (text.size() > 65536) throw InputError("a description holds at most 65536 characters");
     if (!IsUtf8(text)) throw InputError("the description is not UTF-8 text");
     if (NamesScenario(context.scenario, word)) {
-        (is_long ? context.scenario.long_description : context.scenario.short_description) = std::move(text);
+        (is_long ? context.scenario.long_description : context.scenario.short_description) =
+            std::move(text);
         return {};
     }
     auto copy = std::make_shared<SceneObject>(*context.scenario.Require(word));
@@ -282,7 +283,8 @@ Reply ShowNames(Context& context, const CommandLine& line) {
 // "*/<Class>" or "*/<parent path>/<Class>": the class and parent of a new or loaded object.
 std::pair<ObjectClass, std::string> WhereTo(const Context& context, std::string_view target) {
     const std::size_t slash = target.rfind('/');
-    if (slash == std::string_view::npos) throw InputError("'" + std::string(target) + "' names no class");
+    if (slash == std::string_view::npos)
+        throw InputError("'" + std::string(target) + "' names no class");
     const std::string_view word = target.substr(slash + 1);
     const auto cls = ClassFromWord(word);
     if (!cls) throw InputError("unknown class " + std::string(word));
@@ -343,7 +345,8 @@ Reply Load(Context& context, const CommandLine& line) {
     // All or nothing: check every name first.
     for (const auto& object : objects) {
         if (context.scenario.Find("*/" + Scenario::KeyOf(*object))) {
-            throw InputError(std::string(ClassWord(object->cls)) + " " + object->name + " already exists");
+            throw InputError(std::string(ClassWord(object->cls)) + " " + object->name +
+                             " already exists");
         }
     }
     for (auto& object : objects) context.scenario.Add(std::move(object));
@@ -429,7 +432,9 @@ constexpr CommandEntry kCommands[] = {
 
 }  // namespace
 
-std::span<const CommandEntry> ScenarioCommands() { return kCommands; }
+std::span<const CommandEntry> ScenarioCommands() {
+    return kCommands;
+}
 
 // "*", "*/", "/", "Scenario/<name>", "/Scenario/<name>", "Scenario/*" and "Scenario/" (no
 // name given): the scenario itself.
@@ -451,12 +456,12 @@ void ScenarioArgument(const Context& context, Arguments& args) {
     }
 }
 
-
 std::string NumberWord(double value) {
     // Twelve significant digits: finer than any quantity the engine computes is good for
     // (10 µm at the Earth's radius), and whole results stay whole (10, not 9.99999999999928).
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
-                                         1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const double magnitude = std::abs(value);
     if (magnitude >= 1e-10 && magnitude < 1e11) {
         // digits before the point: floor(log10(magnitude)) + 1, from -9 to 11

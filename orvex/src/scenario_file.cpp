@@ -24,25 +24,37 @@ json MotionToJson(const MotionSpec& motion) {
         Overloaded{
             [](const std::monostate&) { return json(nullptr); },
             [](const SiteSpec& s) {
-                return json{{"kind", "site"}, {"lat_deg", s.lat_deg}, {"lon_deg", s.lon_deg}, {"alt_km", s.alt_km}};
+                return json{{"kind", "site"},
+                            {"lat_deg", s.lat_deg},
+                            {"lon_deg", s.lon_deg},
+                            {"alt_km", s.alt_km}};
             },
             [](const TimedPointsSpec& s) {
                 json points = json::array();
                 for (const TimedPoint& p : s.points) {
-                    points.push_back({{"time_s", p.time}, {"lat_deg", p.lat_deg}, {"lon_deg", p.lon_deg}, {"alt_km", p.alt_km}});
+                    points.push_back({{"time_s", p.time},
+                                      {"lat_deg", p.lat_deg},
+                                      {"lon_deg", p.lon_deg},
+                                      {"alt_km", p.alt_km}});
                 }
                 return json{{"kind", "timed_points"}, {"points", points}};
             },
             [](const RouteSpec& s) {
                 json points = json::array();
                 for (const WaypointSpec& p : s.waypoints) {
-                    points.push_back({{"method", p.method}, {"lat_deg", p.lat_deg}, {"lon_deg", p.lon_deg},
-                                      {"alt_km", p.alt_km}, {"speed_km_s", p.speed_km_s},
-                                      {"accel_km_s2", p.accel_km_s2}, {"time_s", p.time}});
+                    points.push_back({{"method", p.method},
+                                      {"lat_deg", p.lat_deg},
+                                      {"lon_deg", p.lon_deg},
+                                      {"alt_km", p.alt_km},
+                                      {"speed_km_s", p.speed_km_s},
+                                      {"accel_km_s2", p.accel_km_s2},
+                                      {"time_s", p.time}});
                 }
                 return json{{"kind", "route"}, {"waypoints", points}};
             },
-            [](const GreatArcSpec& s) { return json{{"kind", "great_arc"}, {"file", s.file}, {"text", s.text}}; },
+            [](const GreatArcSpec& s) {
+                return json{{"kind", "great_arc"}, {"file", s.file}, {"text", s.text}};
+            },
             [](const MissileCommandSpec& s) {
                 return json{{"kind", "missile"},
                             {"launch_time_s", s.launch_time},
@@ -57,9 +69,14 @@ json MotionToJson(const MotionSpec& motion) {
                             {"impact_values", {s.impact1, s.impact2, s.impact3}}};
             },
             [](const ElementSetSpec& s) {
-                return json{{"kind", "element_set"}, {"line1", s.line1}, {"line2", s.line2}, {"propagate", s.propagate}};
+                return json{{"kind", "element_set"},
+                            {"line1", s.line1},
+                            {"line2", s.line2},
+                            {"propagate", s.propagate}};
             },
-            [](const EphemerisSpec& s) { return json{{"kind", "ephemeris"}, {"file", s.file}, {"text", s.text}}; },
+            [](const EphemerisSpec& s) {
+                return json{{"kind", "ephemeris"}, {"file", s.file}, {"text", s.text}};
+            },
         },
         motion);
 }
@@ -101,7 +118,8 @@ MotionSpec MotionFromJson(const json& j) {
         s.impact3 = values.at(2);
         return s;
     }
-    if (kind == "element_set") return ElementSetSpec{j.at("line1"), j.at("line2"), j.at("propagate")};
+    if (kind == "element_set")
+        return ElementSetSpec{j.at("line1"), j.at("line2"), j.at("propagate")};
     if (kind == "ephemeris") return EphemerisSpec{j.at("file"), j.at("text")};
     throw InputError("unknown motion kind '" + kind + "'");
 }
@@ -116,10 +134,13 @@ json ObjectToJson(const SceneObject& o) {
            {"members", o.members}};
     if (o.attitude) j["attitude"] = {{"file", o.attitude->file}, {"text", o.attitude->text}};
     if (o.shape) {
-        j["shape"] = {{"inner_half_angle", o.shape->inner_half_angle}, {"outer_half_angle", o.shape->outer_half_angle},
-                      {"min_clock", o.shape->min_clock}, {"max_clock", o.shape->max_clock}};
+        j["shape"] = {{"inner_half_angle", o.shape->inner_half_angle},
+                      {"outer_half_angle", o.shape->outer_half_angle},
+                      {"min_clock", o.shape->min_clock},
+                      {"max_clock", o.shape->max_clock}};
     }
-    if (o.pointing) j["pointing"] = {{"azimuth", o.pointing->azimuth}, {"elevation", o.pointing->elevation}};
+    if (o.pointing)
+        j["pointing"] = {{"azimuth", o.pointing->azimuth}, {"elevation", o.pointing->elevation}};
     json constraints = json::array();
     for (const ConstraintSpec& c : o.constraints) {
         json entry{{"name", c.name}};
@@ -162,11 +183,15 @@ std::shared_ptr<SceneObject> ObjectFromJson(const json& j, const Scenario& scena
     }
     if (j.contains("shape")) {
         const json& s = j.at("shape");
-        o->shape = SensorShape{s.at("inner_half_angle"), s.at("outer_half_angle"), s.at("min_clock"), s.at("max_clock")};
+        o->shape = SensorShape{s.at("inner_half_angle"), s.at("outer_half_angle"),
+                               s.at("min_clock"), s.at("max_clock")};
     }
-    if (j.contains("pointing")) o->pointing = SensorPointing{j.at("pointing").at("azimuth"), j.at("pointing").at("elevation")};
+    if (j.contains("pointing"))
+        o->pointing =
+            SensorPointing{j.at("pointing").at("azimuth"), j.at("pointing").at("elevation")};
     for (const json& c : j.value("constraints", json::array())) {
-        o->constraints.push_back({c.at("name"), Optional<double>(c, "min"), Optional<double>(c, "max")});
+        o->constraints.push_back(
+            {c.at("name"), Optional<double>(c, "min"), Optional<double>(c, "max")});
     }
     o->members = j.value("members", std::vector<std::string>{});
     o->start = Optional<double>(j, "start_s");
@@ -179,7 +204,8 @@ std::shared_ptr<SceneObject> ObjectFromJson(const json& j, const Scenario& scena
 // The line of a byte offset, for parse errors.
 std::size_t LineOf(std::string_view text, std::size_t offset) {
     offset = std::min(offset, text.size());
-    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+    return 1 + static_cast<std::size_t>(std::count(
+                   text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
 json Parse(std::string_view text, std::string_view name, std::string_view format) {
@@ -187,8 +213,9 @@ json Parse(std::string_view text, std::string_view name, std::string_view format
     try {
         j = json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
-        throw InputError(std::string(name) + ":" + std::to_string(LineOf(text, e.byte > 0 ? e.byte - 1 : 0)) +
-                         ": not a " + std::string(format) + " file (" + e.what() + ")");
+        throw InputError(std::string(name) + ":" +
+                         std::to_string(LineOf(text, e.byte > 0 ? e.byte - 1 : 0)) + ": not a " +
+                         std::string(format) + " file (" + e.what() + ")");
     }
     if (!j.is_object() || j.value("format", "") != format) {
         throw InputError(std::string(name) + ": not a " + std::string(format) + " file");
@@ -227,23 +254,35 @@ std::string ScenarioToText(const Scenario& s) {
            {"stop_s", s.stop},
            {"step_s", s.step_s},
            {"animation",
-            {{"time_s", a.time}, {"start_s", a.start}, {"stop_s", a.stop}, {"step_s", a.step_s},
-             {"refresh", a.refresh}, {"real_time_multiplier", a.real_time_multiplier},
-             {"real_time_offset_s", a.real_time_offset_s}, {"paused", a.paused}, {"loop", a.loop},
-             {"refresh_mode", a.refresh_mode}, {"animation_mode", a.animation_mode}}},
+            {{"time_s", a.time},
+             {"start_s", a.start},
+             {"stop_s", a.stop},
+             {"step_s", a.step_s},
+             {"refresh", a.refresh},
+             {"real_time_multiplier", a.real_time_multiplier},
+             {"real_time_offset_s", a.real_time_offset_s},
+             {"paused", a.paused},
+             {"loop", a.loop},
+             {"refresh_mode", a.refresh_mode},
+             {"animation_mode", a.animation_mode}}},
            {"objects", objects}};
     json accesses = json::array();
     for (const AccessRecord& r : s.accesses) {
         json intervals = json::array();
         for (const AccessInterval& i : r.intervals) intervals.push_back({i.start, i.stop});
-        accesses.push_back({{"from", r.from}, {"to", r.to}, {"line_graphics", r.line_graphics},
-                            {"animation_graphics", r.animation_graphics}, {"static_graphics", r.static_graphics},
-                            {"computed_from_s", r.computed_from}, {"computed_to_s", r.computed_to},
+        accesses.push_back({{"from", r.from},
+                            {"to", r.to},
+                            {"line_graphics", r.line_graphics},
+                            {"animation_graphics", r.animation_graphics},
+                            {"static_graphics", r.static_graphics},
+                            {"computed_from_s", r.computed_from},
+                            {"computed_to_s", r.computed_to},
                             {"intervals", intervals}});
     }
     j["accesses"] = accesses;
     if (s.earth_orientation) {
-        j["earth_orientation"] = {{"file", s.earth_orientation_file}, {"text", s.earth_orientation_text}};
+        j["earth_orientation"] = {{"file", s.earth_orientation_file},
+                                  {"text", s.earth_orientation_text}};
     }
     j["graphics"] = SceneGraphicsToJson(s.graphics);
     return j.dump(1) + "\n";
@@ -263,7 +302,8 @@ Scenario ScenarioFromText(std::string_view text, std::string_view name) {
         s.start = j.at("start_s");
         s.stop = j.at("stop_s");
         s.step_s = j.at("step_s");
-        if (!(s.stop > s.start) || !(s.step_s > 0)) throw InputError("the time period or step is not valid");
+        if (!(s.stop > s.start) || !(s.step_s > 0))
+            throw InputError("the time period or step is not valid");
         const json& a = j.at("animation");
         s.animation.time = a.at("time_s");
         s.animation.start = a.at("start_s");
@@ -288,7 +328,8 @@ Scenario ScenarioFromText(std::string_view text, std::string_view name) {
             r.from = kept.at("from");
             r.to = kept.at("to");
             if (!s.Find("*/" + r.from) || !s.Find("*/" + r.to)) {
-                throw InputError("an access of " + r.from + " to " + r.to + " names an object not in the file");
+                throw InputError("an access of " + r.from + " to " + r.to +
+                                 " names an object not in the file");
             }
             r.line_graphics = kept.at("line_graphics");
             r.animation_graphics = kept.at("animation_graphics");
@@ -314,7 +355,8 @@ std::string ObjectToText(const Scenario& scenario, const SceneObject& object) {
     return j.dump(1) + "\n";
 }
 
-std::vector<std::shared_ptr<const SceneObject>> ObjectsFromText(const Scenario& scenario, std::string_view text,
+std::vector<std::shared_ptr<const SceneObject>> ObjectsFromText(const Scenario& scenario,
+                                                                std::string_view text,
                                                                 std::string_view name) {
     const json j = Parse(text, name, "orvex-object");
     return Reading(name, [&] {

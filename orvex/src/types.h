@@ -23,11 +23,15 @@ struct Vec3 {
     Vec3& operator-=(Vec3 b) { return *this = *this - b; }
     friend bool operator==(const Vec3&, const Vec3&) = default;
 };
-inline double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline double Dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 Cross(Vec3 a, Vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline double Norm(Vec3 a) { return std::sqrt(Dot(a, a)); }
+inline double Norm(Vec3 a) {
+    return std::sqrt(Dot(a, a));
+}
 
 // Position (km) and velocity (km/s) in one frame.
 struct State {
@@ -91,7 +95,7 @@ inline void UtcToJulian(UtcSeconds t, double& jd1, double& jd2) {
 // Bad input: a command, an argument, a file. The text says what was wrong (and where, for
 // files: "<file>:<line>: ..."); the command layer puts the command word in front.
 class InputError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

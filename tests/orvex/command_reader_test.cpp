@@ -17,9 +17,11 @@ std::vector<std::string> Words(std::string_view command) {
 
 TEST(CommandReader, CutsAtBlanksAndKeepsQuotedWordsWhole) {
     EXPECT_EQ(Words("SetTimePeriod */ \"1 Jan 2027 00:00:00.00\"  \"2 Jan 2027 00:00:00.00\"\r\n"),
-              (std::vector<std::string>{"SetTimePeriod", "*/", "1 Jan 2027 00:00:00.00", "2 Jan 2027 00:00:00.00"}));
+              (std::vector<std::string>{"SetTimePeriod", "*/", "1 Jan 2027 00:00:00.00",
+                                        "2 Jan 2027 00:00:00.00"}));
     EXPECT_EQ(Words("Addwaypoint */Aircraft/A DetVelFromTime 1 2 3 \"\""),
-              (std::vector<std::string>{"Addwaypoint", "*/Aircraft/A", "DetVelFromTime", "1", "2", "3", ""}));
+              (std::vector<std::string>{"Addwaypoint", "*/Aircraft/A", "DetVelFromTime", "1", "2",
+                                        "3", ""}));
     EXPECT_EQ(CommandLine::Read("SetDescription * Long  two  words ").RawFrom(3), "two  words");
 }
 

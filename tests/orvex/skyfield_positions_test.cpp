@@ -35,7 +35,8 @@ std::string PreciseText(UtcSeconds t) {
 TEST(PositionsAgainstSkyfield, ItrfGcrfAndGeodeticOfElementSets) {
     const std::vector<OracleRow> rows = ReadOracle();
     ASSERT_EQ(rows.size(), 24u) << "the oracle table is missing or short";
-    const auto file = std::filesystem::temp_directory_path() / ("orvex-skyfield-" + std::to_string(::getpid()) + ".tle");
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("orvex-skyfield-" + std::to_string(::getpid()) + ".tle");
     double itrf_m = 0, gcrf_m = 0, lat_deg = 0, lon_deg = 0, alt_m = 0;
     for (const OracleRow& row : rows) {
         SCOPED_TRACE(row.set + " at " + FormatUtcgText(row.t));
@@ -43,7 +44,8 @@ TEST(PositionsAgainstSkyfield, ItrfGcrfAndGeodeticOfElementSets) {
         Engine engine;
         engine.Execute("TLEFileLoad */ \"" + file.string() + "\" PROPOn 60 CNOff None MERGEOff");
         const std::string name = "tle-" + row.line1.substr(2, 5);
-        const Reply reply = engine.Execute("Position */Satellite/" + name + " \"" + PreciseText(row.t) + "\"");
+        const Reply reply =
+            engine.Execute("Position */Satellite/" + name + " \"" + PreciseText(row.t) + "\"");
         const std::vector<double> f = Fields(reply.at(0));
         ASSERT_EQ(f.size(), 18u);
         const Vec3 itrf{f[6], f[7], f[8]}, gcrf{f[12], f[13], f[14]};
@@ -54,8 +56,8 @@ TEST(PositionsAgainstSkyfield, ItrfGcrfAndGeodeticOfElementSets) {
         alt_m = std::max(alt_m, 1000 * std::abs(f[2] - row.height_km));
     }
     std::filesystem::remove(file);
-    std::cout << "[ skyfield ] worst ITRF " << itrf_m << " m, GCRF " << gcrf_m << " m, lat " << lat_deg
-              << " deg, lon " << lon_deg << " deg, alt " << alt_m << " m\n";
+    std::cout << "[ skyfield ] worst ITRF " << itrf_m << " m, GCRF " << gcrf_m << " m, lat "
+              << lat_deg << " deg, lon " << lon_deg << " deg, alt " << alt_m << " m\n";
     EXPECT_LT(itrf_m, 1.0);
     EXPECT_LT(gcrf_m, 10.0);
     EXPECT_LT(lat_deg, 1e-5);

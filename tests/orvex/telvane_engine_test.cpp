@@ -33,8 +33,8 @@ constexpr char kStation[] =
 
 std::filesystem::path TempDir() {
     auto dir = std::filesystem::temp_directory_path() /
-               ("orvex-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("orvex-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     return dir;
 }
@@ -49,7 +49,7 @@ std::string Item(const std::shared_ptr<automation::Collection>& c, const char* k
 }
 
 class Engine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         connect->SetOrvexRef(Variant(app), serr);
         ASSERT_EQ(serr, "");
@@ -58,7 +58,8 @@ protected:
     // The description of a command the engine refuses, or "accepted".
     std::string Refusal(const std::string& command) {
         try {
-            CallMethod(automation::GetProperty(app, "CommandObject").ToObject(), "ExecuteCommand", command);
+            CallMethod(automation::GetProperty(app, "CommandObject").ToObject(), "ExecuteCommand",
+                       command);
             return "accepted";
         } catch (const automation::Error& e) {
             return e.Description();
@@ -108,17 +109,20 @@ TEST_F(Engine, SetsEpochAndPeriodAndRefusesAPeriodThatEndsBeforeItStarts) {
 
 TEST_F(Engine, ConvertsDatesAndMovesTheAnimationTime) {
     EXPECT_EQ(connect->ConvertDate("UTCG", "EpSec", "1 Jan 2027 00:01:30.00", serr), "90");
-    EXPECT_TRUE(connect->AnimateValues("1 Jan 2027 00:00:00.00", "1 Jan 2027 01:00:00.00", 60, 0.5, serr));
+    EXPECT_TRUE(
+        connect->AnimateValues("1 Jan 2027 00:00:00.00", "1 Jan 2027 01:00:00.00", 60, 0.5, serr));
     EXPECT_TRUE(connect->Animate(telvane::AnimateOptions::AnimateSTEP));
     EXPECT_TRUE(connect->Animate(telvane::AnimateOptions::AnimateSTEP));
     EXPECT_EQ(connect->GetAnimTime(), "1 Jan 2027 00:02:00.00");
     EXPECT_TRUE(connect->Animate(telvane::AnimateOptions::AnimateEnd));
     EXPECT_EQ(connect->GetAnimTime(), "1 Jan 2027 01:00:00.00");
-    EXPECT_TRUE(connect->Animate(telvane::AnimateOptions::AnimateSetTime, "1 Jan 2027 00:30:00.00"));
+    EXPECT_TRUE(
+        connect->Animate(telvane::AnimateOptions::AnimateSetTime, "1 Jan 2027 00:30:00.00"));
     EXPECT_EQ(connect->GetAnimTime(), "1 Jan 2027 00:30:00.00");
     EXPECT_TRUE(connect->Animate(telvane::AnimateOptions::AnimateReset));
     EXPECT_EQ(connect->GetAnimTime(), "1 Jan 2027 00:00:00.00");
-    EXPECT_FALSE(connect->Animate(telvane::AnimateOptions::AnimateSetTime, "31 Feb 2027 00:00:00.00"));
+    EXPECT_FALSE(
+        connect->Animate(telvane::AnimateOptions::AnimateSetTime, "31 Feb 2027 00:00:00.00"));
     EXPECT_EQ(serr, "");
 }
 
@@ -133,7 +137,8 @@ TEST_F(Engine, CreatesObjectsListsAndFindsThem) {
               "/Scenario/Scenario1/Satellite/Sat1 /Scenario/Scenario1/Facility/Base "
               "/Scenario/Scenario1/Ship/Tender /Scenario/Scenario1/Facility/Base/Sensor/Dish");
     EXPECT_EQ(connect->GetObjectPathShip("tender", serr), "/Scenario/Scenario1/Ship/Tender");
-    EXPECT_EQ(connect->GetObjectPathSensor("Base", "Dish", serr), "/Scenario/Scenario1/Facility/Base/Sensor/Dish");
+    EXPECT_EQ(connect->GetObjectPathSensor("Base", "Dish", serr),
+              "/Scenario/Scenario1/Facility/Base/Sensor/Dish");
     EXPECT_EQ(connect->AllFacilities(serr)->Count(), 1);
     EXPECT_EQ(connect->GetChildSensors("Base", serr)->Count(), 1);
     EXPECT_EQ(connect->ShowNames(ObjectType::Ship, serr)->Count(), 1);
@@ -143,7 +148,8 @@ TEST_F(Engine, CreatesObjectsListsAndFindsThem) {
     EXPECT_THAT(serr, HasSubstr("already exists"));
     serr.clear();
     EXPECT_TRUE(Send("Unload / */Facility/Base"));
-    EXPECT_EQ(connect->AllInstanceNames(serr), "/Scenario/Scenario1/Satellite/Sat1 /Scenario/Scenario1/Ship/Tender");
+    EXPECT_EQ(connect->AllInstanceNames(serr),
+              "/Scenario/Scenario1/Satellite/Sat1 /Scenario/Scenario1/Ship/Tender");
 }
 
 TEST_F(Engine, AFacilityStandsWhereItWasPut) {
@@ -158,22 +164,26 @@ TEST_F(Engine, AFacilityStandsWhereItWasPut) {
     EXPECT_EQ(std::stod(Item(record, "AltRate")), 0);
     // Earth-fixed at rest; inertial at the same distance, moving with the Earth's rotation
     const auto norm = [&](const char* a, const char* b, const char* c) {
-        return std::hypot(std::stod(Item(record, a)), std::stod(Item(record, b)), std::stod(Item(record, c)));
+        return std::hypot(std::stod(Item(record, a)), std::stod(Item(record, b)),
+                          std::stod(Item(record, c)));
     };
     EXPECT_EQ(norm("ECF4", "ECF5", "ECF6"), 0);
     EXPECT_NEAR(norm("ECF1", "ECF2", "ECF3"), norm("ECI1", "ECI2", "ECI3"), 1e-6);
-    const double axis_distance = std::hypot(std::stod(Item(record, "ECF1")), std::stod(Item(record, "ECF2")));
+    const double axis_distance =
+        std::hypot(std::stod(Item(record, "ECF1")), std::stod(Item(record, "ECF2")));
     EXPECT_NEAR(norm("ECI4", "ECI5", "ECI6"), axis_distance * 7.2921159e-5, 1e-6);
 }
 
 TEST_F(Engine, LoadsElementSetsIntoSatellitesAndAConstellation) {
     const std::string file = WriteFile(dir / "sats.tle", kStation);
     ASSERT_TRUE(connect->TLEFileLoad(file, true, 60, "", "", true, false, serr)) << serr;
-    EXPECT_EQ(connect->GetObjectPathSatellite("STATION-1", serr), "/Scenario/Scenario1/Satellite/STATION-1");
+    EXPECT_EQ(connect->GetObjectPathSatellite("STATION-1", serr),
+              "/Scenario/Scenario1/Satellite/STATION-1");
     const auto record = connect->Position("*/Satellite/STATION-1", serr, "1 Jan 2027 00:00:00.00");
     ASSERT_EQ(record->Count(), 18) << serr;
-    const double radius = std::hypot(std::stod(Item(record, "ECF1")), std::stod(Item(record, "ECF2")),
-                                     std::stod(Item(record, "ECF3")));
+    const double radius =
+        std::hypot(std::stod(Item(record, "ECF1")), std::stod(Item(record, "ECF2")),
+                   std::stod(Item(record, "ECF3")));
     EXPECT_NEAR(radius, 6800, 30);
     EXPECT_LE(std::abs(std::stod(Item(record, "Lat"))), 51.7);
     EXPECT_THAT(connect->AllInstanceNames(serr), HasSubstr("/Constellation/NewConstellation"));
@@ -188,7 +198,8 @@ TEST_F(Engine, AnElementSetWithABadChecksumIsRefusedWithItsLine) {
     std::string bad = kStation;
     bad[bad.find("  9999") + 5] = '1';  // the checksum digit of line 1
     const std::string file = WriteFile(dir / "bad.tle", bad);
-    EXPECT_FALSE(Send("TLEFileLoad */ \"" + file + "\"  PROPOn 60 CNOff NewConstellation MERGEOff "));
+    EXPECT_FALSE(
+        Send("TLEFileLoad */ \"" + file + "\"  PROPOn 60 CNOff NewConstellation MERGEOff "));
     std::string listing = connect->AllInstanceNames(serr);
     EXPECT_EQ(listing, "");
     try {
@@ -203,12 +214,17 @@ TEST_F(Engine, AnAircraftFliesItsRouteAndReportsItsInstruments) {
     std::string path;
     ASSERT_TRUE(connect->NewObject("Jet", ObjectType::Aircraft, path, serr));
     using telvane::WayPointOp;
-    ASSERT_TRUE(connect->AddWayPoint(WayPointOp::DetTimeAccFromVel, path, "40", "-105", "10", serr, "", "0.25")) << serr;
-    ASSERT_TRUE(connect->AddWayPoint(WayPointOp::DetTimeAccFromVel, path, "41", "-105", "10", serr, "", "0.25")) << serr;
+    ASSERT_TRUE(connect->AddWayPoint(WayPointOp::DetTimeAccFromVel, path, "40", "-105", "10", serr,
+                                     "", "0.25"))
+        << serr;
+    ASSERT_TRUE(connect->AddWayPoint(WayPointOp::DetTimeAccFromVel, path, "41", "-105", "10", serr,
+                                     "", "0.25"))
+        << serr;
     // due north at 0.25 km/s, level
     double alt_ft = 0, vel = 0, pitch = 0, roll = 0, yaw = 7;
     int16_t heading = 0;
-    connect->GetACInstruments(path, "1 Jan 2027 00:01:00.00", alt_ft, heading, vel, yaw, pitch, roll, serr);
+    connect->GetACInstruments(path, "1 Jan 2027 00:01:00.00", alt_ft, heading, vel, yaw, pitch,
+                              roll, serr);
     EXPECT_EQ(serr, "");
     EXPECT_EQ(heading, 0);
     EXPECT_NEAR(alt_ft, 10 * 3280.839895, 1e-6);
@@ -221,8 +237,9 @@ TEST_F(Engine, AnAircraftFliesItsRouteAndReportsItsInstruments) {
     double speed = 0;
     connect->GetVelocity(path, "1 Jan 2027 00:01:00.00", speed, serr);
     EXPECT_NEAR(speed, up_there, 2e-5);
-    const auto report = connect->GetReport(path, "LLA Position", true, serr,
-                                           automation::MakeDate(2027, 1, 1), automation::MakeDate(2027, 1, 1, 0, 10));
+    const auto report =
+        connect->GetReport(path, "LLA Position", true, serr, automation::MakeDate(2027, 1, 1),
+                           automation::MakeDate(2027, 1, 1, 0, 10));
     ASSERT_EQ(report->Count(), 12) << serr;
     EXPECT_EQ(report->Item(Variant(1)).ToText(), "Time (UTCG),Lat (deg),Lon (deg),Alt (km)");
     EXPECT_THAT(report->Item(Variant(2)).ToText(), StartsWith("1 Jan 2027 00:00:00.00,40,-105,10"));
@@ -235,9 +252,9 @@ TEST_F(Engine, AnAircraftFliesItsRouteAndReportsItsInstruments) {
 TEST_F(Engine, AMissileFliesFromItsLaunchPointToItsImpactPoint) {
     std::string path = "*/Missile/M1";
     ASSERT_TRUE(connect->NewObject("M1", ObjectType::Missile, path, serr));
-    ASSERT_TRUE(connect->MissileSet(path, "1 Jan 2027 00:10:00.00", 10, telvane::LaunchOption::LnLatGEOD, "30", "-100",
-                                    "0", telvane::TrajOption::TOF, "900", telvane::ImpactOption::ImLatGEOD, "35",
-                                    "-90", "0", serr))
+    ASSERT_TRUE(connect->MissileSet(
+        path, "1 Jan 2027 00:10:00.00", 10, telvane::LaunchOption::LnLatGEOD, "30", "-100", "0",
+        telvane::TrajOption::TOF, "900", telvane::ImpactOption::ImLatGEOD, "35", "-90", "0", serr))
         << serr;
     const auto before = connect->Position(path, serr, "1 Jan 2027 00:05:00.00");
     EXPECT_NEAR(std::stod(Item(before, "Lat")), 30, 1e-6);
@@ -251,14 +268,18 @@ TEST_F(Engine, AMissileFliesFromItsLaunchPointToItsImpactPoint) {
 
 TEST_F(Engine, ASavedScenarioReloadsToTheSamePositions) {
     std::string path;
-    ASSERT_TRUE(connect->TLEFileLoad(WriteFile(dir / "s.tle", kStation), true, 30, "", "", false, false, serr));
+    ASSERT_TRUE(connect->TLEFileLoad(WriteFile(dir / "s.tle", kStation), true, 30, "", "", false,
+                                     false, serr));
     ASSERT_TRUE(connect->NewObject("Jet", ObjectType::Aircraft, path, serr));
-    ASSERT_TRUE(connect->AddWayPoint(telvane::WayPointOp::DetVelFromTime, path, "10", "20", "5", serr, "1 Jan 2027 00:00:00.00"));
-    ASSERT_TRUE(connect->AddWayPoint(telvane::WayPointOp::DetVelFromTime, path, "11", "21", "6", serr, "1 Jan 2027 01:00:00.00"));
+    ASSERT_TRUE(connect->AddWayPoint(telvane::WayPointOp::DetVelFromTime, path, "10", "20", "5",
+                                     serr, "1 Jan 2027 00:00:00.00"));
+    ASSERT_TRUE(connect->AddWayPoint(telvane::WayPointOp::DetVelFromTime, path, "11", "21", "6",
+                                     serr, "1 Jan 2027 01:00:00.00"));
     ASSERT_TRUE(connect->NewObject("Base", ObjectType::GroundFacility, path, serr));
     ASSERT_TRUE(connect->SetPositionFacilityTarget(path, 1, 2, 0.5, serr));
     ASSERT_TRUE(Send("New / */Facility/Base/Sensor Dish"));
-    ASSERT_TRUE(connect->SensorDefine("*/Facility/Base/Sensor/Dish", telvane::SensorType::Conical, serr, 30));
+    ASSERT_TRUE(connect->SensorDefine("*/Facility/Base/Sensor/Dish", telvane::SensorType::Conical,
+                                      serr, 30));
     ASSERT_TRUE(connect->SetConstraint("*/Facility/Base", "ElevationAngle", true, 5, 90, serr));
     connect->SetDescription("*/Facility/Base", telvane::DescType::DescLong, "Main station", serr);
     ASSERT_TRUE(connect->SetEpoch("1 Jan 2027 00:00:30.00", serr));
@@ -266,9 +287,11 @@ TEST_F(Engine, ASavedScenarioReloadsToTheSamePositions) {
     ASSERT_TRUE(Send("Save / * " + file));
     const auto texts = [&] {
         std::vector<std::string> all;
-        for (const char* object : {"*/Satellite/STATION-1", "*/Aircraft/Jet", "*/Facility/Base/Sensor/Dish"}) {
+        for (const char* object :
+             {"*/Satellite/STATION-1", "*/Aircraft/Jet", "*/Facility/Base/Sensor/Dish"}) {
             const auto record = connect->Position(object, serr, "1 Jan 2027 00:20:00.00");
-            for (int i = 1; i <= record->Count(); ++i) all.push_back(record->Item(Variant(i)).ToText());
+            for (int i = 1; i <= record->Count(); ++i)
+                all.push_back(record->Item(Variant(i)).ToText());
         }
         return all;
     };
@@ -279,7 +302,8 @@ TEST_F(Engine, ASavedScenarioReloadsToTheSamePositions) {
     ASSERT_TRUE(other->LoadScenario(file, serr)) << serr;
     connect = other;
     EXPECT_EQ(texts(), original);
-    EXPECT_EQ(connect->GetDescription("*/Facility/Base", telvane::DescType::DescLong, serr), "Main station");
+    EXPECT_EQ(connect->GetDescription("*/Facility/Base", telvane::DescType::DescLong, serr),
+              "Main station");
     EXPECT_EQ(connect->GetEpoch(serr), "1 Jan 2027 00:00:30.00");
     EXPECT_EQ(connect->GetScenPath(), dir.string());
     EXPECT_EQ(serr, "");
@@ -296,14 +320,17 @@ TEST_F(Engine, EarthOrientationFromAnIersTableTurnsTheEarth) {
     };
     const auto plain = eci();
     // UT1 - UTC = -0.5 s: the Earth stands 0.5 s of rotation behind
-    const std::string table = WriteFile(dir / "eopc04.txt",
-                                        "2027   1   1  61406   0.0   0.0  -0.5000000   0.0   0.0  0.0\n"
-                                        "2027   1   2  61407   0.0   0.0  -0.5000000   0.0   0.0  0.0\n");
+    const std::string table =
+        WriteFile(dir / "eopc04.txt",
+                  "2027   1   1  61406   0.0   0.0  -0.5000000   0.0   0.0  0.0\n"
+                  "2027   1   2  61407   0.0   0.0  -0.5000000   0.0   0.0  0.0\n");
     ASSERT_TRUE(Send("EarthOrientation * File \"" + table + "\""));
     const auto turned = eci();
     EXPECT_EQ(turned[2], plain[2]);  // Earth-fixed: the same place
-    EXPECT_NEAR(std::hypot(turned[0] - plain[0], turned[1] - plain[1]), 6378.137 * 0.5 * 7.2921159e-5, 1e-4);
-    EXPECT_THAT(Refusal("EarthOrientation * File \"" + (dir / "none.txt").string() + "\""), HasSubstr("no such file"));
+    EXPECT_NEAR(std::hypot(turned[0] - plain[0], turned[1] - plain[1]),
+                6378.137 * 0.5 * 7.2921159e-5, 1e-4);
+    EXPECT_THAT(Refusal("EarthOrientation * File \"" + (dir / "none.txt").string() + "\""),
+                HasSubstr("no such file"));
     ASSERT_TRUE(Send("EarthOrientation * Off"));
     EXPECT_EQ(eci(), plain);
 }
@@ -330,15 +357,17 @@ TEST_F(Engine, ConnectsBoundToOneApplicationShareItsScenario) {
 std::string OrbitFile() {
     std::string text =
         "CCSDS_OEM_VERS = 2.0\nCREATION_DATE = 2027-01-01T00:00:00\nORIGINATOR = TEST\nMETA_START\n"
-        "OBJECT_NAME = SAT\nOBJECT_ID = 2027-001A\nCENTER_NAME = EARTH\nREF_FRAME = GCRF\nTIME_SYSTEM = UTC\n"
-        "START_TIME = 2027-01-01T00:00:00\nSTOP_TIME = 2027-01-01T00:10:00\nINTERPOLATION = LAGRANGE\n"
+        "OBJECT_NAME = SAT\nOBJECT_ID = 2027-001A\nCENTER_NAME = EARTH\nREF_FRAME = "
+        "GCRF\nTIME_SYSTEM = UTC\n"
+        "START_TIME = 2027-01-01T00:00:00\nSTOP_TIME = 2027-01-01T00:10:00\nINTERPOLATION = "
+        "LAGRANGE\n"
         "INTERPOLATION_DEGREE = 5\nMETA_STOP\n";
     const double r = 7000, v = std::sqrt(398600.4418 / r), n = v / r;
     for (int minute = 0; minute <= 10; ++minute) {
         const double a = n * 60 * minute;
         char row[160];
-        std::snprintf(row, sizeof row, "2027-01-01T00:%02d:00 %.9f %.9f 0 %.12f %.12f 0\n", minute, r * std::cos(a),
-                      r * std::sin(a), -v * std::sin(a), v * std::cos(a));
+        std::snprintf(row, sizeof row, "2027-01-01T00:%02d:00 %.9f %.9f 0 %.12f %.12f 0\n", minute,
+                      r * std::cos(a), r * std::sin(a), -v * std::sin(a), v * std::cos(a));
         text += row;
     }
     return text;
@@ -346,9 +375,12 @@ std::string OrbitFile() {
 
 TEST_F(Engine, EveryConfigurationOperationWorksOnTheEngine) {
     std::string path;
-    for (const auto& [name, type] : {std::pair{"Sat", ObjectType::Satellite}, {"Jet", ObjectType::Aircraft},
-                                     {"Ferry", ObjectType::Ship}, {"Truck", ObjectType::GroundVehicle},
-                                     {"Goal", ObjectType::Target}, {"Base", ObjectType::GroundFacility}}) {
+    for (const auto& [name, type] : {std::pair{"Sat", ObjectType::Satellite},
+                                     {"Jet", ObjectType::Aircraft},
+                                     {"Ferry", ObjectType::Ship},
+                                     {"Truck", ObjectType::GroundVehicle},
+                                     {"Goal", ObjectType::Target},
+                                     {"Base", ObjectType::GroundFacility}}) {
         ASSERT_TRUE(connect->NewObject(name, type, path, serr)) << name << ": " << serr;
     }
     ASSERT_TRUE(Send("New / */Facility/Base/Sensor Dish"));
@@ -356,33 +388,40 @@ TEST_F(Engine, EveryConfigurationOperationWorksOnTheEngine) {
     ASSERT_TRUE(connect->SetPositionFacilityTarget("*/Facility/Base", 40, -105, 1.6, serr));
     ASSERT_TRUE(connect->SetPositionFacilityTarget("*/Target/Goal", 41, -104, 0, serr));
     // a position at two times makes a route between them
-    ASSERT_TRUE(connect->SetPositionLLA("*/GroundVehicle/Truck", "1 Jan 2027 00:00:00.00", 40, -105, 0, 0, 0, 0, serr));
-    ASSERT_TRUE(connect->SetPositionLLA("*/GroundVehicle/Truck", "1 Jan 2027 01:00:00.00", 40.5, -105, 0, 0, 0, 0, serr));
-    EXPECT_NEAR(std::stod(Item(connect->Position("*/GroundVehicle/Truck", serr, "1 Jan 2027 00:30:00.00"), "Lat")),
-                40.25, 1e-3);
-    ASSERT_TRUE(connect->AddWayPoint(telvane::WayPointOp::DetTimeFromVelAcc, "*/Aircraft/Jet", "40", "-105", "1", serr,
-                                     "", "0.1", "0.001"));
-    ASSERT_TRUE(connect->AddWayPoint(telvane::WayPointOp::DetTimeFromVelAcc, "*/Aircraft/Jet", "40.5", "-105", "9",
-                                     serr, "", "0.2", "0.002"));
-    ASSERT_TRUE(connect->SetStateGreatArc("*/Ship/Ferry",
-                                          WriteFile(dir / "ferry.ga", "# ferry\n54.3 10.1 0 0.01\n54.5 10.6 0 0\n"),
-                                          serr))
+    ASSERT_TRUE(connect->SetPositionLLA("*/GroundVehicle/Truck", "1 Jan 2027 00:00:00.00", 40, -105,
+                                        0, 0, 0, 0, serr));
+    ASSERT_TRUE(connect->SetPositionLLA("*/GroundVehicle/Truck", "1 Jan 2027 01:00:00.00", 40.5,
+                                        -105, 0, 0, 0, 0, serr));
+    EXPECT_NEAR(
+        std::stod(Item(connect->Position("*/GroundVehicle/Truck", serr, "1 Jan 2027 00:30:00.00"),
+                       "Lat")),
+        40.25, 1e-3);
+    ASSERT_TRUE(connect->AddWayPoint(telvane::WayPointOp::DetTimeFromVelAcc, "*/Aircraft/Jet", "40",
+                                     "-105", "1", serr, "", "0.1", "0.001"));
+    ASSERT_TRUE(connect->AddWayPoint(telvane::WayPointOp::DetTimeFromVelAcc, "*/Aircraft/Jet",
+                                     "40.5", "-105", "9", serr, "", "0.2", "0.002"));
+    ASSERT_TRUE(connect->SetStateGreatArc(
+        "*/Ship/Ferry", WriteFile(dir / "ferry.ga", "# ferry\n54.3 10.1 0 0.01\n54.5 10.6 0 0\n"),
+        serr))
         << serr;
-    ASSERT_TRUE(connect->SetState("*/Satellite/Sat", WriteFile(dir / "sat.oem", OrbitFile()), serr)) << serr;
-    ASSERT_TRUE(connect->SetAttitude("*/Satellite/Sat",
-                                     WriteFile(dir / "sat.aem",
-                                               "CCSDS_AEM_VERS = 1.0\nCREATION_DATE = 2027-01-01T00:00:00\n"
-                                               "ORIGINATOR = TEST\nMETA_START\nOBJECT_NAME = SAT\nOBJECT_ID = 2027-001A\n"
-                                               "REF_FRAME_A = EME2000\nREF_FRAME_B = SC_BODY_1\nATTITUDE_DIR = A2B\n"
-                                               "TIME_SYSTEM = UTC\nSTART_TIME = 2027-01-01T00:00:00\n"
-                                               "STOP_TIME = 2027-01-01T00:10:00\nATTITUDE_TYPE = QUATERNION\n"
-                                               "QUATERNION_TYPE = LAST\nMETA_STOP\nDATA_START\n"
-                                               "2027-01-01T00:00:00 0 0 0 1\n2027-01-01T00:10:00 0 0 0 1\nDATA_STOP\n"),
-                                     serr))
+    ASSERT_TRUE(connect->SetState("*/Satellite/Sat", WriteFile(dir / "sat.oem", OrbitFile()), serr))
+        << serr;
+    ASSERT_TRUE(connect->SetAttitude(
+        "*/Satellite/Sat",
+        WriteFile(dir / "sat.aem",
+                  "CCSDS_AEM_VERS = 1.0\nCREATION_DATE = 2027-01-01T00:00:00\n"
+                  "ORIGINATOR = TEST\nMETA_START\nOBJECT_NAME = SAT\nOBJECT_ID = 2027-001A\n"
+                  "REF_FRAME_A = EME2000\nREF_FRAME_B = SC_BODY_1\nATTITUDE_DIR = A2B\n"
+                  "TIME_SYSTEM = UTC\nSTART_TIME = 2027-01-01T00:00:00\n"
+                  "STOP_TIME = 2027-01-01T00:10:00\nATTITUDE_TYPE = QUATERNION\n"
+                  "QUATERNION_TYPE = LAST\nMETA_STOP\nDATA_START\n"
+                  "2027-01-01T00:00:00 0 0 0 1\n2027-01-01T00:10:00 0 0 0 1\nDATA_STOP\n"),
+        serr))
         << serr;
     ASSERT_TRUE(connect->SensorPoint(dish, 90, 30, serr)) << serr;
     EXPECT_EQ(connect->SensorQuery(dish), "Fixed AzEl 90 30");
-    ASSERT_TRUE(connect->SensorDefine(dish, telvane::SensorType::Conical, serr, 5, 20, 0, 180)) << serr;
+    ASSERT_TRUE(connect->SensorDefine(dish, telvane::SensorType::Conical, serr, 5, 20, 0, 180))
+        << serr;
     ASSERT_TRUE(connect->SetConstraint("*/Facility/Base", "Range", true, 0, 40000, serr)) << serr;
     connect->SetPlugInConstraint("*/Facility/Base", "ignored", true, 0, 30000);
     EXPECT_THAT(Saved(), HasSubstr("30000"));
@@ -401,8 +440,10 @@ TEST_F(Engine, EveryConfigurationOperationWorksOnTheEngine) {
     EXPECT_EQ(connect->GetChildSensors("Base", serr)->Count(), 1);
     const auto table = connect->ShowNamesAndPath(ObjectType::GroundFacility, serr).ToTextTable();
     EXPECT_EQ(table.At(1, 0), "Base");
-    EXPECT_EQ(connect->GetMoCapReport("*/Facility/Base", "MoCap", false, serr, automation::MakeDate(2027, 1, 1),
-                                      automation::MakeDate(2027, 1, 1, 0, 1))
+    EXPECT_EQ(connect
+                  ->GetMoCapReport("*/Facility/Base", "MoCap", false, serr,
+                                   automation::MakeDate(2027, 1, 1),
+                                   automation::MakeDate(2027, 1, 1, 0, 1))
                   ->Count(),
               2);
     std::string start, stop;
@@ -431,19 +472,26 @@ TEST_F(Engine, RefusedCommandsSayWhyAndChangeNothing) {
         {"GetEpoch", "GetEpoch: argument 1 (scenario): missing"},
         {"GetEpoch * extra", "GetEpoch: unexpected argument 2 'extra'"},
         {"Position */Ship/Nope", "Position: no object */Ship/Nope"},
-        {"Setposition */Facility/Base Geodetic 1 two 0", "Setposition: argument 4 (longitude): 'two' is not a number"},
+        {"Setposition */Facility/Base Geodetic 1 two 0",
+         "Setposition: argument 4 (longitude): 'two' is not a number"},
         {"Setposition */Facility/Base Geodetic 91 0 0", "latitude"},
         {"SetEpoch */ \"31 Foo 2027 00:00:00.00\"", "SetEpoch: argument 2 (epoch)"},
-        {"Addwaypoint */Aircraft/Jet DetVelFromTime 1 2 3 \"1 Jan 2027 00:00:00.00", "is not closed"},
+        {"Addwaypoint */Aircraft/Jet DetVelFromTime 1 2 3 \"1 Jan 2027 00:00:00.00",
+         "is not closed"},
         {"Addwaypoint */Aircraft/Jet Sideways 1 2 3 4", "Addwaypoint: argument 2 (method)"},
         {"SetConstraint */Facility/Base Range Min 10 Max 5", "above the maximum"},
-        {"SetConstraint */Facility/Base Glare Min 0 Max 5", "SetConstraint: argument 2 (constraint)"},
-        {"Load / Scenario /no/such/file.sc", "Load: /no/such/file.sc: cannot open the file: no such file"},
-        {"SetState */Aircraft/Jet File \"/no/such.oem\"", "SetState: /no/such.oem: cannot open the file: no such file"},
+        {"SetConstraint */Facility/Base Glare Min 0 Max 5",
+         "SetConstraint: argument 2 (constraint)"},
+        {"Load / Scenario /no/such/file.sc",
+         "Load: /no/such/file.sc: cannot open the file: no such file"},
+        {"SetState */Aircraft/Jet File \"/no/such.oem\"",
+         "SetState: /no/such.oem: cannot open the file: no such file"},
         {"GetReport */Facility/Base \"Nope Style\"", "unknown report style"},
         {"", "command: the command is empty"},
-        {"SetDescription */Facility/Base Long caf\xe9", "SetDescription: the description is not UTF-8 text"},
-        {"SetStateGreatArc */Aircraft/Jet \"" + WriteFile(dir / "latin1.ga", "# caf\xe9\n1 2 0 0.1\n") + "\"",
+        {"SetDescription */Facility/Base Long caf\xe9",
+         "SetDescription: the description is not UTF-8 text"},
+        {"SetStateGreatArc */Aircraft/Jet \"" +
+             WriteFile(dir / "latin1.ga", "# caf\xe9\n1 2 0 0.1\n") + "\"",
          "latin1.ga: not UTF-8 text"},
     };
     for (const auto& row : rows) {
