@@ -366,16 +366,16 @@ Vec3 PointOf(bool geodetic, double lat, double lon, double alt_or_radius, const 
 
 }  // namespace
 
-BallisticMissile::BallisticMissile(const MissileSpec& spec) : spec_(spec) {
-    if (!std::isfinite(spec.launch_time)) Refuse("the launch time is not a finite instant");
-    if (!std::isfinite(spec.step_s) || spec.step_s <= 0)
-        Refuse("the step " + Number(spec.step_s) + " s must be positive");
-    launch_itrf_ = PointOf(spec.launch_form == MissileLaunchForm::Geodetic, spec.launch_lat_deg,
-                           spec.launch_lon_deg, spec.launch_alt_or_radius_km, "launch");
+BallisticMissile::BallisticMissile(const MissileSpec& inputs) : spec_(inputs) {
+    if (!std::isfinite(inputs.launch_time)) Refuse("the launch time is not a finite instant");
+    if (!std::isfinite(inputs.step_s) || inputs.step_s <= 0)
+        Refuse("the step " + Number(inputs.step_s) + " s must be positive");
+    launch_itrf_ = PointOf(inputs.launch_form == MissileLaunchForm::Geodetic, inputs.launch_lat_deg,
+                           inputs.launch_lon_deg, inputs.launch_alt_or_radius_km, "launch");
     launch_geodetic_ = GeodeticFromEcef(launch_itrf_);
-    const double value = spec.param_value;
+    const double value = inputs.param_value;
     if (!std::isfinite(value)) Refuse("the trajectory parameter is not a finite number");
-    switch (spec.param) {
+    switch (inputs.param) {
         case MissileTrajectoryParam::TimeOfFlight:
             if (value <= 0) Refuse("time of flight must be positive (got " + Number(value) + " s)");
             if (value > kMaxFlightS) Refuse("time of flight must be at most 30 days");
@@ -392,8 +392,8 @@ BallisticMissile::BallisticMissile(const MissileSpec& spec) : spec_(spec) {
     }
 
     Arc arc;
-    if (spec.impact_form == MissileImpactForm::LaunchAzEl) {
-        const double azimuth = spec.impact1, elevation = spec.impact2;
+    if (inputs.impact_form == MissileImpactForm::LaunchAzEl) {
+        const double azimuth = inputs.impact1, elevation = inputs.impact2;
         if (!std::isfinite(azimuth)) Refuse("the launch azimuth is not a finite number");
         if (!std::isfinite(elevation) || elevation <= 0 || elevation > 90)
             Refuse("the launch elevation " + Number(elevation) + " deg must be in (0, 90]");
@@ -408,13 +408,13 @@ BallisticMissile::BallisticMissile(const MissileSpec& spec) : spec_(spec) {
         const Vec3 r1 = launch_itrf_;
         const double escape = std::sqrt(2 * kEarthMu / Norm(r1));
         double speed = value;
-        if (spec.param == MissileTrajectoryParam::DeltaV) {
+        if (inputs.param == MissileTrajectoryParam::DeltaV) {
             if (speed >= escape)
                 Refuse("a launch speed of " + Number(speed) + " km/s escapes the Earth (" +
                        Number(escape) + " km/s)");
         } else {
             // The speed along the direction: time of flight and apogee both grow with it.
-            const bool by_time = spec.param == MissileTrajectoryParam::TimeOfFlight;
+            const bool by_time = inputs.param == MissileTrajectoryParam::TimeOfFlight;
             auto measure = [&](double v) {
                 if (by_time) {
                     const std::optional<double> t = ReturnTime(r1, v * direction);
@@ -450,16 +450,16 @@ BallisticMissile::BallisticMissile(const MissileSpec& spec) : spec_(spec) {
         const State end = Propagate(r1, v1, *flight);
         arc = Arc{r1, v1, end.position, end.velocity, *flight};
         impact_itrf_ = RotateZ(end.position, -kEarthRotation * *flight);
-        if (spec.param == MissileTrajectoryParam::ApogeeAlt && !ApogeeInFlight(arc))
+        if (inputs.param == MissileTrajectoryParam::ApogeeAlt && !ApogeeInFlight(arc))
             Refuse("the arc with an apogee altitude of " + Number(value) +
                    " km comes back to the launch altitude before its apogee");
     } else {
-        impact_itrf_ = PointOf(spec.impact_form == MissileImpactForm::Geodetic, spec.impact1,
-                               spec.impact2, spec.impact3, "impact");
+        impact_itrf_ = PointOf(inputs.impact_form == MissileImpactForm::Geodetic, inputs.impact1,
+                               inputs.impact2, inputs.impact3, "impact");
         const ToImpactPoint target(launch_itrf_, impact_itrf_);
         auto stays_above = [](const Arc& a) { return !DipsBelowEnds(a); };
         std::optional<Arc> found;
-        switch (spec.param) {
+        switch (inputs.param) {
             case MissileTrajectoryParam::TimeOfFlight:
                 found = target.ArcTaking(value);
                 if (!found)

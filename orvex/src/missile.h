@@ -63,7 +63,7 @@ struct GeodeticPoint {
 class BallisticMissile {
   public:
     // Solves the arc; InputError when the request is impossible or a value is out of range.
-    explicit BallisticMissile(const MissileSpec& spec);
+    explicit BallisticMissile(const MissileSpec& inputs);
 
     State ItrfAt(UtcSeconds t) const;
 
@@ -71,7 +71,7 @@ class BallisticMissile {
     UtcSeconds ImpactTime() const { return spec_.launch_time + flight_s_; }
     double TimeOfFlight() const { return flight_s_; }
     double StepSeconds() const { return spec_.step_s; }
-    const MissileSpec& Spec() const { return spec_; }
+    const MissileSpec& Inputs() const { return spec_; }
 
     GeodeticPoint LaunchGeodetic() const { return launch_geodetic_; }
     GeodeticPoint ImpactGeodetic() const { return impact_geodetic_; }

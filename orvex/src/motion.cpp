@@ -32,7 +32,7 @@ class RouteMotion final : public Motion {
 
 class MissileMotion final : public Motion {
   public:
-    explicit MissileMotion(const MissileSpec& spec) : missile_(spec) {}
+    explicit MissileMotion(const MissileSpec& inputs) : missile_(inputs) {}
     FramedState At(UtcSeconds t) const override { return {missile_.ItrfAt(t), Frame::Itrf}; }
 
   private:
@@ -89,7 +89,7 @@ Overloaded(T...) -> Overloaded<T...>;
 
 }  // namespace
 
-std::shared_ptr<const Motion> BuildMotion(const MotionSpec& spec, const Scenario& scenario) {
+std::shared_ptr<const Motion> BuildMotion(const MotionSpec& inputs, const Scenario& scenario) {
     return std::visit(
         Overloaded{
             [](const std::monostate&) -> std::shared_ptr<const Motion> { return nullptr; },
@@ -153,11 +153,11 @@ std::shared_ptr<const Motion> BuildMotion(const MotionSpec& spec, const Scenario
                 return std::make_shared<EphemerisMotion>(ReadOemText(s.text, s.file));
             },
         },
-        spec);
+        inputs);
 }
 
-std::shared_ptr<const AttitudeEphemeris> BuildAttitude(const AttitudeSpec& spec) {
-    return std::make_shared<AttitudeEphemeris>(ReadAemText(spec.text, spec.file));
+std::shared_ptr<const AttitudeEphemeris> BuildAttitude(const AttitudeSpec& inputs) {
+    return std::make_shared<AttitudeEphemeris>(ReadAemText(inputs.text, inputs.file));
 }
 
 FramedState StateOf(const Scenario& scenario, const SceneObject& object, UtcSeconds t) {

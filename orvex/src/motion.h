@@ -10,8 +10,8 @@ namespace orvex {
 // The motion of the inputs, or null when there are none; InputError when they cannot make
 // one (a route with an impossible leg, an element set the model refuses, a file that does
 // not read). `scenario` gives the epoch that routes start from.
-std::shared_ptr<const Motion> BuildMotion(const MotionSpec& spec, const Scenario& scenario);
-std::shared_ptr<const AttitudeEphemeris> BuildAttitude(const AttitudeSpec& spec);
+std::shared_ptr<const Motion> BuildMotion(const MotionSpec& inputs, const Scenario& scenario);
+std::shared_ptr<const AttitudeEphemeris> BuildAttitude(const AttitudeSpec& inputs);
 
 // The state of an object (a sensor: its parent's) at a time; InputError for an object
 // without a motion or a time its motion cannot answer.

@@ -32,10 +32,10 @@ void Require(bool ok, const SceneObject& object, std::string_view what) {
 }
 
 // Replaces the object by a copy with a new motion, built (and so checked) first.
-void SetMotion(Context& context, const SceneObject& object, MotionSpec spec) {
+void SetMotion(Context& context, const SceneObject& object, MotionSpec inputs) {
     auto copy = std::make_shared<SceneObject>(object);
-    copy->built = BuildMotion(spec, context.scenario);
-    copy->motion = std::move(spec);
+    copy->built = BuildMotion(inputs, context.scenario);
+    copy->motion = std::move(inputs);
     context.scenario.Replace(std::move(copy));
 }
 
@@ -84,32 +84,32 @@ Reply MissileTrajectory(Context& context, const CommandLine& line) {
     Require(object->cls == ObjectClass::Missile || object->cls == ObjectClass::LaunchVehicle,
             *object, "flies no ballistic trajectory (missiles and launch vehicles do)");
     args.Keyword("TRAJECTORY");
-    MissileCommandSpec spec;
-    spec.launch_time = args.Time("launch time");
-    spec.step_s = args.Number("step");
-    if (!(spec.step_s > 0)) args.Fail("step", "must be positive");
-    spec.launch_geocentric = args.Choice("launch latitude kind", {"LnLatGEOD", "LnLatGEOC"}) == 1;
-    spec.launch_lat_deg = Latitude(args);
-    spec.launch_lon_deg = Longitude(args);
-    spec.launch_alt_or_radius_km =
-        args.Number(spec.launch_geocentric ? "launch radius" : "launch altitude");
+    MissileCommandSpec inputs;
+    inputs.launch_time = args.Time("launch time");
+    inputs.step_s = args.Number("step");
+    if (!(inputs.step_s > 0)) args.Fail("step", "must be positive");
+    inputs.launch_geocentric = args.Choice("launch latitude kind", {"LnLatGEOD", "LnLatGEOC"}) == 1;
+    inputs.launch_lat_deg = Latitude(args);
+    inputs.launch_lon_deg = Longitude(args);
+    inputs.launch_alt_or_radius_km =
+        args.Number(inputs.launch_geocentric ? "launch radius" : "launch altitude");
     const std::size_t trajectory =
         args.Choice("trajectory kind", {"TOF", "DelataV", "DeltaV", "ApogeeAlt"});
-    spec.trajectory = trajectory == 0 ? 1 : trajectory <= 2 ? 2 : 3;
-    spec.trajectory_value = args.Number("trajectory value");
-    spec.impact =
+    inputs.trajectory = trajectory == 0 ? 1 : trajectory <= 2 ? 2 : 3;
+    inputs.trajectory_value = args.Number("trajectory value");
+    inputs.impact =
         static_cast<int>(args.Choice("impact kind", {"ImLatGEOD", "ImLatGEOC", "LaunchAzEl"}) + 1);
-    if (spec.impact == 3) {
-        spec.impact1 = args.Number("launch azimuth");
-        spec.impact2 = args.Number("launch elevation");
-        if (!args.AtEnd()) spec.impact3 = args.Number("unused third value");
+    if (inputs.impact == 3) {
+        inputs.impact1 = args.Number("launch azimuth");
+        inputs.impact2 = args.Number("launch elevation");
+        if (!args.AtEnd()) inputs.impact3 = args.Number("unused third value");
     } else {
-        spec.impact1 = Latitude(args);
-        spec.impact2 = Longitude(args);
-        spec.impact3 = args.Number(spec.impact == 2 ? "impact radius" : "impact altitude");
+        inputs.impact1 = Latitude(args);
+        inputs.impact2 = Longitude(args);
+        inputs.impact3 = args.Number(inputs.impact == 2 ? "impact radius" : "impact altitude");
     }
     args.End();
-    SetMotion(context, *object, spec);
+    SetMotion(context, *object, inputs);
     return {};
 }
 
@@ -133,18 +133,18 @@ Reply Setposition(Context& context, const CommandLine& line) {
     point.lon_deg = Longitude(args);
     point.alt_km = args.Number("altitude");
     args.End();
-    TimedPointsSpec spec;
-    if (const auto* old = std::get_if<TimedPointsSpec>(&object->motion)) spec = *old;
-    if (spec.points.size() >= kMaxWaypoints) throw InputError("at most 100000 timed positions");
+    TimedPointsSpec inputs;
+    if (const auto* old = std::get_if<TimedPointsSpec>(&object->motion)) inputs = *old;
+    if (inputs.points.size() >= kMaxWaypoints) throw InputError("at most 100000 timed positions");
     // A position at a time already given replaces it.
-    auto at = std::lower_bound(spec.points.begin(), spec.points.end(), point.time,
+    auto at = std::lower_bound(inputs.points.begin(), inputs.points.end(), point.time,
                                [](const TimedPoint& p, UtcSeconds t) { return p.time < t; });
-    if (at != spec.points.end() && at->time == point.time) {
+    if (at != inputs.points.end() && at->time == point.time) {
         *at = point;
     } else {
-        spec.points.insert(at, point);
+        inputs.points.insert(at, point);
     }
-    SetMotion(context, *object, std::move(spec));
+    SetMotion(context, *object, std::move(inputs));
     return {};
 }
 
@@ -161,12 +161,12 @@ Reply SetAttitude(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "object");
     Require(HasOwnMotion(object->cls), *object, "has no attitude of its own");
-    AttitudeSpec spec;
-    spec.file = FileArgument(args);
-    spec.text = ReadTextFile(spec.file, kMaxScenarioFileBytes);
+    AttitudeSpec inputs;
+    inputs.file = FileArgument(args);
+    inputs.text = ReadTextFile(inputs.file, kMaxScenarioFileBytes);
     auto copy = std::make_shared<SceneObject>(*object);
-    copy->built_attitude = BuildAttitude(spec);
-    copy->attitude = std::move(spec);
+    copy->built_attitude = BuildAttitude(inputs);
+    copy->attitude = std::move(inputs);
     context.scenario.Replace(std::move(copy));
     return {};
 }
@@ -175,10 +175,10 @@ Reply SetState(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "object");
     Require(HasOwnMotion(object->cls), *object, "has no state of its own");
-    EphemerisSpec spec;
-    spec.file = FileArgument(args);
-    spec.text = ReadTextFile(spec.file, kMaxScenarioFileBytes);
-    SetMotion(context, *object, std::move(spec));
+    EphemerisSpec inputs;
+    inputs.file = FileArgument(args);
+    inputs.text = ReadTextFile(inputs.file, kMaxScenarioFileBytes);
+    SetMotion(context, *object, std::move(inputs));
     return {};
 }
 
@@ -187,11 +187,11 @@ Reply SetStateGreatArc(Context& context, const CommandLine& line) {
     const auto object = ObjectArgument(context, args, "object");
     Require(IsVehicle(object->cls), *object,
             "has no route (aircraft, ships and ground vehicles have)");
-    GreatArcSpec spec;
-    spec.file = args.Text("file");
+    GreatArcSpec inputs;
+    inputs.file = args.Text("file");
     args.End();
-    spec.text = ReadTextFile(spec.file, kMaxScenarioFileBytes);
-    SetMotion(context, *object, std::move(spec));
+    inputs.text = ReadTextFile(inputs.file, kMaxScenarioFileBytes);
+    SetMotion(context, *object, std::move(inputs));
     return {};
 }
 
@@ -245,7 +245,7 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
     for (std::size_t i = 0; i < sets.size(); ++i) {
         const ElementSet& set = sets[i];
         if (in_file.at(automation::FoldCase(set.name)) != i) continue;  // a later set wins
-        ElementSetSpec spec{set.line1, set.line2, propagate};
+        ElementSetSpec inputs{set.line1, set.line2, propagate};
         auto satellite = std::make_shared<SceneObject>();
         satellite->cls = ObjectClass::Satellite;
         satellite->name = set.name;
@@ -265,8 +265,8 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
             satellite->attitude = keep.attitude;
             satellite->built_attitude = keep.built_attitude;
         }
-        satellite->built = BuildMotion(spec, scenario);
-        satellite->motion = std::move(spec);
+        satellite->built = BuildMotion(inputs, scenario);
+        satellite->motion = std::move(inputs);
         keys.push_back(Scenario::KeyOf(*satellite));
         (existing ? replaced : added).push_back(std::move(satellite));
     }

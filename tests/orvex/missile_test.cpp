@@ -86,20 +86,20 @@ struct ToPoint {
 
 MissileSpec SpecFromCape(MissileTrajectoryParam param, double value, MissileImpactForm form,
                          double i1, double i2, double i3) {
-    MissileSpec spec;
-    spec.launch_time = kLaunch;
-    spec.step_s = 30;
-    spec.launch_form = MissileLaunchForm::Geodetic;
-    spec.launch_lat_deg = 28.5;
-    spec.launch_lon_deg = -80.6;
-    spec.launch_alt_or_radius_km = 0.01;
-    spec.param = param;
-    spec.param_value = value;
-    spec.impact_form = form;
-    spec.impact1 = i1;
-    spec.impact2 = i2;
-    spec.impact3 = i3;
-    return spec;
+    MissileSpec inputs;
+    inputs.launch_time = kLaunch;
+    inputs.step_s = 30;
+    inputs.launch_form = MissileLaunchForm::Geodetic;
+    inputs.launch_lat_deg = 28.5;
+    inputs.launch_lon_deg = -80.6;
+    inputs.launch_alt_or_radius_km = 0.01;
+    inputs.param = param;
+    inputs.param_value = value;
+    inputs.impact_form = form;
+    inputs.impact1 = i1;
+    inputs.impact2 = i2;
+    inputs.impact3 = i3;
+    return inputs;
 }
 
 TEST(BallisticMissileTest, MeetsBothEndsForEveryParameterAndImpactForm) {
@@ -188,15 +188,15 @@ TEST(BallisticMissileTest, LaunchDirectionComesBackToTheLaunchAltitude) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.param)) + " " + std::to_string(c.value));
-        MissileSpec spec = SpecFromCape(c.param, c.value, MissileImpactForm::LaunchAzEl, c.azimuth,
-                                        c.elevation, 0);
-        spec.launch_form = c.form;
+        MissileSpec inputs = SpecFromCape(c.param, c.value, MissileImpactForm::LaunchAzEl,
+                                          c.azimuth, c.elevation, 0);
+        inputs.launch_form = c.form;
         if (c.form == MissileLaunchForm::Geocentric) {
-            spec.launch_lat_deg = 52.0;
-            spec.launch_lon_deg = 5.0;
-            spec.launch_alt_or_radius_km = 6366.0;
+            inputs.launch_lat_deg = 52.0;
+            inputs.launch_lon_deg = 5.0;
+            inputs.launch_alt_or_radius_km = 6366.0;
         }
-        const BallisticMissile m(spec);
+        const BallisticMissile m(inputs);
         const Vec3 launch = c.form == MissileLaunchForm::Geodetic ? Geodetic(28.5, -80.6, 0.01)
                                                                   : Geocentric(52.0, 5.0, 6366.0);
         EXPECT_LT(Norm(m.ItrfAt(kLaunch).position - launch), kMetreKm);
@@ -239,7 +239,7 @@ TEST(BallisticMissileTest, RefusesImpossibleRequests) {
     using F = MissileImpactForm;
     struct Bad {
         const char* name;
-        MissileSpec spec;
+        MissileSpec inputs;
         const char* message;
     };
     MissileSpec bad_step = SpecFromCape(P::TimeOfFlight, 1000, F::Geodetic, 38, -30, 0);
@@ -271,7 +271,7 @@ TEST(BallisticMissileTest, RefusesImpossibleRequests) {
     };
     for (const Bad& c : cases) {
         try {
-            BallisticMissile m(c.spec);
+            BallisticMissile m(c.inputs);
             ADD_FAILURE() << c.name << ": accepted";
         } catch (const InputError& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.name;
