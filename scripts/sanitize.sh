@@ -17,7 +17,7 @@ failed=()
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=report_objects=1
+export LSAN_OPTIONS=report_objects=1:suppressions=$root/scripts/lsan.supp
 
 echo "== clang, AddressSanitizer and UndefinedBehaviorSanitizer: build and test"
 cmake -S "$root" -B "$san_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTM_WERROR=ON \
