@@ -13,6 +13,7 @@ The baseline of a benchmark is found by name, within the same executable:
 The ratio is the benchmark's time over its baseline's time: below 1 is faster.
 """
 import json
+import re
 import sys
 
 # Benchmarks whose names predate the convention: full name or family -> its baseline.
@@ -50,6 +51,15 @@ SUFFIX = "_Baseline"
 UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
+# Run options Google Benchmark writes into a name; a benchmark and its baseline pair without
+# them ("BM_Foo_Baseline/8/iterations:3/manual_time" is the baseline of "BM_Foo/8").
+RUN_OPTION = re.compile(r"(iterations:\d+|manual_time|real_time|process_time|min_time:[0-9.e+-]+s?|repeats:\d+)$")
+
+
+def plain_name(name):
+    return "/".join(part for part in name.split("/") if not RUN_OPTION.match(part))
+
+
 def split(name):
     family, _, args = name.partition("/")
     return family, args
@@ -58,12 +68,15 @@ def split(name):
 def figures(path):
     """Name -> (time in ns, label) of each benchmark; the mean when there are repetitions."""
     with open(path) as f:
-        runs = json.load(f).get("benchmarks", [])
+        text = f.read()
+    if not text.strip():  # an executable whose benchmarks the filter left out writes nothing
+        return {}
+    runs = json.loads(text).get("benchmarks", [])
     result = {}
     has_mean = {r["run_name"] for r in runs if r.get("aggregate_name") == "mean"}
     for r in runs:
         if r.get("error_occurred"):
-            result[r["name"]] = (None, r.get("error_message", "error"))
+            result[plain_name(r["name"])] = (None, r.get("error_message", "error"))
             continue
         if r.get("run_type") == "aggregate" and r.get("aggregate_name") != "mean":
             continue
@@ -71,7 +84,7 @@ def figures(path):
             continue
         name = r.get("run_name", r["name"]) if r.get("run_type") == "aggregate" else r["name"]
         scale = UNITS.get(r.get("time_unit", "ns"), 1.0)
-        result[name] = (r["real_time"] * scale, r.get("label", ""))
+        result[plain_name(name)] = (r["real_time"] * scale, r.get("label", ""))
     return result
 
 
