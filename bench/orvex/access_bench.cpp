@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "access.h"
+#include "bench_sets.h"
 #include "motion.h"
 
 namespace {
 
 using namespace orvex;
+using bench::Random;
+using bench::SetChecksum;
 
 constexpr char kLeoLine1[] =
     "1 91001U 27001A   27001.00000000  .00010000  00000-0  18000-3 0  9994";
@@ -91,31 +94,6 @@ void BM_AccessLeoWeek(benchmark::State& state) {
     state.counters["intervals"] = static_cast<double>(intervals);
 }
 BENCHMARK(BM_AccessLeoWeek)->Unit(benchmark::kMillisecond);
-
-// splitmix64: the same sets on every run.
-class Random {
-  public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    double Uniform(double lo, double hi) {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        return lo + (hi - lo) * static_cast<double>(z >> 11) * 0x1.0p-53;
-    }
-
-  private:
-    uint64_t state_;
-};
-
-void SetChecksum(char* line) {
-    int sum = 0;
-    for (int i = 0; i < 68; ++i) {
-        if (line[i] >= '0' && line[i] <= '9') sum += line[i] - '0';
-        if (line[i] == '-') ++sum;
-    }
-    line[68] = static_cast<char>('0' + sum % 10);
-}
 
 // Facilities spread over latitudes -60..60, and LEO satellites (inclinations 20..100
 // degrees, 13.5..15.6 revolutions a day) with epochs on 1 Jan 2027.

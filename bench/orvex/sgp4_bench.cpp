@@ -14,37 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_sets.h"
 #include "sgp4.h"
 #include "tle.h"
 
 namespace {
 
 using namespace orvex;
-
-// splitmix64: the same sets on every run and every machine.
-class Random {
-  public:
-    explicit Random(uint64_t seed) : state_(seed) {}
-    double Uniform(double lo, double hi) {
-        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        return lo + (hi - lo) * static_cast<double>(z >> 11) * 0x1.0p-53;
-    }
-
-  private:
-    uint64_t state_;
-};
-
-void SetChecksum(char* line) {
-    int sum = 0;
-    for (int i = 0; i < 68; ++i) {
-        if (line[i] >= '0' && line[i] <= '9') sum += line[i] - '0';
-        if (line[i] == '-') ++sum;
-    }
-    line[68] = static_cast<char>('0' + sum % 10);
-}
+using bench::Random;
+using bench::SetChecksum;
 
 // Nine in ten sets low Earth orbits; the tenth deep space: GPS-like half-day orbits,
 // Molniya orbits (half-day resonance) and geosynchronous ones (one-day resonance). Epochs
