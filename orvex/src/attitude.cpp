@@ -387,46 +387,11 @@ AttitudeEphemeris ReadAemFile(const std::string& path) {
 AttitudeEphemeris ReadAemText(std::string_view text, std::string_view name_for_messages) {
     const Place place{name_for_messages};
     const std::vector<Line> lines = ccsds::SignificantLines(text, name_for_messages);
-    if (lines.empty()) place.Fail(0, "empty file: no CCSDS_AEM_VERS header");
 
-    size_t i = 0;
-    double version = 0;
-    {
-        const auto kv = ccsds::SplitKeyValue(lines[0].text);
-        if (!kv || kv->key != "CCSDS_AEM_VERS") {
-            place.Fail(lines[0].number,
-                       "expected CCSDS_AEM_VERS first: this is not an attitude "
-                       "ephemeris message");
-        }
-        const auto v = ccsds::ParseNumber(kv->value);
-        if (!v || (*v != 1.0 && *v != 2.0)) {
-            place.Fail(lines[0].number, "CCSDS_AEM_VERS " + std::string(kv->value) +
-                                            " is not supported (1.0, 2.0 are)");
-        }
-        version = *v;
-        bool creation = false, originator = false;
-        for (i = 1; i < lines.size() && lines[i].text != "META_START"; ++i) {
-            const Line& line = lines[i];
-            if (ccsds::IsComment(line.text)) continue;
-            const auto h = ccsds::SplitKeyValue(line.text);
-            if (!h) place.Fail(line.number, "expected KEY = value in the header");
-            if (h->key == "CREATION_DATE") {
-                if (!ccsds::ParseEpoch(h->value)) {
-                    place.Fail(line.number,
-                               "CREATION_DATE '" + std::string(h->value) + "' is not a time");
-                }
-                creation = true;
-            } else if (h->key == "ORIGINATOR") {
-                originator = true;
-            } else if (h->key != "MESSAGE_ID") {
-                place.Fail(line.number, "unknown key " + std::string(h->key) + " in the header");
-            }
-        }
-        const size_t at = i < lines.size() ? lines[i].number : lines.back().number;
-        if (!creation) place.Fail(at, "missing CREATION_DATE in the header");
-        if (!originator) place.Fail(at, "missing ORIGINATOR in the header");
-        if (i == lines.size()) place.Fail(at, "no META_START: the file has no segments");
-    }
+    const ccsds::Header header = ccsds::ReadHeader(lines, place, "CCSDS_AEM_VERS", {1.0, 2.0},
+                                                   "an attitude", {"MESSAGE_ID"});
+    const double version = header.version;
+    size_t i = header.meta_start;
 
     std::vector<AttitudeEphemeris::Segment> segments;
     std::string object_name, reference, body;

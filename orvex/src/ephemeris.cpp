@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "time_text.h"
+
 namespace orvex {
 namespace ccsds {
 namespace {
@@ -64,6 +66,56 @@ std::vector<Line> SignificantLines(std::string_view text, std::string_view name)
         start = end + 1;
     }
     return lines;
+}
+
+Header ReadHeader(const std::vector<Line>& lines, const Place& place, std::string_view version_key,
+                  std::initializer_list<double> versions, std::string_view message,
+                  std::initializer_list<std::string_view> optional_keys) {
+    const std::string key(version_key);
+    if (lines.empty()) place.Fail(0, "empty file: no " + key + " header");
+    const auto kv = SplitKeyValue(lines[0].text);
+    if (!kv || kv->key != version_key) {
+        place.Fail(lines[0].number, "expected " + key + " first: this is not " +
+                                        std::string(message) + " ephemeris message");
+    }
+    const auto version = ParseNumber(kv->value);
+    std::string known;
+    bool supported = false;
+    for (double v : versions) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", v);
+        known += (known.empty() ? "" : ", ") + std::string(text);
+        supported = supported || (version && *version == v);
+    }
+    if (!supported) {
+        place.Fail(lines[0].number,
+                   key + " " + std::string(kv->value) + " is not supported (" + known + " are)");
+    }
+    bool creation = false, originator = false;
+    size_t i = 1;
+    for (; i < lines.size() && lines[i].text != "META_START"; ++i) {
+        const Line& line = lines[i];
+        if (IsComment(line.text)) continue;
+        const auto h = SplitKeyValue(line.text);
+        if (!h) place.Fail(line.number, "expected KEY = value in the header");
+        if (h->key == "CREATION_DATE") {
+            if (!ParseEpoch(h->value)) {
+                place.Fail(line.number,
+                           "CREATION_DATE '" + std::string(h->value) + "' is not a time");
+            }
+            creation = true;
+        } else if (h->key == "ORIGINATOR") {
+            originator = true;
+        } else if (std::find(optional_keys.begin(), optional_keys.end(), h->key) ==
+                   optional_keys.end()) {
+            place.Fail(line.number, "unknown key " + std::string(h->key) + " in the header");
+        }
+    }
+    const size_t at = i < lines.size() ? lines[i].number : lines.back().number;
+    if (!creation) place.Fail(at, "missing CREATION_DATE in the header");
+    if (!originator) place.Fail(at, "missing ORIGINATOR in the header");
+    if (i == lines.size()) place.Fail(at, "no META_START: the file has no segments");
+    return {*version, i};
 }
 
 std::optional<KeyValue> SplitKeyValue(std::string_view line) {
@@ -204,27 +256,10 @@ std::string Upper(std::string_view text) {
 }
 
 std::string FormatUtc(UtcSeconds t) {
+    if (std::isfinite(t) && t >= kEarliestDateText && t < kEndOfDateTexts) return FormatUtcgText(t);
+    // Beyond the years date texts are written for (or not a number): plain seconds.
     char text[64];
-    // Beyond the years 0 … 9999 (or not a number) the instant is shown as plain seconds.
-    if (!std::isfinite(t) || std::fabs(t) > 3.1e11) {
-        std::snprintf(text, sizeof text, "%g s from 1 Jan 2000 12:00:00", t);
-        return text;
-    }
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const int64_t centiseconds = std::llround(t * 100.0) + 43200 * 100;  // from 1 Jan 2000 0h
-    constexpr int64_t kPerDay = 8640000;
-    int64_t days = centiseconds / kPerDay;
-    int64_t rest = centiseconds % kPerDay;
-    if (rest < 0) {
-        rest += kPerDay;
-        --days;
-    }
-    const CivilDate date = CivilFromDays(days + kDaysTo2000);
-    std::snprintf(text, sizeof text, "%u %s %lld %02lld:%02lld:%02lld.%02lld", date.day,
-                  kMonths[date.month - 1], static_cast<long long>(date.year),
-                  static_cast<long long>(rest / 360000), static_cast<long long>(rest / 6000 % 60),
-                  static_cast<long long>(rest / 100 % 60), static_cast<long long>(rest % 100));
+    std::snprintf(text, sizeof text, "%g s from 1 Jan 2000 12:00:00", t);
     return text;
 }
 
@@ -607,45 +642,10 @@ OrbitEphemeris ReadOemFile(const std::string& path) {
 OrbitEphemeris ReadOemText(std::string_view text, std::string_view name_for_messages) {
     const Place place{name_for_messages};
     const std::vector<Line> lines = ccsds::SignificantLines(text, name_for_messages);
-    if (lines.empty()) place.Fail(0, "empty file: no CCSDS_OEM_VERS header");
 
-    // The header.
-    size_t i = 0;
-    {
-        const auto kv = ccsds::SplitKeyValue(lines[0].text);
-        if (!kv || kv->key != "CCSDS_OEM_VERS") {
-            place.Fail(lines[0].number,
-                       "expected CCSDS_OEM_VERS first: this is not an orbit "
-                       "ephemeris message");
-        }
-        const auto version = ccsds::ParseNumber(kv->value);
-        if (!version || (*version != 1.0 && *version != 2.0 && *version != 3.0)) {
-            place.Fail(lines[0].number, "CCSDS_OEM_VERS " + std::string(kv->value) +
-                                            " is not supported (1.0, 2.0, 3.0 are)");
-        }
-        bool creation = false, originator = false;
-        for (i = 1; i < lines.size() && lines[i].text != "META_START"; ++i) {
-            const Line& line = lines[i];
-            if (ccsds::IsComment(line.text)) continue;
-            const auto h = ccsds::SplitKeyValue(line.text);
-            if (!h) place.Fail(line.number, "expected KEY = value in the header");
-            if (h->key == "CREATION_DATE") {
-                if (!ccsds::ParseEpoch(h->value)) {
-                    place.Fail(line.number,
-                               "CREATION_DATE '" + std::string(h->value) + "' is not a time");
-                }
-                creation = true;
-            } else if (h->key == "ORIGINATOR") {
-                originator = true;
-            } else if (h->key != "MESSAGE_ID" && h->key != "CLASSIFICATION") {
-                place.Fail(line.number, "unknown key " + std::string(h->key) + " in the header");
-            }
-        }
-        const size_t at = i < lines.size() ? lines[i].number : lines.back().number;
-        if (!creation) place.Fail(at, "missing CREATION_DATE in the header");
-        if (!originator) place.Fail(at, "missing ORIGINATOR in the header");
-        if (i == lines.size()) place.Fail(at, "no META_START: the file has no segments");
-    }
+    size_t i = ccsds::ReadHeader(lines, place, "CCSDS_OEM_VERS", {1.0, 2.0, 3.0}, "an orbit",
+                                 {"MESSAGE_ID", "CLASSIFICATION"})
+                   .meta_start;
 
     // The segments.
     std::vector<OrbitEphemeris::Segment> segments;

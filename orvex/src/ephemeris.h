@@ -19,6 +19,7 @@
 //   between START_TIME and STOP_TIME, in either case no further than its data reach. Where
 //   segments overlap the later one in the file answers.
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +118,17 @@ struct Place {
     std::string_view name;
     [[noreturn]] void Fail(size_t line, const std::string& what) const;
 };
+
+// A message's header: its version line first (version_key, one of `versions`; `message` is
+// "an orbit" or "an attitude" for the messages), then CREATION_DATE and ORIGINATOR, both
+// required, and the optional keys given, up to the first META_START.
+struct Header {
+    double version;
+    size_t meta_start;  // the index of the first META_START line
+};
+Header ReadHeader(const std::vector<Line>& lines, const Place& place, std::string_view version_key,
+                  std::initializer_list<double> versions, std::string_view message,
+                  std::initializer_list<std::string_view> optional_keys);
 
 // The frame bias: a vector's components in EME2000 from its components in GCRF.
 Vec3 BiasGcrfToEme2000(Vec3 v);
