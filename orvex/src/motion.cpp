@@ -181,6 +181,20 @@ FramedState StateOf(const Scenario& scenario, const SceneObject& object, UtcSeco
     return mover->built->At(t);
 }
 
+State ItrfStateOf(const Scenario& scenario, const SceneObject& object, UtcSeconds t) {
+    const FramedState s = StateOf(scenario, object, t);
+    const EarthOrientation* eop = scenario.earth_orientation.get();
+    switch (s.frame) {
+        case Frame::Teme:
+            return TemeToItrf(s.state, t, eop);
+        case Frame::Gcrf:
+            return GcrfToItrf(s.state, t, eop);
+        case Frame::Itrf:
+            break;
+    }
+    return s.state;
+}
+
 PositionRecord PositionOf(const Scenario& scenario, const SceneObject& object, UtcSeconds t) {
     return MakePositionRecord(StateOf(scenario, object, t), t, scenario.earth_orientation.get());
 }

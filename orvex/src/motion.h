@@ -16,6 +16,8 @@ std::shared_ptr<const AttitudeEphemeris> BuildAttitude(const AttitudeSpec& input
 // The state of an object (a sensor: its parent's) at a time; InputError for an object
 // without a motion or a time its motion cannot answer.
 FramedState StateOf(const Scenario& scenario, const SceneObject& object, UtcSeconds t);
+// Its Earth-fixed state, without the inertial frame where it is not needed.
+State ItrfStateOf(const Scenario& scenario, const SceneObject& object, UtcSeconds t);
 // Its position record: geodetic, rates, ITRF and GCRF.
 PositionRecord PositionOf(const Scenario& scenario, const SceneObject& object, UtcSeconds t);
 

@@ -180,6 +180,19 @@ std::string ReportLine(Style style, UtcSeconds t, const PositionRecord& r) {
     return line;
 }
 
+// The position record a style needs: the inertial state only for the inertial styles (it
+// costs several times the rest).
+PositionRecord RecordFor(Style style, const Scenario& scenario, const SceneObject& object,
+                         UtcSeconds t) {
+    if (style == Style::Inertial || style == Style::Classical)
+        return PositionOf(scenario, object, t);
+    PositionRecord record{};
+    record.itrf = ItrfStateOf(scenario, object, t);
+    record.lla = ItrfToGeodetic(record.itrf.position);
+    record.rates = ItrfRates(record.itrf);
+    return record;
+}
+
 // GetReport <object> "<style>" [<from> <to> [<step>]]
 Reply GetReport(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
@@ -252,7 +265,7 @@ Reply GetReport(Context& context, const CommandLine& line) {
             if (to - (from + static_cast<double>(n - 1) * step) < 1e-6) break;
             t = to;
         }
-        reply.push_back(ReportLine(style->style, t, PositionOf(scenario, *object, t)));
+        reply.push_back(ReportLine(style->style, t, RecordFor(style->style, scenario, *object, t)));
     }
     return reply;
 }

@@ -217,12 +217,15 @@ json Parse(std::string_view text, std::string_view name, std::string_view format
                          std::to_string(LineOf(text, e.byte > 0 ? e.byte - 1 : 0)) + ": not a " +
                          std::string(format) + " file (" + e.what() + ")");
     }
-    if (!j.is_object() || j.value("format", "") != format) {
+    const auto member = [&](const char* key) {
+        return j.is_object() && j.contains(key) ? j[key] : json();
+    };
+    if (member("format") != json(format)) {
         throw InputError(std::string(name) + ": not a " + std::string(format) + " file");
     }
-    if (j.value("version", 0) != kVersion) {
-        throw InputError(std::string(name) + ": version " + j.value("version", json()).dump() +
-                         " of the " + std::string(format) + " format is not known");
+    if (member("version") != json(kVersion)) {
+        throw InputError(std::string(name) + ": version " + member("version").dump() + " of the " +
+                         std::string(format) + " format is not known");
     }
     return j;
 }
