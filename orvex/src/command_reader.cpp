@@ -4,6 +4,7 @@
 
 #include "automation/convert.h"
 #include "automation/object.h"
+#include "files.h"
 #include "time_text.h"
 
 namespace orvex {
@@ -25,6 +26,9 @@ CommandLine CommandLine::Read(std::string_view command) {
         throw InputError("the command is longer than " + std::to_string(kMaxCommandLength) +
                          " characters");
     }
+    // Every text a command leaves in the scenario comes from here, and the scenario file
+    // holds UTF-8 only.
+    if (!IsUtf8(command)) throw InputError("the command is not UTF-8 text");
     CommandLine line;
     line.text_ = std::string(command);
     const std::string& text = line.text_;

@@ -36,6 +36,12 @@ std::string CurrentDirectory() {
 
 [[noreturn]] void Refuse(std::string_view word, std::string_view why) {
     std::string text(word.empty() ? std::string_view("command") : word);
+    for (char c : text) {  // a command word that did not read: only its leading letters
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+            text = "command";
+            break;
+        }
+    }
     text += ": ";
     text += why;
     throw automation::Error(automation::ErrorCode::MethodFailed, text);
@@ -48,7 +54,15 @@ Engine::Engine()
 Engine::~Engine() = default;
 
 Reply Engine::Execute(std::string_view command) {
-    std::string word;
+    // The command word, also for a command that does not read: its leading letters.
+    const std::size_t lead = command.find_first_not_of(" \t");
+    std::string word(
+        lead == std::string_view::npos
+            ? std::string_view()
+            : command.substr(lead,
+                             command.find_first_not_of(
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", lead) -
+                                 lead));
     try {
         const CommandLine line = CommandLine::Read(command);
         word = line.Name();

@@ -277,7 +277,7 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
         if (!old) {
             group->cls = ObjectClass::Constellation;
             group->name = constellation;
-            if (constellation.empty()) throw InputError("the constellation has no name");
+            CheckName(constellation);
         }
         for (const std::string& key : keys) {
             const bool present =
@@ -456,6 +456,7 @@ Reply Chains(Context& context, const CommandLine& line) {
     } else {
         group->cls = is_chain ? ObjectClass::Chain : ObjectClass::Constellation;
         group->name = key->substr(key->find('/') + 1);
+        CheckName(group->name);
         context.scenario.Add(std::move(group));
     }
     return {};

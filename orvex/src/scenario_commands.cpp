@@ -29,19 +29,6 @@ std::string RequiredRest(const CommandLine& line, std::size_t first, std::string
     return text;
 }
 
-void CheckName(std::string_view name) {
-    if (name.empty()) throw InputError("the name is empty");
-    if (name.size() > 256) throw InputError("the name is longer than 256 characters");
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-        if (!ok) {
-            throw InputError("the name '" + std::string(name) +
-                             "' may hold only letters, digits, '-', '_' and '.'");
-        }
-    }
-}
-
 std::string Period(UtcSeconds from, UtcSeconds to) {
     return FormatUtcgText(from) + ", " + FormatUtcgText(to);
 }
@@ -431,6 +418,19 @@ constexpr CommandEntry kCommands[] = {
 };
 
 }  // namespace
+
+void CheckName(std::string_view name) {
+    if (name.empty()) throw InputError("the name is empty");
+    if (name.size() > 256) throw InputError("the name is longer than 256 characters");
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        if (!ok) {
+            throw InputError("the name '" + std::string(name) +
+                             "' may hold only letters, digits, '-', '_' and '.'");
+        }
+    }
+}
 
 std::span<const CommandEntry> ScenarioCommands() {
     return kCommands;

@@ -216,6 +216,9 @@ json Parse(std::string_view text, std::string_view name, std::string_view format
         throw InputError(std::string(name) + ":" +
                          std::to_string(LineOf(text, e.byte > 0 ? e.byte - 1 : 0)) + ": not a " +
                          std::string(format) + " file (" + e.what() + ")");
+    } catch (const json::exception& e) {  // a number beyond the double range, say
+        throw InputError(std::string(name) + ": not a " + std::string(format) + " file (" +
+                         e.what() + ")");
     }
     const auto member = [&](const char* key) {
         return j.is_object() && j.contains(key) ? j[key] : json();

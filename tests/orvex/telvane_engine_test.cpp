@@ -489,7 +489,7 @@ TEST_F(Engine, RefusedCommandsSayWhyAndChangeNothing) {
         {"GetReport */Facility/Base \"Nope Style\"", "unknown report style"},
         {"", "command: the command is empty"},
         {"SetDescription */Facility/Base Long caf\xe9",
-         "SetDescription: the description is not UTF-8 text"},
+         "SetDescription: the command is not UTF-8 text"},
         {"SetStateGreatArc */Aircraft/Jet \"" +
              WriteFile(dir / "latin1.ga", "# caf\xe9\n1 2 0 0.1\n") + "\"",
          "latin1.ga: not UTF-8 text"},
