@@ -26,8 +26,9 @@ class MemberTableBase;
 
 // What a member's bound C++ function declares: each parameter's kind and whether it is
 // passed by reference (a non-const lvalue reference: what the member writes into it is
-// written back to the caller's argument), and the result's kind. Kinds are the names of
-// TypeName (VarType) plus "Variant" for any value, "Enum" and "Void".
+// written back to the caller's argument), and the result's kind: "Variant", "String",
+// "Boolean", "Double", "Single", "Integer" (16 bits), "Long" (32 bits), "Date", "String()"
+// (a table of texts), "Enum", "Object" or "Void".
 struct ParameterInfo {
     std::string_view type;
     bool by_reference = false;
@@ -45,7 +46,7 @@ struct Signature {
 
 // Base of every automation object. Objects are reference counted through ObjectRef.
 class AUTOMATION_API Object : public std::enable_shared_from_this<Object> {
-  public:
+public:
     Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -69,7 +70,7 @@ AUTOMATION_API std::string FoldCase(std::string_view text);
 AUTOMATION_API bool EqualsNoCase(std::string_view a, std::string_view b);
 
 class AUTOMATION_API MemberTableBase {
-  public:
+public:
     using Thunk = std::function<Variant(Object&, std::span<Variant>)>;
     struct Entry {
         std::string name;
@@ -89,11 +90,11 @@ class AUTOMATION_API MemberTableBase {
     // The exact names of all members, in the order they were declared.
     std::vector<std::string> Names() const;
 
-  protected:
+protected:
     Entry& Add(std::string_view name);
     void SetDefault(std::string_view name) { default_ = FoldCase(name); }
 
-  private:
+private:
     std::unordered_map<std::string, Entry> entries_;
     std::vector<std::string> order_;
     std::string default_;
@@ -167,7 +168,7 @@ class ArgHolder {
                                        !std::is_const_v<std::remove_reference_t<P>> &&
                                        !std::is_same_v<V, Variant>;
 
-  public:
+public:
     ArgHolder(std::span<Variant> args, std::size_t i)
         : source_(i < args.size() ? &args[i] : nullptr) {
         if constexpr (kVariantRef) {
@@ -191,7 +192,7 @@ class ArgHolder {
         }
     }
 
-  private:
+private:
     Variant* source_;
     std::conditional_t<kVariantRef, Variant, V> local_{};
 };
@@ -304,7 +305,7 @@ struct Binder<T, R (*)(T&, A...)> {
 //       .Property("ScenarioName", &Connect::GetScenarioName, &Connect::SetScenarioName);
 template <class T>
 class MemberTable : public MemberTableBase {
-  public:
+public:
     // A method; `required` leading arguments may not be omitted.
     template <class F>
     MemberTable& Method(std::string_view name, F member, std::size_t required = 0) {
@@ -377,7 +378,8 @@ Variant GetProperty(const ObjectRef& object, std::string_view member, A&&... ind
 }
 template <class... A>
 void PutProperty(const ObjectRef& object, std::string_view member, A&&... index_then_value) {
-    detail::InvokeWriteBack(object, member, CallKind::PropertyPut, std::index_sequence_for<A...>{},
+    detail::InvokeWriteBack(object, member, CallKind::PropertyPut,
+                            std::index_sequence_for<A...>{},
                             std::forward<A>(index_then_value)...);
 }
 
