@@ -124,7 +124,8 @@ py::object DatetimeFromSerial(double serial) {
                               " is outside the dates Python can hold");
     }
     double whole = std::trunc(serial);
-    auto micros = static_cast<int64_t>(std::llround(std::fabs(serial - whole) * 86400e6));
+    // Milliseconds: what a serial holds exactly over the whole range of dates.
+    auto micros = 1000 * static_cast<int64_t>(std::llround(std::fabs(serial - whole) * 86400e3));
     const auto days = static_cast<int>(whole);
     py::object delta = py::reinterpret_steal<py::object>(PyDelta_FromDSU(
         days, static_cast<int>(micros / 1000000), static_cast<int>(micros % 1000000)));
