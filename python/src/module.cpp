@@ -734,8 +734,15 @@ PYBIND11_MODULE(_automationpy, m) {
              })
         .def("__len__",
              [](const ObjectRef& self) {
-                 py::object count = CallMember(self, "Count", FindEntry(*self, "Count"),
-                                               CallKind::PropertyGet, py::args());
+                 const auto* entry = FindEntry(*self, "Count");
+                 if (!entry && self->Members()) {
+                     // TypeError: what Python's protocols expect of an object without length.
+                     PyErr_SetString(PyExc_TypeError,
+                                     (std::string(self->ClassName()) + " has no Count").c_str());
+                     throw py::error_already_set();
+                 }
+                 py::object count =
+                     CallMember(self, "Count", entry, CallKind::PropertyGet, py::args());
                  return py::cast<int64_t>(count);
              })
         .def("__iter__", &Iterate)

@@ -26,7 +26,7 @@ def test_one_by_reference_parameter_gives_the_result_and_its_final_value(connect
 
 
 def test_several_by_reference_parameters_come_back_in_order(connect, script):
-    script.Answer("GetTimePeriod Scenario/S1", ['"1 Jan 2027 00:00:00.00", "2 Jan 2027 00:00:00.00"'])
+    script.Answer("GetTimePeriod Scenario/S1", ["1 Jan 2027 00:00:00.00, 2 Jan 2027 00:00:00.00"])
     connect.ScenarioName = "S1"
     ok, start, stop, serr = connect.GetTimePeriod("x", "y", "")
     assert (ok, start, stop, serr) == (True, "1 Jan 2027 00:00:00.00", "2 Jan 2027 00:00:00.00", "")
