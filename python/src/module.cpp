@@ -64,7 +64,19 @@ struct MissingMarker {};
 // Python-implemented object). It crosses the C++ code as an automation::Error; when the call
 // that Python made comes back, the original exception is raised again, or reported if the
 // C++ code handled the error itself.
-std::unique_ptr<py::error_already_set> pending_python_error;
+// One per thread (another Python thread may run while C++ code calls back into Python);
+// never destroyed at exit, when Python may have gone already.
+thread_local py::error_already_set* pending_python_error = nullptr;
+
+void KeepPending(py::error_already_set& e) {
+    if (!pending_python_error) pending_python_error = new py::error_already_set(std::move(e));
+}
+
+std::unique_ptr<py::error_already_set> TakePending() {
+    std::unique_ptr<py::error_already_set> taken(pending_python_error);
+    pending_python_error = nullptr;
+    return taken;
+}
 
 std::string DescribePythonError(const py::error_already_set& e, int32_t& number) {
     number = static_cast<int32_t>(automation::ErrorCode::MethodFailed);
@@ -81,8 +93,7 @@ std::string DescribePythonError(const py::error_already_set& e, int32_t& number)
 [[noreturn]] void ThrowFromPython(py::error_already_set& e) {
     int32_t number = 0;
     std::string description = DescribePythonError(e, number);
-    if (!pending_python_error)
-        pending_python_error = std::make_unique<py::error_already_set>(std::move(e));
+    KeepPending(e);
     throw automation::Error(number, std::move(description));
 }
 
@@ -280,7 +291,7 @@ std::string SourceOf(const automation::Object* object, std::string_view member) 
 [[noreturn]] void RaiseAutomationError(int32_t number, const std::string& description,
                                        const std::string& source) {
     if (pending_python_error) {
-        std::unique_ptr<py::error_already_set> original = std::move(pending_python_error);
+        std::unique_ptr<py::error_already_set> original = TakePending();
         throw std::move(*original);
     }
     py::object error = statics->automation_error(number, description, source);
@@ -292,7 +303,7 @@ std::string SourceOf(const automation::Object* object, std::string_view member) 
 // reported (sys.unraisablehook), never dropped.
 void ReportHandledPythonError(const std::string& source) {
     if (!pending_python_error) return;
-    std::unique_ptr<py::error_already_set> original = std::move(pending_python_error);
+    std::unique_ptr<py::error_already_set> original = TakePending();
     original->restore();
     py::str context("automation call " + source + " handled this exception of a Python callback");
     PyErr_WriteUnraisable(context.ptr());
@@ -307,10 +318,10 @@ auto Guarded(const automation::Object* object, std::string_view member, F&& body
     } catch (const automation::Error& e) {
         RaiseAutomationError(e.Number(), e.Description(), SourceOf(object, member));
     } catch (py::error_already_set&) {
-        pending_python_error.reset();
+        TakePending();
         throw;
     } catch (const py::builtin_exception&) {
-        pending_python_error.reset();
+        TakePending();
         throw;
     } catch (const std::exception& e) {
         RaiseAutomationError(static_cast<int32_t>(automation::ErrorCode::MethodFailed), e.what(),
