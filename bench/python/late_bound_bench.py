@@ -40,8 +40,9 @@ def main():
 
     late = best(lambda: c.GetEpoch(""))
     baseline = best(lambda: direct.GetEpoch(""))
-    print(f"late-bound c.GetEpoch(\"\")           {late * 1e9:7.0f} ns per call")
-    print(f"direct pybind11 GetEpoch (baseline) {baseline * 1e9:7.0f} ns per call")
+    for label, seconds in (('late-bound c.GetEpoch("")', late),
+                           ("direct pybind11 GetEpoch (baseline)", baseline)):
+        print(f"{label:36} {seconds * 1e9:7.0f} ns per call")
     print(f"ratio {late / baseline:.2f} (limit 3)")
     orvexsim.UnregisterApplicationDouble()
 
