@@ -13,7 +13,7 @@ alone: one value, or a tuple of several). Automation errors raise AutomationErro
 
 import weakref
 
-from ._error import AutomationError
+from ._error import AutomationError, AutomationOverflowError
 from ._automationpy import (  # noqa: F401  (the package's public names)
     Collection,
     CreateObject,
@@ -33,7 +33,7 @@ from ._automationpy import (  # noqa: F401  (the package's public names)
 from . import _automationpy
 
 __all__ = [
-    "AutomationError", "Collection", "CreateObject", "Dispatch", "DispatchWithEvents",
+    "AutomationError", "AutomationOverflowError", "Collection", "CreateObject", "Dispatch", "DispatchWithEvents",
     "Missing", "Object", "WithEvents", "call", "class_name", "get_property", "members",
     "put_property", "register_class", "to_automation", "unregister_class",
 ]

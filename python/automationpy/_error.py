@@ -17,3 +17,14 @@ class AutomationError(Exception):
     def __str__(self):
         where = f" in {self.source}" if self.source else ""
         return f"{self.description} (automation error {self.number}{where})"
+
+
+class AutomationOverflowError(AutomationError, OverflowError):
+    """Error 6, "Overflow": a number out of the range of the parameter it was given to. It is
+    an AutomationError that `except OverflowError` catches too."""
+
+
+def make_error(number, description, source=""):
+    """The exception the runtime's error becomes."""
+    kind = AutomationOverflowError if int(number) == 6 else AutomationError
+    return kind(number, description, source)

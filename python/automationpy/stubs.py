@@ -80,6 +80,7 @@ import datetime
 from typing import Any, Callable, Iterator, Literal, TypeVar, overload
 
 from ._error import AutomationError as AutomationError
+from ._error import AutomationOverflowError as AutomationOverflowError
 
 _H = TypeVar("_H")
 

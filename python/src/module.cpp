@@ -51,6 +51,7 @@ class HeldPython {
 // Process-long references into Python, never released (the module lives as long as Python).
 struct Statics {
     py::object automation_error;  // automationpy._error.AutomationError
+    py::object make_error;        // automationpy._error.make_error
     py::object missing;           // the Missing marker
     py::object epoch;             // datetime(1899, 12, 30)
     py::object utc;               // datetime.timezone.utc
@@ -294,8 +295,8 @@ std::string SourceOf(const automation::Object* object, std::string_view member) 
         std::unique_ptr<py::error_already_set> original = TakePending();
         throw std::move(*original);
     }
-    py::object error = statics->automation_error(number, description, source);
-    PyErr_SetObject(statics->automation_error.ptr(), error.ptr());
+    py::object error = statics->make_error(number, description, source);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
     throw py::error_already_set();
 }
 
@@ -701,7 +702,9 @@ PYBIND11_MODULE(_automationpy, m) {
     py::module_ datetime = py::module_::import("datetime");
     statics->epoch = datetime.attr("datetime")(1899, 12, 30);
     statics->utc = datetime.attr("timezone").attr("utc");
-    statics->automation_error = py::module_::import("automationpy._error").attr("AutomationError");
+    py::module_ errors = py::module_::import("automationpy._error");
+    statics->automation_error = errors.attr("AutomationError");
+    statics->make_error = errors.attr("make_error");
 
     py::class_<MissingMarker>(m, "MissingType", "The marker of an omitted optional argument")
         .def("__repr__", [](const MissingMarker&) { return "Missing"; })

@@ -95,6 +95,8 @@ def test_integers_narrow_to_16_bits_with_overflow_as_an_automation_error():
         wp.ID = 32768
     assert error.value.number == 6 and error.value.description == "Overflow"
     assert error.value.source == "Waypoint.ID"
+    with pytest.raises(OverflowError):  # the same error, caught as Python's own
+        wp.ID = -32769
 
 
 def test_dates_reach_members_and_come_back(connect, script):
