@@ -167,7 +167,7 @@ def main(argv=None):
             axis.axvline(t, color="lightgrey", linewidth=0.8)
         axes[0].annotate(label, (t, axes[0].get_ylim()[1]), fontsize=7, rotation=90, va="top")
     for axis in axes:
-        axis.legend(loc="upper right", fontsize=8)
+        axis.legend(loc="lower left" if axis is axes[0] else "upper right", fontsize=8)
     figure.suptitle(f"Docking approach, {args.engine} engines: {outcome}")
     figure.tight_layout()
     figure.savefig(output / "approach.png", dpi=100)
