@@ -28,3 +28,7 @@ def make_error(number, description, source=""):
     """The exception the runtime's error becomes."""
     kind = AutomationOverflowError if int(number) == 6 else AutomationError
     return kind(number, description, source)
+
+
+# Shown as the package's own classes in tracebacks.
+AutomationError.__module__ = AutomationOverflowError.__module__ = "automationpy"
