@@ -26,3 +26,9 @@ for exe in "$build"/bin/*_bench; do
   results+=("$out/$name.json")
 done
 python3 "$root/scripts/bench_report.py" "${results[@]}"
+# The late-bound call from Python against a direct pybind11 call, when the package is built.
+if ninja -C "$build" -t targets all | grep -q '^automationpy:'; then
+  ninja -C "$build" automationpy > /dev/null
+  echo "== late-bound call from Python (bench/python/late_bound_bench.py)"
+  PYTHONPATH="$build/python" /usr/bin/python3 "$root/bench/python/late_bound_bench.py"
+fi

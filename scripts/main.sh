@@ -12,6 +12,13 @@ for example in "$build"/bin/example-*; do
   echo "== $(basename "$example")"
   "$example"
 done
+# The Python examples, when the Python package was built (outputs in *-output-python/).
+if [[ -d $build/python/automationpy ]]; then
+  for example in telvane_session docking; do
+    echo "== examples/$example.py"
+    PYTHONPATH="$build/python" /usr/bin/python3 "$root/examples/$example.py"
+  done
+fi
 # The docking simulation with its defaults: summary on the terminal, files and plot in
 # dock-output/; its exit status says whether it docked.
 echo "== moorix-dock"

@@ -24,6 +24,26 @@ enum class CallKind { Method, PropertyGet, PropertyPut };
 
 class MemberTableBase;
 
+// What a member's bound C++ function declares: each parameter's kind and whether it is
+// passed by reference (a non-const lvalue reference: what the member writes into it is
+// written back to the caller's argument), and the result's kind: "Variant", "String",
+// "Boolean", "Double", "Single", "Integer" (16 bits), "Long" (32 bits), "Date", "String()"
+// (a table of texts), "Enum", "Object" or "Void".
+struct ParameterInfo {
+    std::string_view type;
+    bool by_reference = false;
+};
+struct Signature {
+    std::vector<ParameterInfo> parameters;
+    std::string_view result = "Void";
+    bool HasByReference() const {
+        for (const ParameterInfo& p : parameters) {
+            if (p.by_reference) return true;
+        }
+        return false;
+    }
+};
+
 // Base of every automation object. Objects are reference counted through ObjectRef.
 class AUTOMATION_API Object : public std::enable_shared_from_this<Object> {
 public:
@@ -59,6 +79,9 @@ public:
         Thunk put;
         std::size_t required_method = 0;  // arguments that may not be omitted
         std::size_t required_get = 0;
+        Signature method_signature;
+        Signature get_signature;
+        Signature put_signature;
     };
 
     const Entry* Find(std::string_view name) const;
@@ -190,11 +213,55 @@ Variant CallWith(T& self, F&& call, std::span<Variant> args, std::index_sequence
     }
 }
 
+// The kind a parameter or result type declares, for Signature.
+template <class P>
+constexpr std::string_view KindOf() {
+    using V = std::remove_cvref_t<P>;
+    if constexpr (std::is_void_v<V>)
+        return "Void";
+    else if constexpr (std::is_same_v<V, Variant>)
+        return "Variant";
+    else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view> ||
+                       std::is_same_v<V, const char*>)
+        return "String";
+    else if constexpr (std::is_same_v<V, bool>)
+        return "Boolean";
+    else if constexpr (std::is_same_v<V, double>)
+        return "Double";
+    else if constexpr (std::is_same_v<V, float>)
+        return "Single";
+    else if constexpr (std::is_same_v<V, int16_t>)
+        return "Integer";
+    else if constexpr (std::is_same_v<V, int32_t>)
+        return "Long";
+    else if constexpr (std::is_same_v<V, Date>)
+        return "Date";
+    else if constexpr (std::is_same_v<V, TextTable>)
+        return "String()";
+    else if constexpr (std::is_enum_v<V>)
+        return "Enum";
+    else if constexpr (IsSharedPtr<V>::value)
+        return "Object";
+    else
+        return "Variant";
+}
+
+template <class P>
+constexpr bool IsByReference() {
+    return std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
+}
+
+template <class R, class... A>
+Signature MakeSignature() {
+    return Signature{{ParameterInfo{KindOf<A>(), IsByReference<A>()}...}, KindOf<R>()};
+}
+
 template <class T, class F>
 struct Binder;
 
 template <class T, class C, class R, class... A>
 struct Binder<T, R (C::*)(A...)> {
+    static Signature Describe() { return MakeSignature<R, A...>(); }
     static MemberTableBase::Thunk Make(R (C::*pmf)(A...)) {
         return [pmf](Object& object, std::span<Variant> args) {
             T& self = dynamic_cast<T&>(object);
@@ -206,6 +273,7 @@ struct Binder<T, R (C::*)(A...)> {
 };
 template <class T, class C, class R, class... A>
 struct Binder<T, R (C::*)(A...) const> {
+    static Signature Describe() { return MakeSignature<R, A...>(); }
     static MemberTableBase::Thunk Make(R (C::*pmf)(A...) const) {
         return [pmf](Object& object, std::span<Variant> args) {
             T& self = dynamic_cast<T&>(object);
@@ -218,6 +286,7 @@ struct Binder<T, R (C::*)(A...) const> {
 // A free function whose first parameter is the object.
 template <class T, class R, class... A>
 struct Binder<T, R (*)(T&, A...)> {
+    static Signature Describe() { return MakeSignature<R, A...>(); }
     static MemberTableBase::Thunk Make(R (*fn)(T&, A...)) {
         return [fn](Object& object, std::span<Variant> args) {
             T& self = dynamic_cast<T&>(object);
@@ -242,6 +311,7 @@ public:
     MemberTable& Method(std::string_view name, F member, std::size_t required = 0) {
         Entry& e = Add(name);
         e.method = detail::Binder<T, F>::Make(member);
+        e.method_signature = detail::Binder<T, F>::Describe();
         e.required_method = required;
         return *this;
     }
@@ -249,13 +319,16 @@ public:
     MemberTable& Get(std::string_view name, F getter, std::size_t required = 0) {
         Entry& e = Add(name);
         e.get = detail::Binder<T, F>::Make(getter);
+        e.get_signature = detail::Binder<T, F>::Describe();
         e.required_get = required;
         return *this;
     }
     // The setter takes the property's index arguments, if any, then the value.
     template <class F>
     MemberTable& Put(std::string_view name, F setter) {
-        Add(name).put = detail::Binder<T, F>::Make(setter);
+        Entry& e = Add(name);
+        e.put = detail::Binder<T, F>::Make(setter);
+        e.put_signature = detail::Binder<T, F>::Describe();
         return *this;
     }
     template <class G, class S>
