@@ -41,7 +41,7 @@ class MissileMotion final : public Motion {
 
 class ElementSetMotion final : public Motion {
   public:
-    explicit ElementSetMotion(const ElementSet& set) : model_(set) {}
+    explicit ElementSetMotion(const ElementSet& set) : model_(Initialised(set)) {}
     FramedState At(UtcSeconds t) const override {
         try {
             return {model_.At(t), Frame::Teme};
@@ -51,6 +51,14 @@ class ElementSetMotion final : public Motion {
     }
 
   private:
+    // The model refuses a set it cannot propagate even at its epoch (a decayed orbit, say).
+    static Sgp4 Initialised(const ElementSet& set) {
+        try {
+            return Sgp4(set);
+        } catch (const Sgp4Error& e) {
+            throw InputError(e.what());
+        }
+    }
     Sgp4 model_;
 };
 

@@ -210,6 +210,23 @@ TEST_F(Engine, AnElementSetWithABadChecksumIsRefusedWithItsLine) {
     }
 }
 
+TEST_F(Engine, AnElementSetTheModelCannotPropagateIsRefused) {
+    // a mean motion of 20 revolutions a day: below the Earth's surface
+    std::string decayed = kStation;
+    decayed.replace(decayed.find("15.50000000"), 11, "20.00000000");
+    const std::size_t line2 = decayed.find("\n2 ") + 1;
+    int sum = 0;
+    for (std::size_t i = line2; i < line2 + 68; ++i) {
+        if (decayed[i] >= '0' && decayed[i] <= '9') sum += decayed[i] - '0';
+        if (decayed[i] == '-') ++sum;
+    }
+    decayed[line2 + 68] = static_cast<char>('0' + sum % 10);
+    const std::string file = WriteFile(dir / "decayed.tle", decayed);
+    EXPECT_THAT(Refusal("TLEFileLoad */ \"" + file + "\" PROPOn 60 CNOff G MERGEOff"),
+                HasSubstr("TLEFileLoad: satellite 90001 cannot be propagated"));
+    EXPECT_EQ(connect->AllInstanceNames(serr), "");
+}
+
 TEST_F(Engine, AnAircraftFliesItsRouteAndReportsItsInstruments) {
     std::string path;
     ASSERT_TRUE(connect->NewObject("Jet", ObjectType::Aircraft, path, serr));
