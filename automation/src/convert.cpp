@@ -716,6 +716,57 @@ bool IsNumericText(std::string_view text) {
     return ParseNumber(text, value) == Status::Ok;
 }
 
+namespace {
+
+ConversionStatus Public(Status status) {
+    switch (status) {
+        case Status::Ok:
+            return ConversionStatus::Ok;
+        case Status::Overflow:
+            return ConversionStatus::Overflow;
+        case Status::Mismatch:
+            break;
+    }
+    return ConversionStatus::TypeMismatch;
+}
+
+template <class Float>
+ConversionStatus TryParse(std::string_view text, Float& result) {
+    Float value = 0;
+    const Status status = ParseNumber(text, value);
+    if (status == Status::Ok) result = value;
+    return Public(status);
+}
+
+template <class Int>
+ConversionStatus TryInteger(std::string_view text, Int& result) {
+    double value = 0;
+    const Status status = ParseNumber(text, value);
+    if (status != Status::Ok) return Public(status);
+    const double rounded = std::isnan(value) ? value : RoundHalfEven(value);
+    if (!(rounded >= static_cast<double>(std::numeric_limits<Int>::min()) &&
+          rounded <= static_cast<double>(std::numeric_limits<Int>::max()))) {
+        return ConversionStatus::Overflow;
+    }
+    result = static_cast<Int>(rounded);
+    return ConversionStatus::Ok;
+}
+
+}  // namespace
+
+ConversionStatus TryToDouble(std::string_view text, double& result) {
+    return TryParse(text, result);
+}
+ConversionStatus TryToSingle(std::string_view text, float& result) {
+    return TryParse(text, result);
+}
+ConversionStatus TryToInt16(std::string_view text, int16_t& result) {
+    return TryInteger(text, result);
+}
+ConversionStatus TryToInt32(std::string_view text, int32_t& result) {
+    return TryInteger(text, result);
+}
+
 int16_t ToInt16(double value) {
     return ToInteger<int16_t>(value);
 }
@@ -767,6 +818,13 @@ Date TextToDate(std::string_view text) {
 bool IsDateText(std::string_view text) {
     Date result;
     return ParseDateText(text, result);
+}
+
+ConversionStatus TryToDate(std::string_view text, Date& result) {
+    Date value;
+    if (!ParseDateText(text, value)) return ConversionStatus::TypeMismatch;
+    result = value;
+    return ConversionStatus::Ok;
 }
 
 std::string DateText(Date date) {

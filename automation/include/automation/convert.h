@@ -44,6 +44,15 @@ AUTOMATION_API int32_t TextToInt32(std::string_view text);
 // Whether TextToDouble would succeed.
 AUTOMATION_API bool IsNumericText(std::string_view text);
 
+// The conversions above without raising, for callers that test first: Ok with the value in
+// `result`, else the error the raising form gives (result left as it was). Only running out
+// of memory raises.
+enum class ConversionStatus { Ok, TypeMismatch, Overflow };
+AUTOMATION_API ConversionStatus TryToDouble(std::string_view text, double& result);
+AUTOMATION_API ConversionStatus TryToSingle(std::string_view text, float& result);
+AUTOMATION_API ConversionStatus TryToInt16(std::string_view text, int16_t& result);
+AUTOMATION_API ConversionStatus TryToInt32(std::string_view text, int32_t& result);
+
 // Number to integer, rounding halves to the even neighbour; "Overflow" out of range.
 AUTOMATION_API int16_t ToInt16(double value);
 AUTOMATION_API int32_t ToInt32(double value);
@@ -69,6 +78,7 @@ AUTOMATION_API std::string_view MonthAbbreviation(int month);
 // seconds are not dates. "Type mismatch" otherwise.
 AUTOMATION_API Date TextToDate(std::string_view text);
 AUTOMATION_API bool IsDateText(std::string_view text);
+AUTOMATION_API ConversionStatus TryToDate(std::string_view text, Date& result);
 
 // A date variant's own text: M/D/YYYY, then h:mm:ss AM/PM when there is a time of day;
 // the zero date's day is left out, so the zero date is "12:00:00 AM"; the year has four digits
