@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -724,8 +724,8 @@ bool ResolveShortDate(const Token& a, const Token& b, DateFields& f) {
     if (a.kind == Token::Month) {
         return TryDate(a, b, nullptr, f) || TryMonthYear(a, b, f);
     }
-    return TryDate(a, b, nullptr, f) || TryDate(b, a, nullptr, f) ||
-           TryMonthYear(a, b, f) || TryMonthYear(b, a, f);
+    return TryDate(a, b, nullptr, f) || TryDate(b, a, nullptr, f) || TryMonthYear(a, b, f) ||
+           TryMonthYear(b, a, f);
 }
 
 bool IsField(const Token& t) {
@@ -759,8 +759,8 @@ bool MatchDate(const std::array<Token, kMaxTokens>& t, std::size_t n, std::size_
         if (separator != 0 && here != separator) break;
         if (k >= n || !IsField(t[k])) break;
         // A blank-separated number followed by ':' or '.' is the hour of a time.
-        if (here == ' ' && t[k].kind == Token::Number && k + 1 < n &&
-            t[k + 1].kind == Token::Sep && (t[k + 1].value == ':' || t[k + 1].value == '.')) {
+        if (here == ' ' && t[k].kind == Token::Number && k + 1 < n && t[k + 1].kind == Token::Sep &&
+            (t[k + 1].value == ':' || t[k + 1].value == '.')) {
             break;
         }
         separator = here;
@@ -820,8 +820,8 @@ bool ParseDateText(std::string_view text, Date& result) {
     const char* end = SkipBlanksBack(begin, text.data() + text.size());
     std::array<Token, kMaxTokens> tokens;
     std::size_t n = 0;
-    if (begin == end || !Tokenize(std::string_view(begin, static_cast<std::size_t>(end - begin)),
-                                  tokens, n)) {
+    if (begin == end ||
+        !Tokenize(std::string_view(begin, static_cast<std::size_t>(end - begin)), tokens, n)) {
         return false;
     }
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <chrono>
 #include <cfloat>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -200,7 +200,7 @@ TEST(NumberTextTest, ExactTiesRoundAwayFromZero) {
         {999999999999999.5, "1E+15"},
         {0.5, "0.5"},
         {1.25, "1.25"},
-        {2.0000000000000005, "2"},         // not a tie: the double lies below 2.0000000000000005
+        {2.0000000000000005, "2"},  // not a tie: the double lies below 2.0000000000000005
         {1234567890123456.5, "1.23456789012346E+15"},  // the 16th digit is 6
         {1234567890123450.0, "1.23456789012345E+15"},
         {1234567890123455.0, "1.23456789012346E+15"},  // exact tie at the 15th digit
