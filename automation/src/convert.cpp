@@ -1,6 +1,7 @@
 #include "automation/convert.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -38,9 +39,10 @@ bool IsDigit(char c) {
 // The length of the blank that `p` starts with: an ASCII blank, or a Unicode space separator
 // in UTF-8 (no-break space U+00A0, U+1680, U+2000-U+200A, U+202F, U+205F, ideographic space
 // U+3000); else 0.
-std::size_t BlankAt(const char* p, const char* end) {
-    if (IsBlank(*p)) return 1;
+inline std::size_t BlankAt(const char* p, const char* end) {
     const auto b0 = static_cast<unsigned char>(*p);
+    if (b0 > ' ' && b0 < 0xC2) return 0;  // most characters, at once
+    if (IsBlank(*p)) return 1;
     if (b0 < 0xC2) return 0;
     const std::size_t left = static_cast<std::size_t>(end - p);
     const auto at = [p](std::size_t i) { return static_cast<unsigned char>(p[i]); };
@@ -55,10 +57,12 @@ std::size_t BlankAt(const char* p, const char* end) {
     return 0;
 }
 // The length of the blank that ends just before `end`, else 0.
-std::size_t BlankBefore(const char* begin, const char* end) {
+inline std::size_t BlankBefore(const char* begin, const char* end) {
     if (end == begin) return 0;
+    const auto last = static_cast<unsigned char>(end[-1]);
+    if (last > ' ' && last < 0x80) return 0;  // most characters, at once
     if (IsBlank(end[-1])) return 1;
-    if (static_cast<unsigned char>(end[-1]) < 0x80) return 0;
+    if (last < 0x80) return 0;
     for (std::size_t length = 2; length <= 3; ++length) {
         if (static_cast<std::size_t>(end - begin) >= length &&
             BlankAt(end - length, end) == length) {
@@ -67,11 +71,11 @@ std::size_t BlankBefore(const char* begin, const char* end) {
     }
     return 0;
 }
-const char* SkipBlanks(const char* p, const char* end) {
+inline const char* SkipBlanks(const char* p, const char* end) {
     for (std::size_t length; p < end && (length = BlankAt(p, end)) != 0;) p += length;
     return p;
 }
-const char* SkipBlanksBack(const char* begin, const char* end) {
+inline const char* SkipBlanksBack(const char* begin, const char* end) {
     for (std::size_t length; (length = BlankBefore(begin, end)) != 0;) end -= length;
     return end;
 }
@@ -130,6 +134,17 @@ std::size_t WriteDigits(bool negative, const char* digits, int n, int exp, int e
 template <class Float>
 bool IsExactDecimal(Float value, const char* digits, int count, int e) {
     constexpr int kMantissa = std::numeric_limits<Float>::digits;
+    // N * 10^e is a multiple of 2^e: so must the value be, whose lowest set bit is at 2^low.
+    // This settles nearly every value before any arithmetic on the digits.
+    using Bits = std::conditional_t<sizeof(Float) == 8, uint64_t, uint32_t>;
+    const auto bits = std::bit_cast<Bits>(value);
+    constexpr int kFraction = kMantissa - 1;
+    const auto biased = static_cast<int>(bits >> kFraction);  // the value is positive
+    const Bits mantissa =
+        (bits & ((Bits{1} << kFraction) - 1)) | (biased != 0 ? Bits{1} << kFraction : 0);
+    const int low = (biased != 0 ? biased : 1) - std::numeric_limits<Float>::max_exponent + 1 -
+                    kFraction + std::countr_zero(mantissa);
+    if (low < e) return false;
     uint64_t n = 0;
     for (int i = 0; i < count; ++i) n = n * 10 + static_cast<uint64_t>(digits[i] - '0');
     int twos = e;  // N * 10^e = (N * 5^e) * 2^e
@@ -158,8 +173,6 @@ template <class Float>
 std::size_t RoundedText(Float value, int digits, char* out) {
     const bool negative = value < 0;
     const Float magnitude = negative ? -value : value;
-    // One digit more than kept, correctly rounded: only a last digit of 5 leaves the rounding
-    // of the kept digits open.
     char d[24];
     int n = 0, exp = 0;
     // Digits and decimal exponent of the first, from std::to_chars's "d.ddde+XX".
@@ -178,16 +191,14 @@ std::size_t RoundedText(Float value, int digits, char* out) {
         for (++p; p < r.ptr; ++p) exp = exp * 10 + (*p - '0');
         if (exp_negative) exp = -exp;
     };
-    scientific(digits);
-    bool round_up = d[digits] > '5';
-    if (d[digits] == '5') {
-        if (IsExactDecimal(magnitude, d, digits + 1, exp - digits)) {
-            round_up = true;  // an exact tie
-        } else {
-            // The extra digit was itself rounded: the kept digits come correctly rounded.
-            scientific(digits - 1);
-            round_up = false;
-        }
+    // Correctly rounded, an exact tie to the even neighbour; a tie that went down to an even
+    // last digit goes up instead. Only a value of digits + 1 significant digits ending in 5
+    // can be one, which the exact check settles in integer arithmetic.
+    scientific(digits - 1);
+    bool round_up = false;
+    if ((d[digits - 1] - '0') % 2 == 0) {
+        d[digits] = '5';
+        round_up = IsExactDecimal(magnitude, d, digits + 1, exp - digits);
     }
     n = digits;
     if (round_up) {
@@ -312,10 +323,12 @@ bool IsAboveRange(const char* digits, const char* end) {
 // The decimal grammar: blanks, a sign ("+", "-", trailing "+" or "-", or parentheses), digits
 // with thousands separators (after the first digit, before the decimal separator), the
 // decimal separator, an exponent (E or D, a sign, digits), blanks.
+// The frame around the digits: blanks, signs, parentheses, the currency symbol; leaves
+// [p, end) on the digits and sets negative. A prefixed integer is converted here, and p is
+// then null.
 template <class Float>
-Status ParseNumber(std::string_view text, Float& result) {
-    const char* p = text.data();
-    const char* end = p + text.size();
+Status ParseNumberFrame(const char*& p, const char*& end, bool& negative, Float& result) {
+    const RegionalSettings& rs = g_settings;
     p = SkipBlanks(p, end);
     end = SkipBlanksBack(p, end);
     if (p == end) return Status::Mismatch;
@@ -323,15 +336,15 @@ Status ParseNumber(std::string_view text, Float& result) {
         double value = 0;
         const Status status = ParsePrefixed(p + 1, end, value);
         result = static_cast<Float>(value);
+        p = nullptr;  // converted here
         return status;
     }
 
-    const RegionalSettings& rs = g_settings;
     const std::string_view currency = rs.currency_symbol;
     bool has_currency = false;
     // The currency symbol, with the blanks after it, at p.
     auto currency_first = [&] {
-        if (has_currency || currency.empty() ||
+        if (has_currency || currency.empty() || p == end || *p != currency.front() ||
             static_cast<std::size_t>(end - p) < currency.size() ||
             std::memcmp(p, currency.data(), currency.size()) != 0) {
             return;
@@ -341,7 +354,7 @@ Status ParseNumber(std::string_view text, Float& result) {
     };
     // The currency symbol, with the blanks before it, ending at end.
     auto currency_last = [&] {
-        if (has_currency || currency.empty() ||
+        if (has_currency || currency.empty() || p == end || end[-1] != currency.back() ||
             static_cast<std::size_t>(end - p) < currency.size() ||
             std::memcmp(end - currency.size(), currency.data(), currency.size()) != 0) {
             return;
@@ -350,7 +363,6 @@ Status ParseNumber(std::string_view text, Float& result) {
         end = SkipBlanksBack(p, end - currency.size());
     };
 
-    bool negative = false;
     bool signed_before = false;
     bool parens = false;
     currency_first();  // "$-2"
@@ -377,6 +389,25 @@ Status ParseNumber(std::string_view text, Float& result) {
     }
     currency_last();  // "2 $", "2$-"
     if (p == end) return Status::Mismatch;
+    return Status::Ok;
+}
+
+template <class Float>
+Status ParseNumber(std::string_view text, Float& result) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const RegionalSettings& rs = g_settings;
+    bool negative = false;
+    // Most texts are digits, perhaps after a sign: no blanks, currency, trailing sign or
+    // parentheses to look for.
+    if (p < end && IsDigit(end[-1]) &&
+        (IsDigit(*p) || ((*p == '-' || *p == '+') && end - p > 1 &&
+                         (IsDigit(p[1]) || p[1] == rs.decimal_separator)))) {
+        if (!IsDigit(*p)) negative = *p++ == '-';
+    } else {
+        const Status status = ParseNumberFrame(p, end, negative, result);
+        if (status != Status::Ok || p == nullptr) return status;
+    }
 
     const char dec = rs.decimal_separator;
     const char thou = rs.thousands_separator;
