@@ -1,9 +1,12 @@
 #include "automation/convert.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -11,6 +14,7 @@
 
 #include "automation/error.h"
 #include "automation/object.h"
+#include "automation/services.h"
 
 namespace automation {
 
@@ -31,6 +35,50 @@ bool IsBlank(char c) {
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
+
+// The length of the blank that `p` starts with: an ASCII blank, or a Unicode space separator
+// in UTF-8 (no-break space U+00A0, U+1680, U+2000-U+200A, U+202F, U+205F, ideographic space
+// U+3000); else 0.
+inline std::size_t BlankAt(const char* p, const char* end) {
+    const auto b0 = static_cast<unsigned char>(*p);
+    if (b0 > ' ' && b0 < 0xC2) return 0;  // most characters, at once
+    if (IsBlank(*p)) return 1;
+    if (b0 < 0xC2) return 0;
+    const std::size_t left = static_cast<std::size_t>(end - p);
+    const auto at = [p](std::size_t i) { return static_cast<unsigned char>(p[i]); };
+    if (b0 == 0xC2) return left >= 2 && at(1) == 0xA0 ? 2 : 0;
+    if (left < 3) return 0;
+    if (b0 == 0xE1) return at(1) == 0x9A && at(2) == 0x80 ? 3 : 0;
+    if (b0 == 0xE2) {
+        if (at(1) == 0x80) return at(2) >= 0x80 && (at(2) <= 0x8A || at(2) == 0xAF) ? 3 : 0;
+        return at(1) == 0x81 && at(2) == 0x9F ? 3 : 0;
+    }
+    if (b0 == 0xE3) return at(1) == 0x80 && at(2) == 0x80 ? 3 : 0;
+    return 0;
+}
+// The length of the blank that ends just before `end`, else 0.
+inline std::size_t BlankBefore(const char* begin, const char* end) {
+    if (end == begin) return 0;
+    const auto last = static_cast<unsigned char>(end[-1]);
+    if (last > ' ' && last < 0x80) return 0;  // most characters, at once
+    if (IsBlank(end[-1])) return 1;
+    if (last < 0x80) return 0;
+    for (std::size_t length = 2; length <= 3; ++length) {
+        if (static_cast<std::size_t>(end - begin) >= length &&
+            BlankAt(end - length, end) == length) {
+            return length;
+        }
+    }
+    return 0;
+}
+inline const char* SkipBlanks(const char* p, const char* end) {
+    for (std::size_t length; p < end && (length = BlankAt(p, end)) != 0;) p += length;
+    return p;
+}
+inline const char* SkipBlanksBack(const char* begin, const char* end) {
+    for (std::size_t length; (length = BlankBefore(begin, end)) != 0;) end -= length;
+    return end;
+}
 bool IsDigitOf(char c, unsigned base) {
     const char l = FoldChar(c);
     return base == 16 ? IsDigit(l) || (l >= 'a' && l <= 'f') : l >= '0' && l <= '7';
@@ -39,29 +87,13 @@ bool IsDigitOf(char c, unsigned base) {
 // ---------------------------------------------------------------------------------------------
 // Number text
 
-// Rewrites the scientific text of std::to_chars ("-d.ddde+XX") in the runtime's form: at most
-// `digits` significant digits without trailing zeros, exponent form below -4 or from
-// `exp_limit` up.
-std::size_t FormatScientific(const char* sci, const char* sci_end, int exp_limit, char* out) {
+// Writes `n` significant digits (no trailing zeros) with decimal exponent `exp` of the first in
+// the runtime's form: exponent form below -4 or from `exp_limit` up.
+std::size_t WriteDigits(bool negative, const char* digits, int n, int exp, int exp_limit,
+                        char* out) {
     const char sep = g_settings.decimal_separator;
     char* o = out;
-    const char* p = sci;
-    if (*p == '-') *o++ = *p++;
-    // Significant digits without the point.
-    char digits[24];
-    int n = 0;
-    for (; p < sci_end && *p != 'e'; ++p) {
-        if (*p != '.') digits[n++] = *p;
-    }
-    while (n > 1 && digits[n - 1] == '0') --n;
-    // Exponent: 'e', sign, digits.
-    ++p;
-    const bool exp_negative = *p == '-';
-    ++p;
-    int exp = 0;
-    for (; p < sci_end; ++p) exp = exp * 10 + (*p - '0');
-    if (exp_negative) exp = -exp;
-
+    if (negative) *o++ = '-';
     if (exp < -4 || exp >= exp_limit) {
         *o++ = digits[0];
         if (n > 1) {
@@ -98,6 +130,91 @@ std::size_t FormatScientific(const char* sci, const char* sci_end, int exp_limit
     return static_cast<std::size_t>(o - out);
 }
 
+// Whether `value` (positive) is exactly the decimal N * 10^e, N having `count` digits.
+template <class Float>
+bool IsExactDecimal(Float value, const char* digits, int count, int e) {
+    constexpr int kMantissa = std::numeric_limits<Float>::digits;
+    // N * 10^e is a multiple of 2^e: so must the value be, whose lowest set bit is at 2^low.
+    // This settles nearly every value before any arithmetic on the digits.
+    using Bits = std::conditional_t<sizeof(Float) == 8, uint64_t, uint32_t>;
+    const auto bits = std::bit_cast<Bits>(value);
+    constexpr int kFraction = kMantissa - 1;
+    const auto biased = static_cast<int>(bits >> kFraction);  // the value is positive
+    const Bits mantissa =
+        (bits & ((Bits{1} << kFraction) - 1)) | (biased != 0 ? Bits{1} << kFraction : 0);
+    const int low = (biased != 0 ? biased : 1) - std::numeric_limits<Float>::max_exponent + 1 -
+                    kFraction + std::countr_zero(mantissa);
+    if (low < e) return false;
+    uint64_t n = 0;
+    for (int i = 0; i < count; ++i) n = n * 10 + static_cast<uint64_t>(digits[i] - '0');
+    int twos = e;  // N * 10^e = (N * 5^e) * 2^e
+    if (e >= 0) {
+        for (int i = 0; i < e; ++i) {
+            if (n > std::numeric_limits<uint64_t>::max() / 5) return false;
+            n *= 5;
+        }
+    } else {
+        for (int i = 0; i < -e; ++i) {
+            if (n % 5 != 0) return false;  // a fraction with a factor of 5 below is not binary
+            n /= 5;
+        }
+    }
+    while (n != 0 && n % 2 == 0) {
+        n /= 2;
+        ++twos;
+    }
+    if (n >= (uint64_t{1} << kMantissa)) return false;
+    return std::ldexp(static_cast<Float>(n), twos) == value;
+}
+
+// Number text of a finite, non-zero value to `digits` significant digits. A value exactly
+// halfway between two texts rounds away from zero.
+template <class Float>
+std::size_t RoundedText(Float value, int digits, char* out) {
+    const bool negative = value < 0;
+    const Float magnitude = negative ? -value : value;
+    char d[24];
+    int n = 0, exp = 0;
+    // Digits and decimal exponent of the first, from std::to_chars's "d.ddde+XX".
+    auto scientific = [&](int precision) {
+        char sci[48];
+        const auto r = std::to_chars(sci, sci + sizeof sci, magnitude,
+                                     std::chars_format::scientific, precision);
+        n = 0;
+        const char* p = sci;
+        for (; p < r.ptr && *p != 'e'; ++p) {
+            if (*p != '.') d[n++] = *p;
+        }
+        ++p;
+        const bool exp_negative = *p == '-';
+        exp = 0;
+        for (++p; p < r.ptr; ++p) exp = exp * 10 + (*p - '0');
+        if (exp_negative) exp = -exp;
+    };
+    // Correctly rounded, an exact tie to the even neighbour; a tie that went down to an even
+    // last digit goes up instead. Only a value of digits + 1 significant digits ending in 5
+    // can be one, which the exact check settles in integer arithmetic.
+    scientific(digits - 1);
+    bool round_up = false;
+    if ((d[digits - 1] - '0') % 2 == 0) {
+        d[digits] = '5';
+        round_up = IsExactDecimal(magnitude, d, digits + 1, exp - digits);
+    }
+    n = digits;
+    if (round_up) {
+        int i = n - 1;
+        while (i >= 0 && d[i] == '9') d[i--] = '0';
+        if (i >= 0) {
+            ++d[i];
+        } else {  // 99..9 became 100..0
+            d[0] = '1';
+            ++exp;
+        }
+    }
+    while (n > 1 && d[n - 1] == '0') --n;
+    return WriteDigits(negative, d, n, exp, digits, out);
+}
+
 // Infinities and NaN have no number text of their own in the runtime; these are the texts
 // its numeric formatting writes for them.
 std::size_t NonFiniteText(double value, char* out) {
@@ -120,10 +237,7 @@ std::size_t FloatText(Float value, int digits, char* out) {
         const auto r = std::to_chars(out, out + 24, static_cast<int64_t>(value));
         return static_cast<std::size_t>(r.ptr - out);
     }
-    char sci[40];
-    const auto r =
-        std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, digits - 1);
-    return FormatScientific(sci, r.ptr, digits, out);
+    return RoundedText(value, digits, out);
 }
 
 template <class Int>
@@ -209,32 +323,59 @@ bool IsAboveRange(const char* digits, const char* end) {
 // The decimal grammar: blanks, a sign ("+", "-", trailing "+" or "-", or parentheses), digits
 // with thousands separators (after the first digit, before the decimal separator), the
 // decimal separator, an exponent (E or D, a sign, digits), blanks.
+// The frame around the digits: blanks, signs, parentheses, the currency symbol; leaves
+// [p, end) on the digits and sets negative. A prefixed integer is converted here, and p is
+// then null.
 template <class Float>
-Status ParseNumber(std::string_view text, Float& result) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end && IsBlank(*p)) ++p;
-    while (end > p && IsBlank(end[-1])) --end;
+Status ParseNumberFrame(const char*& p, const char*& end, bool& negative, Float& result) {
+    const RegionalSettings& rs = g_settings;
+    p = SkipBlanks(p, end);
+    end = SkipBlanksBack(p, end);
     if (p == end) return Status::Mismatch;
     if (*p == '&') {
         double value = 0;
         const Status status = ParsePrefixed(p + 1, end, value);
         result = static_cast<Float>(value);
+        p = nullptr;  // converted here
         return status;
     }
 
-    bool negative = false;
+    const std::string_view currency = rs.currency_symbol;
+    bool has_currency = false;
+    // The currency symbol, with the blanks after it, at p.
+    auto currency_first = [&] {
+        if (has_currency || currency.empty() || p == end || *p != currency.front() ||
+            static_cast<std::size_t>(end - p) < currency.size() ||
+            std::memcmp(p, currency.data(), currency.size()) != 0) {
+            return;
+        }
+        has_currency = true;
+        p = SkipBlanks(p + currency.size(), end);
+    };
+    // The currency symbol, with the blanks before it, ending at end.
+    auto currency_last = [&] {
+        if (has_currency || currency.empty() || p == end || end[-1] != currency.back() ||
+            static_cast<std::size_t>(end - p) < currency.size() ||
+            std::memcmp(end - currency.size(), currency.data(), currency.size()) != 0) {
+            return;
+        }
+        has_currency = true;
+        end = SkipBlanksBack(p, end - currency.size());
+    };
+
     bool signed_before = false;
     bool parens = false;
-    if (*p == '-' || *p == '+') {
+    currency_first();  // "$-2"
+    if (p < end && (*p == '-' || *p == '+')) {
         negative = *p == '-';
         signed_before = true;
-        ++p;
-    } else if (*p == '(') {
+        p = SkipBlanks(p + 1, end);  // "- 7"
+    } else if (p < end && *p == '(') {
         parens = true;
         negative = true;
         ++p;
     }
+    currency_first();  // "-$2", "($2)"
     // Trailing sign or closing parenthesis.
     if (end > p) {
         const char last = end[-1];
@@ -246,9 +387,28 @@ Status ParseNumber(std::string_view text, Float& result) {
             --end;
         }
     }
+    currency_last();  // "2 $", "2$-"
     if (p == end) return Status::Mismatch;
+    return Status::Ok;
+}
 
+template <class Float>
+Status ParseNumber(std::string_view text, Float& result) {
+    const char* p = text.data();
+    const char* end = p + text.size();
     const RegionalSettings& rs = g_settings;
+    bool negative = false;
+    // Most texts are digits, perhaps after a sign: no blanks, currency, trailing sign or
+    // parentheses to look for.
+    if (p < end && IsDigit(end[-1]) &&
+        (IsDigit(*p) || ((*p == '-' || *p == '+') && end - p > 1 &&
+                         (IsDigit(p[1]) || p[1] == rs.decimal_separator)))) {
+        if (!IsDigit(*p)) negative = *p++ == '-';
+    } else {
+        const Status status = ParseNumberFrame(p, end, negative, result);
+        if (status != Status::Ok || p == nullptr) return status;
+    }
+
     const char dec = rs.decimal_separator;
     const char thou = rs.thousands_separator;
 
@@ -501,7 +661,7 @@ bool Tokenize(std::string_view text, std::array<Token, kMaxTokens>& tokens, std:
                 ++i;
             }
             const std::string_view word = text.substr(start, i - start);
-            if (word.size() == 2 && FoldChar(word[1]) == 'm' &&
+            if ((word.size() == 1 || (word.size() == 2 && FoldChar(word[1]) == 'm')) &&
                 (FoldChar(word[0]) == 'a' || FoldChar(word[0]) == 'p')) {
                 t.kind = FoldChar(word[0]) == 'a' ? Token::Am : Token::Pm;
             } else {
@@ -526,104 +686,155 @@ struct DateFields {
     bool has_date = false;
 };
 
-// Two-digit years: 00-29 are 2000-2029, 30-99 are 1930-1999.
+// Two-digit years: 00-49 are 2000-2049, 50-99 are 1950-1999.
 int ExpandYear(const Token& t) {
     if (t.digits > 4) return -1;
-    if (t.digits <= 2) return t.value < 30 ? 2000 + t.value : 1900 + t.value;
+    if (t.digits <= 2) return t.value < 50 ? 2000 + t.value : 1900 + t.value;
     return t.value;
 }
 
-// Interprets three date fields, at most one a month name.
-bool ResolveDate(const Token& a, const Token& b, const Token& c, DateFields& f) {
-    const bool ma = a.kind == Token::Month, mb = b.kind == Token::Month,
-               mc = c.kind == Token::Month;
-    const Token* year;
-    if (mc || (ma && mb)) return false;
-    if (ma) {  // MMM D Y
-        f.month = a.value;
-        f.day = b.value;
-        year = &c;
-        if (b.digits > 2) return false;
-    } else if (mb) {
-        f.month = b.value;
-        if (a.digits >= 3) {  // Y MMM D
-            year = &a;
-            f.day = c.value;
-            if (c.digits > 2) return false;
-        } else {  // D MMM Y
-            f.day = a.value;
-            year = &c;
-        }
-    } else if (a.digits >= 3) {  // Y M D
-        year = &a;
-        f.month = b.value;
-        f.day = c.value;
-        if (b.digits > 2 || c.digits > 2) return false;
-    } else {  // M D Y
-        f.month = a.value;
-        f.day = b.value;
-        year = &c;
-        if (b.digits > 2) return false;
-    }
-    f.year = ExpandYear(*year);
+// The year of the clock's local date.
+int CurrentYear() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(Now());
+    std::tm local{};
+    if (localtime_r(&now, &local) == nullptr) return 1970;
+    return local.tm_year + 1900;
+}
+
+bool CanBeMonth(const Token& t) {
+    return t.kind == Token::Month || (t.digits <= 2 && t.value >= 1 && t.value <= 12);
+}
+bool CanBeDay(const Token& t) {
+    return t.kind == Token::Number && t.digits <= 2 && t.value >= 1 && t.value <= 31;
+}
+bool CanBeYear(const Token& t) {
+    return t.kind == Token::Number && t.digits <= 4;
+}
+bool IsValidDay(int year, int month, int day) {
+    return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+// Sets the fields when month, day and year make a date.
+// Without a year, the current year (read only then: it asks the clock).
+bool TryDate(const Token& month, const Token& day, const Token* year, DateFields& f) {
+    if (!CanBeMonth(month) || !CanBeDay(day) || (year && !CanBeYear(*year))) return false;
+    const int y = year ? ExpandYear(*year) : CurrentYear();
+    if (y < 100 || y > 9999 || !IsValidDay(y, month.value, day.value)) return false;
+    f.year = y;
+    f.month = month.value;
+    f.day = day.value;
     f.has_date = true;
     return true;
+}
+// Month and year, on the first of the month.
+bool TryMonthYear(const Token& month, const Token& year, DateFields& f) {
+    static const Token first{Token::Number, 1, 1};
+    return TryDate(month, first, &year, f);
+}
+
+// Interprets three date fields, at most one a month name: month-day-year by the English order;
+// when the first cannot be a month, day-month-year; when it can be neither, year-month-day.
+bool ResolveDate(const Token& a, const Token& b, const Token& c, DateFields& f) {
+    if (a.kind == Token::Month) return TryDate(a, b, &c, f);
+    if (b.kind == Token::Month) {
+        return a.digits >= 3 ? TryDate(b, c, &a, f) : TryDate(b, a, &c, f);
+    }
+    if (c.kind == Token::Month) return false;
+    if (CanBeMonth(a)) return TryDate(a, b, &c, f);
+    if (CanBeDay(a)) return TryDate(b, a, &c, f);
+    return TryDate(b, c, &a, f);
+}
+
+// Two date fields, at most one a month name: month and day of the current year (day-month
+// when the first cannot be a month), else month and year.
+bool ResolveShortDate(const Token& a, const Token& b, DateFields& f) {
+    if (a.kind == Token::Month && b.kind == Token::Month) return false;
+    if (b.kind == Token::Month) {
+        return TryDate(b, a, nullptr, f) || TryMonthYear(b, a, f);
+    }
+    if (a.kind == Token::Month) {
+        return TryDate(a, b, nullptr, f) || TryMonthYear(a, b, f);
+    }
+    return TryDate(a, b, nullptr, f) || TryDate(b, a, nullptr, f) || TryMonthYear(a, b, f) ||
+           TryMonthYear(b, a, f);
 }
 
 bool IsField(const Token& t) {
     return t.kind == Token::Number || t.kind == Token::Month;
 }
 
-// Matches a date at tokens[i]; advances i past it.
+// Matches a date at tokens[i]; advances i past it. Fields are separated all by "/" or all by
+// "-", or by blanks (a comma may follow the second field: "Jul 1, 1999"). A date of two
+// fields ends the text or is followed by a blank.
 bool MatchDate(const std::array<Token, kMaxTokens>& t, std::size_t n, std::size_t& i,
                DateFields& f) {
-    // F s F s F with one separator of '/', '-' or '.'.
-    if (i + 5 <= n && IsField(t[i]) && t[i + 1].kind == Token::Sep && IsField(t[i + 2]) &&
-        t[i + 3].kind == Token::Sep && IsField(t[i + 4]) && t[i + 1].value == t[i + 3].value &&
-        (t[i + 1].value == '/' || t[i + 1].value == '-' || t[i + 1].value == '.')) {
-        if (!ResolveDate(t[i], t[i + 2], t[i + 4], f)) return false;
-        i += 5;
-        return true;
+    if (i >= n || !IsField(t[i])) return false;
+    const Token* fields[3] = {&t[i], nullptr, nullptr};
+    int count = 1;
+    std::size_t j = i + 1;
+    int separator = 0;  // '/', '-' or ' '
+    while (count < 3 && j < n) {
+        std::size_t k = j;
+        int here;
+        if (t[k].kind == Token::Sep && (t[k].value == '/' || t[k].value == '-')) {
+            here = t[k].value;
+            ++k;
+        } else if (t[k].kind == Token::Blank ||
+                   (count == 2 && t[k].kind == Token::Sep && t[k].value == ',')) {
+            here = ' ';
+            if (t[k].kind == Token::Sep) ++k;
+            if (k < n && t[k].kind == Token::Blank) ++k;
+        } else {
+            break;
+        }
+        if (separator != 0 && here != separator) break;
+        if (k >= n || !IsField(t[k])) break;
+        // A blank-separated number followed by ':' or '.' is the hour of a time.
+        if (here == ' ' && t[k].kind == Token::Number && k + 1 < n && t[k + 1].kind == Token::Sep &&
+            (t[k + 1].value == ':' || t[k + 1].value == '.')) {
+            break;
+        }
+        separator = here;
+        fields[count++] = &t[k];
+        j = k + 1;
     }
-    // F blank F [,] [blank] F with one month name: "1 Jul 1999", "Jul 1, 1999".
-    if (i + 4 <= n && IsField(t[i]) && t[i + 1].kind == Token::Blank && IsField(t[i + 2]) &&
-        (t[i].kind == Token::Month || t[i + 2].kind == Token::Month)) {
-        std::size_t j = i + 3;
-        if (j < n && t[j].kind == Token::Sep && t[j].value == ',') ++j;
-        if (j < n && t[j].kind == Token::Blank) ++j;
-        if (j == i + 3 || j >= n || !IsField(t[j])) return false;
-        if (!ResolveDate(t[i], t[i + 2], t[j], f)) return false;
-        i = j + 1;
-        return true;
-    }
-    return false;
+    if (count < 2) return false;
+    if (j < n && t[j].kind != Token::Blank) return false;
+    const bool resolved = count == 3 ? ResolveDate(*fields[0], *fields[1], *fields[2], f)
+                                     : ResolveShortDate(*fields[0], *fields[1], f);
+    if (!resolved) return false;
+    i = j;
+    return true;
 }
 
-// Matches a time at tokens[i] up to the end: h:mm[:ss] [AM|PM], or h AM|PM.
+// Matches a time at tokens[i] up to the end: h:mm[:ss] [AM|PM], "." standing for ":" as the
+// English time separator, or h AM|PM; "A" and "P" mark AM and PM too. An hour above 12 keeps
+// its 24-hour meaning with AM or PM.
 bool MatchTime(const std::array<Token, kMaxTokens>& t, std::size_t n, std::size_t i,
                DateFields& f) {
-    auto is_colon = [&](std::size_t k) {
-        return k < n && t[k].kind == Token::Sep && t[k].value == ':';
+    auto is_separator = [&](std::size_t k) {
+        return k < n && t[k].kind == Token::Sep && (t[k].value == ':' || t[k].value == '.');
     };
     auto is_number = [&](std::size_t k) { return k < n && t[k].kind == Token::Number; };
     if (!is_number(i)) return false;
     int hour = t[i].value, minute = 0, second = 0;
     std::size_t k = i + 1;
     bool has_minutes = false;
-    if (is_colon(k) && is_number(k + 1)) {
+    if (is_separator(k) && is_number(k + 1)) {
         minute = t[k + 1].value;
         has_minutes = true;
         k += 2;
-        if (is_colon(k) && is_number(k + 1)) {
+        if (is_separator(k) && is_number(k + 1)) {
             second = t[k + 1].value;
             k += 2;
         }
     }
     if (k < n && t[k].kind == Token::Blank) ++k;
     if (k < n && (t[k].kind == Token::Am || t[k].kind == Token::Pm)) {
-        if (hour > 12) return false;
-        if (hour == 12) hour = 0;
-        if (t[k].kind == Token::Pm) hour += 12;
+        if (hour <= 12) {
+            if (hour == 12) hour = 0;
+            if (t[k].kind == Token::Pm) hour += 12;
+        }
         ++k;
     } else if (!has_minutes) {
         return false;
@@ -636,12 +847,14 @@ bool MatchTime(const std::array<Token, kMaxTokens>& t, std::size_t n, std::size_
 }
 
 bool ParseDateText(std::string_view text, Date& result) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && IsBlank(text[b])) ++b;
-    while (e > b && IsBlank(text[e - 1])) --e;
+    const char* begin = SkipBlanks(text.data(), text.data() + text.size());
+    const char* end = SkipBlanksBack(begin, text.data() + text.size());
     std::array<Token, kMaxTokens> tokens;
     std::size_t n = 0;
-    if (b == e || !Tokenize(text.substr(b, e - b), tokens, n)) return false;
+    if (begin == end ||
+        !Tokenize(std::string_view(begin, static_cast<std::size_t>(end - begin)), tokens, n)) {
+        return false;
+    }
 
     DateFields f;
     std::size_t i = 0;
@@ -656,10 +869,6 @@ bool ParseDateText(std::string_view text, Date& result) {
     if (!f.has_date) {
         result = Date{Serial(0, f.hour * 3600 + f.minute * 60 + f.second)};
         return true;
-    }
-    if (f.year < 100 || f.year > 9999 || f.month < 1 || f.month > 12 || f.day < 1 ||
-        f.day > DaysInMonth(f.year, f.month)) {
-        return false;
     }
     result = Date{Serial(DaysFromCivil(f.year, f.month, f.day) - kEpochDays,
                          f.hour * 3600 + f.minute * 60 + f.second)};
@@ -716,6 +925,57 @@ bool IsNumericText(std::string_view text) {
     return ParseNumber(text, value) == Status::Ok;
 }
 
+namespace {
+
+ConversionStatus Public(Status status) {
+    switch (status) {
+        case Status::Ok:
+            return ConversionStatus::Ok;
+        case Status::Overflow:
+            return ConversionStatus::Overflow;
+        case Status::Mismatch:
+            break;
+    }
+    return ConversionStatus::TypeMismatch;
+}
+
+template <class Float>
+ConversionStatus TryParse(std::string_view text, Float& result) {
+    Float value = 0;
+    const Status status = ParseNumber(text, value);
+    if (status == Status::Ok) result = value;
+    return Public(status);
+}
+
+template <class Int>
+ConversionStatus TryInteger(std::string_view text, Int& result) {
+    double value = 0;
+    const Status status = ParseNumber(text, value);
+    if (status != Status::Ok) return Public(status);
+    const double rounded = std::isnan(value) ? value : RoundHalfEven(value);
+    if (!(rounded >= static_cast<double>(std::numeric_limits<Int>::min()) &&
+          rounded <= static_cast<double>(std::numeric_limits<Int>::max()))) {
+        return ConversionStatus::Overflow;
+    }
+    result = static_cast<Int>(rounded);
+    return ConversionStatus::Ok;
+}
+
+}  // namespace
+
+ConversionStatus TryToDouble(std::string_view text, double& result) {
+    return TryParse(text, result);
+}
+ConversionStatus TryToSingle(std::string_view text, float& result) {
+    return TryParse(text, result);
+}
+ConversionStatus TryToInt16(std::string_view text, int16_t& result) {
+    return TryInteger(text, result);
+}
+ConversionStatus TryToInt32(std::string_view text, int32_t& result) {
+    return TryInteger(text, result);
+}
+
 int16_t ToInt16(double value) {
     return ToInteger<int16_t>(value);
 }
@@ -769,6 +1029,13 @@ bool IsDateText(std::string_view text) {
     return ParseDateText(text, result);
 }
 
+ConversionStatus TryToDate(std::string_view text, Date& result) {
+    Date value;
+    if (!ParseDateText(text, value)) return ConversionStatus::TypeMismatch;
+    result = value;
+    return ConversionStatus::Ok;
+}
+
 std::string DateText(Date date) {
     const DateParts p = SplitDate(date);
     const bool has_date = !(p.year == 1899 && p.month == 12 && p.day == 30);
@@ -780,7 +1047,7 @@ std::string DateText(Date date) {
         out += '/';
         AppendNumber(out, p.day, 1);
         out += '/';
-        AppendNumber(out, p.year, 4);
+        AppendNumber(out, p.year, 1);
     }
     if (has_time) {
         if (has_date) out += ' ';

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -28,7 +29,30 @@ MessageBoxHandler& Handler() {
     return handler;
 }
 
+struct ClockHolder {
+    std::mutex mutex;
+    ClockSource clock;
+};
+ClockHolder& Clock() {
+    static ClockHolder holder;
+    return holder;
+}
+
 }  // namespace
+
+std::chrono::system_clock::time_point Now() {
+    ClockHolder& holder = Clock();
+    std::lock_guard lock(holder.mutex);
+    return holder.clock ? holder.clock() : std::chrono::system_clock::now();
+}
+
+ClockSource SetClock(ClockSource clock) {
+    ClockHolder& holder = Clock();
+    std::lock_guard lock(holder.mutex);
+    ClockSource previous = std::move(holder.clock);
+    holder.clock = std::move(clock);
+    return previous;
+}
 
 void MessageBox(std::string_view text, std::string_view title) {
     if (Handler()) {

@@ -37,7 +37,7 @@ std::string Variant::ToText() const {
         case VarType::Int32: return NumberText(*Get<int32_t>());
         case VarType::Single: return NumberText(*Get<float>());
         case VarType::Double: return NumberText(*Get<double>());
-        case VarType::Bool: return *Get<bool>() ? "True" : "False";
+        case VarType::Bool: return Get<BoolValue>()->bits != 0 ? "True" : "False";
         case VarType::Date: return DateText(*Get<automation::Date>());
         case VarType::Text: return *Get<std::string>();
         case VarType::Object: return DefaultValue(*Get<ObjectRef>()).ToText();
@@ -55,7 +55,7 @@ double Variant::ToDouble() const {
         case VarType::Int32: return *Get<int32_t>();
         case VarType::Single: return *Get<float>();
         case VarType::Double: return *Get<double>();
-        case VarType::Bool: return *Get<bool>() ? -1.0 : 0.0;
+        case VarType::Bool: return Get<BoolValue>()->bits;
         case VarType::Date: return Get<automation::Date>()->serial;
         case VarType::Text: return TextToDouble(*Get<std::string>());
         case VarType::Object: return DefaultValue(*Get<ObjectRef>()).ToDouble();
@@ -74,7 +74,7 @@ float Variant::ToSingle() const {
 int16_t Variant::ToInt16() const {
     switch (Type()) {
         case VarType::Int16: return *Get<int16_t>();
-        case VarType::Bool: return *Get<bool>() ? kTrue : kFalse;
+        case VarType::Bool: return Get<BoolValue>()->bits;
         case VarType::Text: return TextToInt16(*Get<std::string>());
         default: return automation::ToInt16(ToDouble());
     }
@@ -84,7 +84,7 @@ int32_t Variant::ToInt32() const {
     switch (Type()) {
         case VarType::Int16: return *Get<int16_t>();
         case VarType::Int32: return *Get<int32_t>();
-        case VarType::Bool: return *Get<bool>() ? -1 : 0;
+        case VarType::Bool: return Get<BoolValue>()->bits;
         case VarType::Text: return TextToInt32(*Get<std::string>());
         default: return automation::ToInt32(ToDouble());
     }
@@ -93,7 +93,7 @@ int32_t Variant::ToInt32() const {
 bool Variant::ToBool() const {
     switch (Type()) {
         case VarType::Empty: return false;
-        case VarType::Bool: return *Get<bool>();
+        case VarType::Bool: return Get<BoolValue>()->bits != 0;
         case VarType::Text: {
             const std::string& text = *Get<std::string>();
             std::string folded = FoldCase(text);

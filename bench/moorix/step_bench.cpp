@@ -69,9 +69,9 @@ struct Controller {
     bool files;
 
     Controller(bool pulse, bool with_files, const std::string& tag) : files(with_files) {
-        m.SetArticulationFile(with_files);
-        m.SetTraceFile(with_files);
-        m.SetFTFile(with_files);
+        m.SetArticulationFile(automation::Variant(with_files));
+        m.SetTraceFile(automation::Variant(with_files));
+        m.SetFTFile(automation::Variant(with_files));
         if (with_files) {
             m.SetArticulationFilePath(Scratch() + "/" + tag + ".art");
             m.SetTraceFilePath(Scratch() + "/" + tag + ".csv");

@@ -1,4 +1,5 @@
 #include "moorix/articulate_file.h"
+#include "moorix/class_names.h"
 
 #include "line_builder.h"
 
@@ -53,7 +54,7 @@ void MakeArticulationMember(ArticulateFile& f, double StartTime, double Duration
                        DECELDURATION, DUTYCYCLEDELTA, PERIOD, Transformation, STARTVALUE, ENDVALUE);
 }
 
-const automation::ClassRegistration kArticulateFileClass("MoorixLib.ArticulateFile", [] {
+const automation::ClassRegistration kArticulateFileClass(kArticulateFileClassName, [] {
     return std::make_shared<ArticulateFile>();
 });
 

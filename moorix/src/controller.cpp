@@ -130,7 +130,7 @@ namespace {
 
 using automation::Variant;
 
-const automation::ClassRegistration kMoorixClass("MoorixLib.Moorix",
+const automation::ClassRegistration kMoorixClass(kMoorixClassName,
                                                  [] { return std::make_shared<Moorix>(); });
 
 }  // namespace

@@ -29,9 +29,9 @@ inline uint64_t EightDigits(uint64_t value) {
 }
 
 // Number text of a double from 1e-4 up to 1e15, the range written without an exponent: the
-// exact value taken to 15 significant digits (halves to even), without trailing zeros, with
-// the given decimal separator, as the runtime's number text writes it, but in integer
-// arithmetic. Returns 0 for any other value; the caller then uses the runtime's number text.
+// exact value taken to 15 significant digits (exact halves away from zero), without trailing
+// zeros, with the given decimal separator, as the runtime's number text writes it, but in
+// integer arithmetic. Returns 0 for any other value; the caller then uses the runtime's number text.
 // Writes up to 32 bytes at out (31 for a positive value), also beyond the text it returns.
 inline std::size_t FastNumberText(double value, char* out, char decimal) {
     __extension__ using Wide = unsigned __int128;
@@ -84,7 +84,7 @@ inline std::size_t FastNumberText(double value, char* out, char decimal) {
         }
         const Wide rest = scaled & ((Wide{1} << shift) - 1);
         const Wide half = Wide{1} << (shift - 1);
-        if (rest > half || (rest == half && (whole & 1))) ++whole;
+        if (rest >= half) ++whole;  // an exact half rounds away from zero
         if (whole == kHigh) {  // rounded up into the next decade
             whole = kLow;
             ++exp10;

@@ -1,4 +1,5 @@
 #include "moorix/trace_file.h"
+#include "moorix/class_names.h"
 
 namespace moorix {
 
@@ -13,7 +14,7 @@ void TraceFile::Writeline(const automation::Variant& s) {
 }
 
 namespace {
-const automation::ClassRegistration kTraceFileClass("MoorixLib.TraceFile",
+const automation::ClassRegistration kTraceFileClass(kTraceFileClassName,
                                                     [] { return std::make_shared<TraceFile>(); });
 }  // namespace
 

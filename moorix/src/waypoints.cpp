@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "moorix/class_names.h"
 #include "moorix/waypoint.h"
 #include "xmldom/xmldom.h"
 
@@ -163,9 +164,9 @@ std::shared_ptr<automation::Collection> NewEnumMember(colWaypoint& c) {
     return c.NewEnum();
 }
 
-const automation::ClassRegistration kWaypointClass("MoorixLib.Waypoint",
+const automation::ClassRegistration kWaypointClass(kWaypointClassName,
                                                    [] { return std::make_shared<Waypoint>(); });
-const automation::ClassRegistration kColWaypointClass("MoorixLib.colWaypoint", [] {
+const automation::ClassRegistration kColWaypointClass(kColWaypointClassName, [] {
     return std::make_shared<colWaypoint>();
 });
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "command_text.h"
+#include "functions.h"
 #include "reply_text.h"
 #include "telvane/connect.h"
 
@@ -73,13 +74,15 @@ AccessOps::CollectionRef AccessOps::Intervals(const std::string& command,
             const std::size_t dot = rest.find('.');
             const std::size_t length =
                 std::min(rest.size(), (dot == std::string_view::npos ? 0 : dot + 1) + 2);
-            std::string item(rest.substr(0, length));
+            const std::string_view item = rest.substr(0, length);
             const std::string_view numbered(
                 key, static_cast<std::size_t>(std::to_chars(key + 1, std::end(key), i).ptr - key));
             if (as_text) {
-                result->Add(Variant(std::move(item)), numbered);
+                result->Add(Variant(item), numbered);
+            } else if (const auto plain = functions::TryPlainUTCGText(item)) {
+                result->Add(Variant(*plain), numbered);  // the common form, read in place
             } else {
-                result->Add(Variant(self.ConvertUTCGtoDate(item, serr)), numbered);
+                result->Add(Variant(self.ConvertUTCGtoDate(std::string(item), serr)), numbered);
             }
             rest = text::TrimBlanks(rest.substr(length));
         }

@@ -6,10 +6,17 @@ namespace telvane {
 
 namespace {
 
-// The application's main interface is known by the member that binding reads.
-bool OffersApplicationInterface(const automation::Object& object) {
-    const automation::MemberTableBase* members = object.Members();
-    return members != nullptr && members->Find("CommandObject") != nullptr;
+// An object whose own dispatch does not answer the application's CommandObject member.
+struct NotAnApplication {};
+
+// Reads the application's command object through the object's own late-bound dispatch.
+automation::Variant ReadCommandObject(const automation::ObjectRef& app) {
+    try {
+        return automation::GetProperty(app, "CommandObject");
+    } catch (const automation::Error& e) {
+        if (e.Code() == automation::ErrorCode::MemberNotSupported) throw NotAnApplication{};
+        throw;
+    }
 }
 
 }  // namespace
@@ -51,11 +58,21 @@ automation::Variant BindingOps::SetOrvexRef(const automation::Variant& ui, std::
         // The new application object replaces the old one even when reading its command
         // object then fails; one without the application's interface replaces nothing.
         automation::ObjectRef app = ui.ToObject();
-        if (app && !OffersApplicationInterface(*app)) {
+        if (!app) {
+            AppRef = nullptr;  // replaced, and then its command object cannot be read
+            throw automation::Error(automation::ErrorCode::ObjectNotSet);
+        }
+        automation::Variant command;
+        try {
+            command = ReadCommandObject(app);
+        } catch (const NotAnApplication&) {
             throw automation::Error(automation::ErrorCode::TypeMismatch);
+        } catch (...) {
+            AppRef = std::move(app);
+            throw;
         }
         AppRef = std::move(app);
-        CmdRef = automation::GetProperty(AppRef, "CommandObject").ToObject();
+        CmdRef = command.ToObject();
     } catch (...) {
         serr = "OrvexConn:" + automation::DescribeCurrentException();
     }

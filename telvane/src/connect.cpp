@@ -27,10 +27,10 @@ const automation::MemberTableBase* Connect::Members() const {
 }
 
 namespace {
-const automation::ClassRegistration kConnectClass("Telvane.Connect", [] {
+const automation::ClassRegistration kConnectClass(kConnectClassName, [] {
     return std::make_shared<Connect>();
 });
-const automation::ClassRegistration kOrvexXMLClass("Telvane.OrvexXML", [] {
+const automation::ClassRegistration kOrvexXMLClass(kOrvexXMLClassName, [] {
     return std::make_shared<OrvexXML>();
 });
 }  // namespace

@@ -48,7 +48,54 @@ bool FitsInt16(int32_t value) {
     return value >= INT16_MIN && value <= INT16_MAX;
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+int Digits2(const char* p) {
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
 }  // namespace
+
+// "D MMM YYYY HH:MM:SS.ss" (two decimals or more) read directly; the general reading of
+// ParseUTCGText takes everything else (with its carries and its errors). The seconds are
+// those the general reading takes: the first two decimals, the whole rounded half to even.
+std::optional<automation::Date> TryPlainUTCGText(std::string_view text) {
+    static constexpr std::string_view kMonths = "janfebmaraprmayjunjulaugsepoctnovdec";
+    std::size_t i = 0;
+    int day = 0;
+    while (i < text.size() && i < 2 && IsDigit(text[i])) day = day * 10 + (text[i++] - '0');
+    // " Mmm YYYY HH:MM:SS.dd" follows the day.
+    if (i == 0 || text.size() < i + 21) return std::nullopt;
+    const char* p = text.data() + i;
+    if (p[0] != ' ' || p[4] != ' ' || p[9] != ' ' || p[12] != ':' || p[15] != ':' || p[18] != '.') {
+        return std::nullopt;
+    }
+    char month_name[3];
+    for (int k = 0; k < 3; ++k) {
+        const char c = p[1 + k];
+        month_name[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const std::size_t at = kMonths.find(std::string_view(month_name, 3));
+    if (at == std::string_view::npos || at % 3 != 0) return std::nullopt;
+    for (const int k : {5, 6, 7, 8, 10, 11, 13, 14, 16, 17, 19, 20}) {
+        if (!IsDigit(p[k])) return std::nullopt;
+    }
+    for (std::size_t k = i + 21; k < text.size(); ++k) {
+        if (!IsDigit(text[k])) return std::nullopt;
+    }
+    const int year = Digits2(p + 5) * 100 + Digits2(p + 7);
+    const int hour = Digits2(p + 10), minute = Digits2(p + 13);
+    int second = Digits2(p + 16);
+    const int hundredths = Digits2(p + 19);
+    if (hundredths > 50 || (hundredths == 50 && second % 2 == 1)) ++second;
+    if (year < 100 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    try {
+        return automation::MakeDate(year, static_cast<int>(at / 3) + 1, day, hour, minute, second);
+    } catch (const automation::Error&) {
+        return std::nullopt;  // no such day: the general reading says so
+    }
+}
 
 std::string TrimTrailingWhiteSpace(const std::string& text) {
     std::string copy = text;
@@ -59,6 +106,7 @@ std::string TrimTrailingWhiteSpace(const std::string& text) {
 }
 
 automation::Date ParseUTCGText(const std::string& text, std::string& serr) {
+    if (const std::optional<automation::Date> plain = TryPlainUTCGText(text)) return *plain;
     const std::vector<std::string_view> fields = Split(text, ' ');
     const int16_t day = DayField(fields);
     try {

@@ -1,7 +1,9 @@
 #pragma once
 // Internal text and time helpers shared by the Connect operations.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "automation/types.h"
 #include "telvane/export.h"
@@ -13,6 +15,10 @@ TELVANE_API std::string TrimTrailingWhiteSpace(const std::string& text);
 // The application's date text ("1 Jul 1999 14:05:09.125") to a date; on failure writes the
 // description into serr and returns the zero date.
 TELVANE_API automation::Date ParseUTCGText(const std::string& text, std::string& serr);
+// The same for a text in the application's own form with every field in range
+// ("1 Jul 1999 14:05:09.00"), read without copying it; nullopt for any other text, which
+// ParseUTCGText then reads (and explains).
+TELVANE_API std::optional<automation::Date> TryPlainUTCGText(std::string_view text);
 // "D MMM YYYY HH:NN:SS.00", the time taken to the nearest second. A serial that is no
 // calendar date (not finite, or beyond 1e11 days) raises "Overflow" rather than giving a text.
 TELVANE_API std::string FormatUTCGText(automation::Date date);

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "automation/error.h"
+#include "automation/services.h"
 
 namespace automation {
 namespace {
@@ -135,8 +137,23 @@ TEST(NumberTextTest, NonFiniteValuesHaveFixedTexts) {
     EXPECT_EQ(RaisedBy([] { TextToDouble("1.#INF"); }), kMismatch);
 }
 
+// Whether the exact decimal expansion of value is a tie at significant digit `digits`: a 5 and
+// nothing after it (glibc prints the exact expansion when asked for enough digits).
+bool IsExactTie(double value, int digits) {
+    char exact[1200];
+    std::snprintf(exact, sizeof exact, "%.1100E", value);
+    std::string mantissa;
+    for (const char* p = exact; *p && *p != 'E'; ++p) {
+        if (*p >= '0' && *p <= '9') mantissa += *p;
+    }
+    if (mantissa[static_cast<std::size_t>(digits)] != '5') return false;
+    return mantissa.find_first_not_of('0', static_cast<std::size_t>(digits) + 1) ==
+           std::string::npos;
+}
+
 // "%.15G" and "%.7G" in the C locale have the same digits, thresholds and exponent form, so they
-// check random bit patterns over the whole range (negative zero aside).
+// check random bit patterns over the whole range (negative zero aside), except exact ties,
+// which printf rounds to even and the runtime away from zero.
 TEST(NumberTextTest, AgreesWithPrintfGeneralFormOnRandomValues) {
     std::mt19937_64 rng(12345);
     for (int i = 0; i < 200000; ++i) {
@@ -145,13 +162,17 @@ TEST(NumberTextTest, AgreesWithPrintfGeneralFormOnRandomValues) {
         if (!std::isfinite(d) || d == 0) continue;
         char expected[64];
         std::snprintf(expected, sizeof expected, "%.15G", d);
-        ASSERT_EQ(NumberText(d), expected) << "bits " << bits;
+        if (!IsExactTie(d, 15)) {
+            ASSERT_EQ(NumberText(d), expected) << "bits " << bits;
+        }
 
         const auto fbits = static_cast<uint32_t>(bits >> 32);
         const auto f = std::bit_cast<float>(fbits);
         if (!std::isfinite(f) || f == 0) continue;
         std::snprintf(expected, sizeof expected, "%.7G", static_cast<double>(f));
-        ASSERT_EQ(NumberText(f), expected) << "float bits " << fbits;
+        if (!IsExactTie(f, 7)) {
+            ASSERT_EQ(NumberText(f), expected) << "float bits " << fbits;
+        }
     }
     // Short decimals with few digits, where trailing-zero handling matters most.
     for (int i = 0; i < 100000; ++i) {
@@ -160,8 +181,45 @@ TEST(NumberTextTest, AgreesWithPrintfGeneralFormOnRandomValues) {
         if (d == 0) continue;
         char expected[64];
         std::snprintf(expected, sizeof expected, "%.15G", d);
-        ASSERT_EQ(NumberText(d), expected) << d;
+        if (!IsExactTie(d, 15)) {
+            ASSERT_EQ(NumberText(d), expected) << d;
+        }
     }
+}
+
+// A value exactly halfway between two texts of the kept digits rounds away from zero; one
+// merely near the halfway point rounds to its nearer text.
+TEST(NumberTextTest, ExactTiesRoundAwayFromZero) {
+    const struct {
+        double value;
+        const char* text;
+    } doubles[] = {
+        {100000000000000.5, "100000000000001"},
+        {-100000000000000.5, "-100000000000001"},
+        {100000000000001.5, "100000000000002"},
+        {999999999999999.5, "1E+15"},
+        {0.5, "0.5"},
+        {1.25, "1.25"},
+        {2.0000000000000005, "2"},  // not a tie: the double lies below 2.0000000000000005
+        {1234567890123456.5, "1.23456789012346E+15"},  // the 16th digit is 6
+        {1234567890123450.0, "1.23456789012345E+15"},
+        {1234567890123455.0, "1.23456789012346E+15"},  // exact tie at the 15th digit
+        {0.000123456789012345, "0.000123456789012345"},
+    };
+    for (const auto& c : doubles) EXPECT_EQ(NumberText(c.value), c.text) << c.text;
+    const struct {
+        float value;
+        const char* text;
+    } singles[] = {
+        {123456.25f, "123456.3"},
+        {-123456.25f, "-123456.3"},
+        {123456.75f, "123456.8"},
+        {8151862.5f, "8151863"},
+        {9999999.5f, "1E+07"},
+        {0.125f, "0.125"},
+        {1.0000001f, "1"},
+    };
+    for (const auto& c : singles) EXPECT_EQ(NumberText(c.value), c.text) << c.text;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,6 +247,29 @@ TEST(TextToNumberTest, AcceptedForms) {
         {1234567, "1,234,567"},
         {123, "1,2,3"},
         {7, "\r\n7\r\n"},
+        // Every Unicode space separator is a blank: no-break, ogham, en quad .. hair space,
+        // narrow no-break, medium mathematical, ideographic.
+        {7, ("\xC2\xA0" "7\xC2\xA0")},
+        {7, ("\xE1\x9A\x80" "7")},
+        {7, ("\xE2\x80\x80" "7\xE2\x80\x8A")},
+        {7, ("\xE2\x80\xAF" "7\xE2\x81\x9F")},
+        {7, ("\xE3\x80\x80" "7\xE3\x80\x80")},
+        // Blanks after a leading sign.
+        {-7, "- 7"},
+        {7, "+  7"},
+        {-7, ("-\xC2\xA0" "7")},
+        // The currency symbol before or after, with signs and thousands separators.
+        {2, "$2"},
+        {-2, "-$2"},
+        {-2, "$-2"},
+        {2, "2 $"},
+        {2, "2$"},
+        {-2, "2$-"},
+        {-2, "($2)"},
+        {-2, "- $ 2"},
+        {12345.5, "$12,345.5"},
+        {12345.5, " $ 12,345.5 "},
+        {1.5e3, "$1.5E3"},
         {1.0 / 3.0, "0.3333333333333333"},
         {0.3, "0.3"},
         {DBL_MAX, "1.7976931348623157E+308"},
@@ -222,8 +303,14 @@ TEST(TextToNumberTest, TextsThatAreNotNumbersFail) {
     const char* cases[] = {
         "",    "   ",   "abc",  "1.2.3", "1e",    "1e+",   "E5",    ".",     "-",     "+",
         "--1", "+-1",   "-1-",  "(1",    "1)",    "(-1)",  ",5",    "1 2",   "1.5,0", "1,000.5,0",
-        "- 1", "12abc", "0x10", "1_000", "inf",   "nan",   "1e5.5", "$5",    "&",     "&H",
+        "12abc", "0x10", "1_000", "inf",   "nan",   "1e5.5", "&",     "&H",
         "&HG", "&H 1",  "&O8",  "&O",    "&H1 x", "&B101", "-&H1",  "1E5E5", "( 3 )",
+        // currency: one symbol, not inside the digits, not alone
+        "$", "$$5", "5$$", "$5$", "5$5", "1,$234", "$&H10", "- $", "(5)$$", "\xC2\xA0",
+        // signs with blanks only after a leading one
+        "1 -", "- - 1", "-\xC2\xA0-1",
+        // a Unicode space inside the number, and bytes that only begin one
+        ("1\xC2\xA0" "000"), ("\xC2" "5"), "5\xE2\x80", ("\xE2\x80\x8B" "5"),
     };
     for (const char* text : cases) {
         EXPECT_EQ(RaisedBy([&] { TextToDouble(text); }), kMismatch) << '"' << text << '"';
@@ -237,8 +324,9 @@ TEST(TextToNumberTest, TextsThatAreNotNumbersFail) {
 }
 
 TEST(TextToNumberTest, OutOfRangeOverflows) {
-    const char* cases[] = {"1E309",   "-1E309",      "1.8E308",      "1e99999999999999999999",
-                           "(1e400)", "&H100000000", "&HFFFFFFFFFF", "&O40000000000"};
+    const char* cases[] = {"1E309",       "-1E309",       "1.8E308",       "1e99999999999999999999",
+                           "(1e400)",     "&H100000000",  "&HFFFFFFFFFF",  "&O40000000000",
+                           "$1E309",      "- 1E309",      ("\xC2\xA0" "1E309"), "2E400 $"};
     for (const char* text : cases) {
         EXPECT_EQ(RaisedBy([&] { TextToDouble(text); }), kOverflow) << text;
         EXPECT_FALSE(IsNumericText(text)) << text;
@@ -568,7 +656,8 @@ TEST(DateTextTest, WritesTheDateVariantForm) {
         {36342.0 - 0.4 * second, "7/1/1999"},  // rounds up to midnight
         {38046.0, "2/29/2004"},
         {2958465.0 + 86399 * second, "12/31/9999 11:59:59 PM"},
-        {-657434.0, "1/1/0100"},
+        {-657434.0, "1/1/100"},  // years below 1000 without leading zeros
+        {-657434.0 + 365 * 899 + 218, "1/1/999"},
     };
     for (const auto& c : cases) EXPECT_EQ(DateText(Date{c.serial}), c.text) << c.serial;
 }
@@ -624,11 +713,46 @@ TEST(TextToDateTest, AcceptedForms) {
         {"7/1/1999 12:30 PM", {1999, 7, 1, 12, 30, 0}},
         {"7/1/1999 10:21", {1999, 7, 1, 10, 21, 0}},
         {"7-1-1999", {1999, 7, 1, 0, 0, 0}},
-        {"7.1.1999", {1999, 7, 1, 0, 0, 0}},
         {"7/1/99", {1999, 7, 1, 0, 0, 0}},
+        // Two-digit years: 00-49 are 2000-2049, 50-99 are 1950-1999.
         {"7/1/29", {2029, 7, 1, 0, 0, 0}},
-        {"7/1/30", {1930, 7, 1, 0, 0, 0}},
+        {"7/1/30", {2030, 7, 1, 0, 0, 0}},
+        {"7/1/49", {2049, 7, 1, 0, 0, 0}},
+        {"7/1/50", {1950, 7, 1, 0, 0, 0}},
         {"7/1/0", {2000, 7, 1, 0, 0, 0}},
+        // Numbers separated by blanks, like those with "/" or "-": month-day-year; day first
+        // when the first cannot be a month; year first when it can be neither.
+        {"7 1 1999", {1999, 7, 1, 0, 0, 0}},
+        {"1 2 1999", {1999, 1, 2, 0, 0, 0}},
+        {"13/1/1999", {1999, 1, 13, 0, 0, 0}},
+        {"25 12 2001", {2001, 12, 25, 0, 0, 0}},
+        {"31-1-99", {1999, 1, 31, 0, 0, 0}},
+        {"99/7/1", {1999, 7, 1, 0, 0, 0}},
+        {"1999 7 1 10:21", {1999, 7, 1, 10, 21, 0}},
+        // Two numbers that cannot be month and day are month and year, on the first; so is a
+        // month name with a number that cannot be a day.
+        {"7/1999", {1999, 7, 1, 0, 0, 0}},
+        {"12 2001", {2001, 12, 1, 0, 0, 0}},
+        {"7-99", {1999, 7, 1, 0, 0, 0}},
+        {"Jul 1999", {1999, 7, 1, 0, 0, 0}},
+        {"1999 Jul", {1999, 7, 1, 0, 0, 0}},
+        {"7/0", {2000, 7, 1, 0, 0, 0}},
+        {"0/7", {2000, 7, 1, 0, 0, 0}},
+        {"July 45", {2045, 7, 1, 0, 0, 0}},
+        // "." is the time separator; "A" and "P" mark AM and PM; an hour above 12 keeps its
+        // 24-hour meaning with AM or PM.
+        {"3.15", {1899, 12, 30, 3, 15, 0}},
+        {"3.15.20", {1899, 12, 30, 3, 15, 20}},
+        {"3.15 PM", {1899, 12, 30, 15, 15, 0}},
+        {"7/1/1999 10.21.05", {1999, 7, 1, 10, 21, 5}},
+        {"6 p", {1899, 12, 30, 18, 0, 0}},
+        {"6:30a", {1899, 12, 30, 6, 30, 0}},
+        {"12 A", {1899, 12, 30, 0, 0, 0}},
+        {"14:30 PM", {1899, 12, 30, 14, 30, 0}},
+        {"7/1/1999 13:00 PM", {1999, 7, 1, 13, 0, 0}},
+        {"23:00 am", {1899, 12, 30, 23, 0, 0}},
+        // Blanks of every Unicode space separator.
+        {("\xC2\xA0" "7/1/1999\xE3\x80\x80"), {1999, 7, 1, 0, 0, 0}},
         {"1 Jul 1999", {1999, 7, 1, 0, 0, 0}},
         {"1 July 1999 14:05:09", {1999, 7, 1, 14, 5, 9}},
         {"01 JUL 1999", {1999, 7, 1, 0, 0, 0}},
@@ -665,6 +789,34 @@ TEST(TextToDateTest, AcceptedForms) {
     EXPECT_EQ(TextToDate("12:00:00 AM").serial, 0.0);
 }
 
+// A date without a year takes the current year of the runtime's clock.
+TEST(TextToDateTest, DatesWithoutAYearTakeTheCurrentYear) {
+    const ClockSource saved = SetClock([] {
+        return std::chrono::system_clock::from_time_t(1971140400);  // 19 Jun 2032 07:00 UTC
+    });
+    const TextDateCase cases[] = {
+        {"7/1", {2032, 7, 1, 0, 0, 0}},
+        {"7-1", {2032, 7, 1, 0, 0, 0}},
+        {"7 1", {2032, 7, 1, 0, 0, 0}},
+        {"13/7", {2032, 7, 13, 0, 0, 0}},
+        {"Jul 1", {2032, 7, 1, 0, 0, 0}},
+        {"1 Jul", {2032, 7, 1, 0, 0, 0}},
+        {"2/29", {2032, 2, 29, 0, 0, 0}},  // 2032 is a leap year
+        {"Jul 1 10:21 PM", {2032, 7, 1, 22, 21, 0}},
+        {"7/1 3.15", {2032, 7, 1, 3, 15, 0}},
+    };
+    for (const auto& c : cases) {
+        const DateParts& p = c.parts;
+        EXPECT_EQ(TextToDate(c.text), MakeDate(p.year, p.month, p.day, p.hour, p.minute, p.second))
+            << '"' << c.text << '"';
+    }
+    SetClock([] { return std::chrono::system_clock::from_time_t(1940000000); });  // 2031
+    // 2031 has no 29 February: month and year then
+    EXPECT_EQ(TextToDate("2/29"), MakeDate(2029, 2, 1));
+    EXPECT_EQ(TextToDate("7/1"), MakeDate(2031, 7, 1));
+    SetClock(saved);
+}
+
 TEST(TextToDateTest, ImpossibleOrUnknownTextsFail) {
     const char* cases[] = {
         "",
@@ -672,8 +824,17 @@ TEST(TextToDateTest, ImpossibleOrUnknownTextsFail) {
         "abc",
         "36342",
         "1999",
-        "7/1",
-        "Jul 1999",
+        // dotted texts are times: a dotted date is not one
+        "7.1.1999",
+        "1999.07.01",
+        "3.60",
+        "3.15.20.1",
+        "7/1/1999 10.21:05.5",
+        // two numbers that are neither month and day nor month and year
+        "13 13",
+        "Jul 99999",
+        "a",
+        "p 6",
         "Jul/1/1999 10:60:0",
         "Jul/1/1999 24:00:00",
         "Jul/1/1999 10:21:60",
@@ -686,11 +847,12 @@ TEST(TextToDateTest, ImpossibleOrUnknownTextsFail) {
         "4/31/1999",
         "Foo/1/1999",
         "Ju/1/1999",
-        "13/1/1999",
+        "13/13/1999",
+        "32/1/1999",
         "0/1/1999",
         "Jul/0/1999",
         "Jul/32/1999",
-        "7/1/1999 13:00 PM",
+        "7/1/1999 24:00 PM",
         "7/1/1999 0:60 AM",
         "7-1/1999",
         "7/1/-5",
@@ -703,7 +865,8 @@ TEST(TextToDateTest, ImpossibleOrUnknownTextsFail) {
         "7/1/1999x",
         "Jul/1/1999 10:21:0 AM PM",
         "7/1/1999,10:21",
-        "1 2 1999",
+        "1 2 1999 3",
+        "1 2 3 4",
         "7/1/1999 10:21:00:00",
     };
     for (const char* text : cases) {
@@ -753,6 +916,56 @@ TEST_F(RegionalSettingsTest, SeparatorsFollowTheSettings) {
     EXPECT_EQ(RaisedBy([] { TextToDouble("12,5,1"); }), kMismatch);
     SetRegionalSettings({});
     EXPECT_EQ(NumberText(12.5), "12.5");
+}
+
+TEST_F(RegionalSettingsTest, CurrencySymbolFollowsTheSettings) {
+    EXPECT_EQ(GetRegionalSettings().currency_symbol, "$");
+    SetRegionalSettings({',', '.', "\xE2\x82\xAC"});  // the euro sign
+    EXPECT_EQ(TextToDouble("1.234,5 \xE2\x82\xAC"), 1234.5);
+    EXPECT_EQ(TextToDouble("-\xE2\x82\xAC" "2"), -2);
+    EXPECT_EQ(RaisedBy([] { TextToDouble("$2"); }), kMismatch);
+    SetRegionalSettings({'.', ',', ""});  // no symbol at all
+    EXPECT_EQ(RaisedBy([] { TextToDouble("$2"); }), kMismatch);
+    EXPECT_EQ(TextToDouble("2"), 2);
+}
+
+TEST(TryConversionTest, StatusesMatchWhatTheRaisingFormsRaise) {
+    double d = -1;
+    EXPECT_EQ(TryToDouble("$1,234.5", d), ConversionStatus::Ok);
+    EXPECT_EQ(d, 1234.5);
+    EXPECT_EQ(TryToDouble("abc", d), ConversionStatus::TypeMismatch);
+    EXPECT_EQ(TryToDouble("1E400", d), ConversionStatus::Overflow);
+    EXPECT_EQ(d, 1234.5) << "a failure leaves the result as it was";
+    float f = 0;
+    EXPECT_EQ(TryToSingle("1.5", f), ConversionStatus::Ok);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(TryToSingle("1e39", f), ConversionStatus::Overflow);
+    int16_t i16 = 0;
+    EXPECT_EQ(TryToInt16("2.5", i16), ConversionStatus::Ok);
+    EXPECT_EQ(i16, 2);
+    EXPECT_EQ(TryToInt16("32767.5", i16), ConversionStatus::Overflow);
+    EXPECT_EQ(TryToInt16("-32768.5", i16), ConversionStatus::Ok);
+    EXPECT_EQ(i16, -32768);
+    EXPECT_EQ(TryToInt16("x", i16), ConversionStatus::TypeMismatch);
+    int32_t i32 = 0;
+    EXPECT_EQ(TryToInt32("&HFFFF", i32), ConversionStatus::Ok);
+    EXPECT_EQ(i32, -1);
+    EXPECT_EQ(TryToInt32("3E9", i32), ConversionStatus::Overflow);
+    for (const char* text : {"2.5", "32767.5", "-32768.5", "x", "3E9", "1e400", " 7 "}) {
+        int16_t a = 0;
+        const ConversionStatus status = TryToInt16(text, a);
+        const auto raised = RaisedBy([&] { TextToInt16(text); });
+        EXPECT_EQ(status == ConversionStatus::Ok, !raised.has_value()) << text;
+        if (raised) {
+            EXPECT_EQ(*raised, status == ConversionStatus::Overflow ? kOverflow : kMismatch)
+                << text;
+        }
+    }
+    Date date;
+    EXPECT_EQ(TryToDate("7/1/1999 3.15 p", date), ConversionStatus::Ok);
+    EXPECT_EQ(date, MakeDate(1999, 7, 1, 15, 15, 0));
+    EXPECT_EQ(TryToDate("7.1.1999", date), ConversionStatus::TypeMismatch);
+    EXPECT_EQ(date, MakeDate(1999, 7, 1, 15, 15, 0));
 }
 
 // Restores the C and C++ global locales on leaving.

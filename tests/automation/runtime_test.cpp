@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "automation/automation.h"
@@ -65,6 +67,48 @@ TEST(LateBound, ReferenceArgumentsAreWrittenBack) {
     CallMethod(w, "Swap", a, b);
     EXPECT_EQ(a, Variant("x"));
     EXPECT_EQ(b, Variant(1.0));
+}
+
+TEST(LateBound, VariablesOfEveryConvertibleTypeReceiveWhatTheCalleeWrote) {
+    ObjectRef w = std::make_shared<Widget>();
+    std::string name = "ab", serr = "kept";
+    EXPECT_EQ(CallMethod(w, "Rename", name, serr, "cd"), Variant(true));
+    EXPECT_EQ(name, "abcd");
+    EXPECT_EQ(serr, "kept");
+    std::string empty;
+    CallMethod(w, "Rename", empty, serr);
+    EXPECT_EQ(serr, "empty");
+
+    double value = 2.5;
+    CallMethod(w, "Scale", value, int16_t{4});
+    EXPECT_EQ(value, 10.0);
+    // a written value that does not convert to the variable's type
+    Variant text("x");
+    int32_t number = 7;
+    EXPECT_THROW(CallMethod(w, "Swap", number, text), Error);
+    // constants and read-only views are inputs only
+    const std::string fixed = "ab";
+    const char* view = "cd";
+    CallMethod(w, "Rename", std::string(fixed), serr, view);
+    EXPECT_EQ(fixed, "ab");
+}
+
+TEST(LateBound, VariablesReceiveWhatTheCalleeWroteBeforeItFailed) {
+    // A member that writes its reference argument, then fails.
+    class Failing : public Object {
+      public:
+        Variant Invoke(std::string_view, CallKind, std::span<Variant> args) override {
+            args[0] = Variant("written");
+            throw Error(ErrorCode::Overflow);
+        }
+    };
+    ObjectRef f = std::make_shared<Failing>();
+    std::string serr;
+    double number = 1;
+    EXPECT_THROW(CallMethod(f, "Anything", serr), Error);
+    EXPECT_EQ(serr, "written");
+    EXPECT_THROW(CallMethod(f, "Anything", number), Error);
+    EXPECT_EQ(number, 1.0) << "what does not convert leaves the variable as it was";
 }
 
 TEST(LateBound, OmittedOptionalArgumentsTakeTheEmptyValue) {
@@ -203,13 +247,12 @@ TEST(Registry, CreatesRegisteredClassesAndExplainsMissingOnes) {
 TEST(Events, CppAndLateBoundSinks) {
     auto w = std::make_shared<Widget>();
     std::vector<std::string> heard;
-    auto cookie = w->Advise([&](std::string_view event, std::span<Variant>) {
-        heard.emplace_back(event);
-    });
+    auto cookie =
+        w->Advise([&](std::string_view event, std::span<Variant>) { heard.emplace_back(event); });
 
     // A late-bound sink handles the events it has a method for and skips the others.
     class Sink : public Object {
-    public:
+      public:
         int fired = 0;
         void Fired() { ++fired; }
         const MemberTableBase* Members() const override {
@@ -239,6 +282,39 @@ TEST(Services, MessageBoxHandlerAndCurrentDirectory) {
     SetMessageBoxHandler(previous);
     EXPECT_EQ(shown, std::vector<std::string>{"Telvane:Bad pointing"});
     EXPECT_FALSE(CurrentDirectory().empty());
+}
+
+// Only a bool makes a Boolean, and only when asked for.
+static_assert(std::is_constructible_v<Variant, bool>);
+static_assert(!std::is_convertible_v<bool, Variant>);
+static_assert(!std::is_constructible_v<Variant, int*>);
+static_assert(!std::is_constructible_v<Variant, const Object*>);
+
+TEST(Variant, BooleansHoldAnySixteenBitValueAndTestNonZero) {
+    struct Case {
+        int16_t bits;
+        bool truth;
+    };
+    for (const Case c : {Case{-1, true}, Case{1, true}, Case{0x7FFF, true},
+                         Case{int16_t{-32768}, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.bits);
+        const Variant v(BoolValue{c.bits});
+        EXPECT_EQ(v.Type(), VarType::Bool);
+        EXPECT_EQ(v.ToBool(), c.truth);
+        EXPECT_EQ(v.ToText(), c.truth ? "True" : "False");
+        EXPECT_EQ(v.ToInt16(), c.bits);
+        EXPECT_EQ(v.ToDouble(), c.bits);
+        EXPECT_EQ(v, Variant(c.truth));
+    }
+    EXPECT_EQ(Variant(true).Get<BoolValue>()->bits, kTrue);
+    EXPECT_EQ(Variant(false).Get<BoolValue>()->bits, kFalse);
+    EXPECT_NE(Variant(true), Variant(int16_t{-1})) << "a Boolean is not an Integer";
+}
+
+TEST(Error, GivesItsCode) {
+    EXPECT_EQ(Error(ErrorCode::TypeMismatch).Code(), ErrorCode::TypeMismatch);
+    EXPECT_EQ(Error(ErrorCode::Overflow, "too big").Code(), ErrorCode::Overflow);
+    EXPECT_EQ(static_cast<int32_t>(Error(1004, "own").Code()), 1004);
 }
 
 TEST(Variant, CoercionsOfTheSimpleKinds) {

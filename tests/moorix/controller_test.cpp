@@ -136,9 +136,9 @@ class ControllerFiles : public moorix_test::StandinTest {};
 
 TEST_F(ControllerFiles, PathPropertiesWriteTheOpeningLinesWhateverTheFlags) {
     auto m = std::make_shared<Moorix>();
-    m->SetArticulationFile(false);
-    m->SetTraceFile(false);
-    m->SetFTFile(false);
+    m->SetArticulationFile(Variant(false));
+    m->SetTraceFile(Variant(false));
+    m->SetFTFile(Variant(false));
     m->SetArticulationFilePath(dir_.File("a.txt"));
     m->SetTraceFilePath(dir_.File("t.csv"));
     m->SetFTFilePath(dir_.File("r.csv"));
@@ -162,7 +162,7 @@ TEST_F(ControllerFiles, APathBeforeItsWriterFailsAndCreatesNothing) {
 
 TEST_F(ControllerFiles, ASecondPathWritesTheOpeningLinesIntoTheOpenFile) {
     Moorix m;
-    m.SetTraceFile(true);
+    m.SetTraceFile(Variant(true));
     m.SetTraceFilePath(dir_.File("t.csv"));
     m.SetTraceFilePath(dir_.File("other.csv"));
     m.CloseFuzzy();
@@ -172,10 +172,10 @@ TEST_F(ControllerFiles, ASecondPathWritesTheOpeningLinesIntoTheOpenFile) {
 
 TEST_F(ControllerFiles, TraceWritelineIgnoresTheFlagAndRecreatesAClosedFile) {
     Moorix m;
-    m.SetTraceFile(false);
+    m.SetTraceFile(Variant(false));
     m.SetTraceFilePath(dir_.File("off.csv"));
     m.TraceWriteline(Variant(2.5));
-    m.SetTraceFile(true);  // releases the first writer, which closes its file
+    m.SetTraceFile(Variant(true));  // releases the first writer, which closes its file
     EXPECT_EQ(ReadFile(dir_.File("off.csv")), kTraceHeader + CrLf({"2.5"}));
     m.SetTraceFilePath(dir_.File("on.csv"));
     m.CloseFuzzy();
@@ -186,7 +186,7 @@ TEST_F(ControllerFiles, TraceWritelineIgnoresTheFlagAndRecreatesAClosedFile) {
 
 TEST_F(ControllerFiles, AFlagThatCannotBeConvertedLeavesTheNewWriterAndTheOldFlag) {
     Moorix m;
-    m.SetTraceFile(true);
+    m.SetTraceFile(Variant(true));
     m.SetTraceFilePath(dir_.File("t.csv"));
     const auto old_writer = m.TraceWriter();
     EXPECT_EQ(ErrorNumber([&] { m.SetTraceFile(Variant("maybe")); }),
@@ -197,11 +197,11 @@ TEST_F(ControllerFiles, AFlagThatCannotBeConvertedLeavesTheNewWriterAndTheOldFla
 
 TEST_F(ControllerFiles, CloseFuzzyWritesTheClosingLinesAndClosesTheFilesThatAreOn) {
     Moorix m;
-    m.SetArticulationFile(true);
+    m.SetArticulationFile(Variant(true));
     m.SetArticulationFilePath(dir_.File("a.txt"));
-    m.SetTraceFile(true);
+    m.SetTraceFile(Variant(true));
     m.SetTraceFilePath(dir_.File("t.csv"));
-    m.SetFTFile(false);
+    m.SetFTFile(Variant(false));
     m.SetFTFilePath(dir_.File("r.csv"));
     m.SetEpochSecond(42.25);
     m.CloseFuzzy();
@@ -220,7 +220,7 @@ TEST_F(ControllerFiles, CloseFuzzyWritesTheClosingLinesAndClosesTheFilesThatAreO
 
 TEST_F(ControllerFiles, CloseFuzzyWithoutARuntimeFailsAndLeavesTheFilesOpen) {
     Moorix m;
-    m.SetTraceFile(true);
+    m.SetTraceFile(Variant(true));
     m.SetTraceFilePath(dir_.File("t.csv"));
     moorix::ftrun32::UseLibraryFile(dir_.File("libnothing.so"));
     try {

@@ -283,7 +283,7 @@ TEST_F(Engines, AMissingRuntimeDuringAlignmentIsCaughtThere) {
 
 TEST_F(Engines, AFailingRecordWriterKeepsTheValueReadBeforeIt) {
     m_.SetEngineType(EngType::Thrust);
-    m_.SetFTFile(true);
+    m_.SetFTFile(Variant(true));
     EXPECT_THROW(m_.SetFTFilePath(dir_.File("missing/r.csv")), Error);
     m_.SetEpochSecond(0);
     standin::QueueOutput(kAlign, {-0.4});
@@ -294,7 +294,7 @@ TEST_F(Engines, AFailingRecordWriterKeepsTheValueReadBeforeIt) {
 
 TEST_F(Engines, AFailingTraceLineInXReturnsTheResultAsItStood) {
     m_.SetEngineType(EngType::Thrust);
-    m_.SetTraceFile(true);
+    m_.SetTraceFile(Variant(true));
     EXPECT_THROW(m_.SetTraceFilePath(dir_.File("missing/t.csv")), Error);
     m_.SetEpochSecond(0);
     standin::QueueOutput(kApproach, {0.8});
@@ -306,7 +306,7 @@ TEST_F(Engines, AFailingTraceLineInXReturnsTheResultAsItStood) {
 
 TEST_F(Engines, AFailingArticulationWriterReachesTheZAndYCallers) {
     m_.SetEngineType(EngType::Thrust);
-    m_.SetArticulationFile(true);
+    m_.SetArticulationFile(Variant(true));
     EXPECT_THROW(m_.SetArticulationFilePath(dir_.File("missing/a.txt")), Error);
     m_.SetEpochSecond(0);
     standin::QueueOutput(kAlign, {0.4, 0.4});

@@ -22,11 +22,11 @@ struct StepInput {
 class RunFiles : public moorix_test::StandinTest {
   protected:
     void Open(EngType kind, int16_t freq) {
-        m_.SetArticulationFile(true);
+        m_.SetArticulationFile(automation::Variant(true));
         m_.SetArticulationFilePath(dir_.File("a.txt"));
-        m_.SetTraceFile(true);
+        m_.SetTraceFile(automation::Variant(true));
         m_.SetTraceFilePath(dir_.File("t.csv"));
-        m_.SetFTFile(true);
+        m_.SetFTFile(automation::Variant(true));
         m_.SetFTFilePath(dir_.File("r.csv"));
         m_.SetEngineType(kind);
         m_.SetPulseEngineNewtons(30);
@@ -153,11 +153,11 @@ TEST_F(RunFiles, PulseRunRepeatsTheLastEvaluationBetweenEvaluations) {
 // lines nor closes the files: they hold their opening lines when the controller is released.
 TEST_F(RunFiles, EnginesWriteNothingToFilesWhoseFlagIsOff) {
     auto m = std::make_shared<Moorix>();
-    m->SetArticulationFile(false);
+    m->SetArticulationFile(automation::Variant(false));
     m->SetArticulationFilePath(dir_.File("a.txt"));
-    m->SetTraceFile(false);
+    m->SetTraceFile(automation::Variant(false));
     m->SetTraceFilePath(dir_.File("t.csv"));
-    m->SetFTFile(false);
+    m->SetFTFile(automation::Variant(false));
     m->SetFTFilePath(dir_.File("r.csv"));
     m->SetEngineType(EngType::Thrust);
     std::string serr;
@@ -240,9 +240,9 @@ TEST_F(RunFiles, AnEngineIsOnAboveOneHundredth) {
 // Index 0, no engine chosen yet, is written as X_neg.
 TEST_F(RunFiles, NoEngineChosenYetIsWrittenAsXNeg) {
     Moorix fresh;  // nothing evaluates before EngineType or EpochSecond
-    fresh.SetArticulationFile(true);
+    fresh.SetArticulationFile(automation::Variant(true));
     fresh.SetArticulationFilePath(dir_.File("fresh.txt"));
-    fresh.SetTraceFile(true);
+    fresh.SetTraceFile(automation::Variant(true));
     fresh.SetTraceFilePath(dir_.File("fresh.csv"));
     double x = 10, d = 1, v = 0;
     int16_t i = 0;

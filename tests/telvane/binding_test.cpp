@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,24 @@ struct CorePeek : ConnectCore {
 
 // An object that has none of the members the binding uses.
 class Bare : public automation::Object {};
+
+// An application reached only through its own late-bound dispatch: no member table, and
+// CommandObject answered by name in any letter case.
+class DispatchOnlyApplication : public automation::Object {
+  public:
+    explicit DispatchOnlyApplication(ObjectRef command) : command_(std::move(command)) {}
+    Variant Invoke(std::string_view member, automation::CallKind kind,
+                   std::span<Variant> args) override {
+        if (automation::EqualsNoCase(member, "commandobject") &&
+            kind == automation::CallKind::PropertyGet && args.empty()) {
+            return Variant(command_);
+        }
+        return Object::Invoke(member, kind, args);
+    }
+
+  private:
+    ObjectRef command_;
+};
 
 class Binding : public ::testing::Test {
   protected:
@@ -153,6 +172,23 @@ TEST_F(Binding, SetOrvexRefBindsTheApplicationsCommandObject) {
     EXPECT_EQ(serr, "as passed");
     EXPECT_EQ(script->Calls(), (std::vector<Call>{{"CommandObject", ""}}));
     EXPECT_TRUE(Reaches(script));
+}
+
+TEST_F(Binding, SetOrvexRefAndLoadControlTakeAnApplicationThatAnswersOnlyByDispatch) {
+    std::string serr;
+    const Variant app(ObjectRef(std::make_shared<DispatchOnlyApplication>(
+        std::make_shared<orvexsim::CommandDouble>(script))));
+    EXPECT_TRUE(connect->SetOrvexRef(app, serr).IsEmpty());
+    EXPECT_EQ(serr, "");
+    EXPECT_TRUE(Reaches(script));
+
+    ObjectRef ui =
+        std::make_shared<DispatchOnlyApplication>(std::make_shared<orvexsim::CommandDouble>(other));
+    const ObjectRef given = ui;
+    EXPECT_TRUE(connect->LoadControl(ui, serr));
+    EXPECT_EQ(serr, "");
+    EXPECT_EQ(ui, given);
+    EXPECT_TRUE(Reaches(other));
 }
 
 TEST_F(Binding, SetOrvexRefFailuresCarryTheOrvexConnPrefix) {

@@ -159,7 +159,7 @@ class CommandRows : public BoundConnect, public ::testing::WithParamInterface<Co
 // One row's call: expr may use the Connect c and the error text serr.
 #define ROW_CALL(expr)                                                                       \
     [](::telvane::Connect& c, [[maybe_unused]] std::string& serr) -> ::automation::Variant { \
-        return expr;                                                                         \
+        return ::automation::Variant(expr);                                                  \
     }
 
 // Fixture and its three table tests over the rows that rows_function returns.

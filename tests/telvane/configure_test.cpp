@@ -187,13 +187,13 @@ std::vector<CommandRow> ConfigureRows() {
         {"ConstellationAdd",
          [](Connect& c, std::string& serr) -> Variant {
              c.SetScenarioName("Scen1");
-             return c.Constellations("Con1", "*/Satellite/S1", true, serr);
+             return Variant(c.Constellations("Con1", "*/Satellite/S1", true, serr));
          },
          {"Chains Scenario/Scen1/Constellation/Con1 Add */Satellite/S1"}},
         {"ConstellationRemove",
          [](Connect& c, std::string& serr) -> Variant {
              c.SetScenarioName("Scen1");
-             return c.Constellations("Con1", "*/Satellite/S1", false, serr);
+             return Variant(c.Constellations("Con1", "*/Satellite/S1", false, serr));
          },
          {"Chains */Constellation/Con1 Remove */Satellite/S1"}},
     };

@@ -65,7 +65,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"31 Dec 1999 23:59:59.7", MakeDate(2000, 1, 1)},
                       ParseCase{"29 Dec 1899 23:59:59.7", MakeDate(1899, 12, 30)},
                       ParseCase{"28 Dec 1899 23:59:59.7", MakeDate(1899, 12, 29)},
-                      ParseCase{"1 Jul 1999 25:61:00", MakeDate(1999, 7, 2, 2, 1, 0)}));
+                      ParseCase{"1 Jul 1999 25:61:00", MakeDate(1999, 7, 2, 2, 1, 0)},
+                      // the application's own form, two decimals: halves of a second to even
+                      ParseCase{"1 Jul 1999 10:20:30.50", MakeDate(1999, 7, 1, 10, 20, 30)},
+                      ParseCase{"1 Jul 1999 10:20:29.50", MakeDate(1999, 7, 1, 10, 20, 30)},
+                      ParseCase{"1 Jul 1999 10:20:29.49", MakeDate(1999, 7, 1, 10, 20, 29)},
+                      ParseCase{"1 Jul 1999 10:20:29.51", MakeDate(1999, 7, 1, 10, 20, 30)},
+                      ParseCase{"1 Jul 1999 10:20:59.50", MakeDate(1999, 7, 1, 10, 21, 0)},
+                      ParseCase{"01 JUL 1999 10:20:09.00", MakeDate(1999, 7, 1, 10, 20, 9)},
+                      ParseCase{"29 Feb 2000 23:59:59.00", MakeDate(2000, 2, 29, 23, 59, 59)},
+                      ParseCase{"1 Jan 0999 00:00:00.00", MakeDate(999, 1, 1)},
+                      ParseCase{"31 Dec 9999 23:59:59.00", MakeDate(9999, 12, 31, 23, 59, 59)}));
 
 struct FailCase {
     std::string text;
@@ -92,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"1 Jul 1999 10:20:-1", "Type mismatch"},
                       FailCase{"x Jul 1999 10:00:00", "Type mismatch"},
                       FailCase{"32 Jul 1999 10:00:00", "Type mismatch"},
+                      FailCase{"29 Feb 1900 10:00:00.00", "Type mismatch"},
+                      FailCase{"31 Apr 2000 10:00:00.00", "Type mismatch"},
+                      FailCase{"1 Jul 1999 10:20:00.0x", "Type mismatch"},
                       FailCase{"1 Jul 99999 10:00:00", "Overflow"},
                       // a leading blank makes an empty field 0 and shifts the others
                       FailCase{" 5 Mar 2004 07:08:09", "Type mismatch"}));

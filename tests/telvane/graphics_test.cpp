@@ -20,7 +20,7 @@ const std::string kInvalidCall = "Invalid procedure call or argument";
 CommandRow::Call ExportOutAs(GISShapeType shape) {
     return [shape](Connect& c, std::string& serr) -> Variant {
         std::string file = "out";
-        return c.GISExport(file, "C:\\data", shape, "N1", serr);
+        return Variant(c.GISExport(file, "C:\\data", shape, "N1", serr));
     };
 }
 

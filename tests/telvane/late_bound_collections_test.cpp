@@ -86,7 +86,7 @@ std::vector<CollectionRow> Rows() {
              s.DefaultReply({"H", "L1"});
          }},
         {"GetMoCapReport",
-         {"p", "m", true, ""},
+         {"p", "m", Variant(true), ""},
          {{"(none)", "1500,2000,250,a,b,c"}},
          {},
          {"GetReport p m"},
@@ -108,18 +108,18 @@ std::vector<CollectionRow> Rows() {
          {"Access a b TimePeriod Scenario"},
          [](Script& s) { s.DefaultReply({"1 1.00 2.00"}); }},
         {"AccessTimePeriod",
-         {"a", "b", "t1", "t2", false, ""},
+         {"a", "b", "t1", "t2", Variant(false), ""},
          {},
          {{5, ""}},
          {"Access a b TimePeriod t1 t2"},
          [](Script& s) { s.DefaultReply({"/Application/Orvexb NoAccesses"}); }},
         {"AllAccesses",
-         {true, "old"},
+         {Variant(true), "old"},
          {},
          {{1, "Rejected"}},
          {"AllAccess / ElimDups"},
          [](Script& s) { s.RejectPattern(".*", "Rejected"); }},
-        {"AllAccesses", {false, ""}, {}, {}, {"AllAccess /"}, none},
+        {"AllAccesses", {Variant(false), ""}, {}, {}, {"AllAccess /"}, none},
     };
 }
 

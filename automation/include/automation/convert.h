@@ -15,13 +15,16 @@ namespace automation {
 struct RegionalSettings {
     char decimal_separator = '.';
     char thousands_separator = ',';
+    std::string currency_symbol = "$";  // UTF-8; text to number accepts it before or after
 };
 AUTOMATION_API const RegionalSettings& GetRegionalSettings();
 AUTOMATION_API void SetRegionalSettings(const RegionalSettings& settings);
 
 // Number text. Doubles to 15 significant digits, exponent form for decimal exponents below
 // -4 or from 15 up ("1E+15", "1.5E-05"); singles to 7 digits, exponent form from 7 up;
-// no trailing zeros, no negative zero, integers as plain digits. Infinities and NaN, which
+// no trailing zeros, no negative zero, integers as plain digits. A value exactly halfway
+// between two texts rounds away from zero (single 123456.25: "123456.3"; double
+// 100000000000000.5: "100000000000001"). Infinities and NaN, which
 // no conversion here produces, are written "1.#INF", "-1.#INF" and "1.#QNAN".
 AUTOMATION_API std::string NumberText(double value);
 AUTOMATION_API std::string NumberText(float value);
@@ -30,7 +33,9 @@ AUTOMATION_API std::string NumberText(int16_t value);
 // Writes NumberText(value) into out (at least 32 bytes) and returns its length.
 AUTOMATION_API std::size_t NumberTextTo(double value, char* out);
 
-// Text to number: surrounding blanks, a sign ("-5", "+5", "5-", or "(5)" for -5), decimal
+// Text to number: surrounding blanks (ASCII blanks and every Unicode space separator, such as
+// the no-break and the ideographic space), a sign ("-5", "+5", "- 5", "5-", or "(5)" for -5),
+// the currency symbol before or after the number ("$2", "-$2", "2 $", "$12,345.5"), decimal
 // separator, exponent (E or D), thousands separators (anywhere after the first digit and
 // before the decimal separator: "1,2,3" is 123), &H and &O prefixes (up to 32 bits; a value
 // that fits in 16 bits is a 16-bit integer, so "&HFFFF" is -1 and "&H10000" is 65536). A text
@@ -43,6 +48,15 @@ AUTOMATION_API int16_t TextToInt16(std::string_view text);
 AUTOMATION_API int32_t TextToInt32(std::string_view text);
 // Whether TextToDouble would succeed.
 AUTOMATION_API bool IsNumericText(std::string_view text);
+
+// The conversions above without raising, for callers that test first: Ok with the value in
+// `result`, else the error the raising form gives (result left as it was). Only running out
+// of memory raises.
+enum class ConversionStatus { Ok, TypeMismatch, Overflow };
+AUTOMATION_API ConversionStatus TryToDouble(std::string_view text, double& result);
+AUTOMATION_API ConversionStatus TryToSingle(std::string_view text, float& result);
+AUTOMATION_API ConversionStatus TryToInt16(std::string_view text, int16_t& result);
+AUTOMATION_API ConversionStatus TryToInt32(std::string_view text, int32_t& result);
 
 // Number to integer, rounding halves to the even neighbour; "Overflow" out of range.
 AUTOMATION_API int16_t ToInt16(double value);
@@ -59,20 +73,24 @@ AUTOMATION_API DateParts SplitDate(Date date);
 // "Jan".."Dec"; month from 1 to 12, else "Invalid procedure call or argument".
 AUTOMATION_API std::string_view MonthAbbreviation(int month);
 
-// Text to date under English settings: M/D/YYYY (a month name may stand for the number,
-// "Jul/1/1999 10:21:0"), D MMM YYYY, MMM D YYYY, D-MMM-YYYY, ISO YYYY-MM-DD, each with an
-// optional time h:mm[:ss] with or without AM/PM (or "6 PM"); a time alone, on the zero date.
-// Separators "/", "-" or "." (the same twice); "MMM D, YYYY" may have a comma. A first number
-// of three or four digits is the year (1999/7/1, 1999-Jul-01). One- and two-digit years:
-// 00-29 are 2000-2029, 30-99 are 1930-1999. The month comes first when all are numbers; an
-// impossible month is not taken for a day. Texts without a year ("7/1") and fractional
-// seconds are not dates. "Type mismatch" otherwise.
+// Text to date under English settings: a date of two or three fields separated all by "/", all
+// by "-" or by blanks ("MMM D, YYYY" may have a comma), a month name standing for any month
+// number ("Jul/1/1999", "1 Jul 1999", "1999-Jul-01"), then an optional time; or a time alone,
+// on the zero date. Three numbers are month-day-year; day-month-year when the first cannot be
+// a month ("13/1/1999"); year-month-day when it can be neither ("1999/7/1"). Two fields are
+// month and day of the current year (the clock's, see Now), else month and year on the first
+// of the month ("7/1999", "Jul 1999"). Two-digit years: 00-49 are 2000-2049, 50-99 are
+// 1950-1999. A time is h:mm[:ss] with ":" or "." ("3.15" is 3:15 AM, so a dotted date is not
+// one), with or without AM/PM, "A" or "P" (or "6 PM"); an hour above 12 keeps its 24-hour
+// meaning ("14:30 PM" is 14:30). Blanks are ASCII blanks and every Unicode space separator.
+// Fractional seconds are not dates. "Type mismatch" otherwise.
 AUTOMATION_API Date TextToDate(std::string_view text);
 AUTOMATION_API bool IsDateText(std::string_view text);
+AUTOMATION_API ConversionStatus TryToDate(std::string_view text, Date& result);
 
 // A date variant's own text: M/D/YYYY, then h:mm:ss AM/PM when there is a time of day;
-// the zero date's day is left out, so the zero date is "12:00:00 AM"; the year has four digits
-// ("1/1/0100").
+// the zero date's day is left out, so the zero date is "12:00:00 AM"; the year without leading
+// zeros ("1/1/100").
 AUTOMATION_API std::string DateText(Date date);
 
 // Date with a pattern of d, dd, m, mm, mmm, mmmm, yy, yyyy, h, hh, n, nn, s, ss (letter case

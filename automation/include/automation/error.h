@@ -44,6 +44,8 @@ public:
     Error(int32_t number, std::string description);
 
     int32_t Number() const noexcept { return number_; }
+    // The number as a standard error code (a number of its own comes back unchanged).
+    ErrorCode Code() const noexcept { return static_cast<ErrorCode>(number_); }
     const std::string& Description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 

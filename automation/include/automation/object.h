@@ -349,23 +349,70 @@ AUTOMATION_API Variant Invoke(const ObjectRef& object, std::string_view member, 
                               std::span<Variant> args);
 
 namespace detail {
+
+// Whether an argument of type A (as forwarded) is a variable the callee may write into. A
+// read-only view of text (const char*, std::string_view) is only ever an input.
+template <class A>
+inline constexpr bool kReceives =
+    std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>> &&
+    !std::is_same_v<std::remove_cvref_t<A>, const char*> &&
+    !std::is_same_v<std::remove_cvref_t<A>, std::string_view>;
+
+// Value types a written-back variant converts to.
+template <class D>
+inline constexpr bool kConvertsBack =
+    std::is_same_v<D, Variant> || std::is_same_v<D, std::string> || std::is_same_v<D, bool> ||
+    std::is_same_v<D, double> || std::is_same_v<D, float> || std::is_same_v<D, int16_t> ||
+    std::is_same_v<D, int32_t> || std::is_same_v<D, Date> || std::is_same_v<D, TextTable> ||
+    std::is_enum_v<D> || IsSharedPtr<D>::value;
+
+template <class A>
+void WriteBack(A&& arg, const Variant& value) {
+    if constexpr (kReceives<A&&>) {
+        using D = std::remove_cvref_t<A>;
+        if constexpr (std::is_same_v<D, Variant>) {
+            arg = value;
+        } else {
+            arg = FromVariant<D>(value);
+        }
+    }
+}
+
+// After a failed call: what converts is written back, the rest is left as it was.
+template <class A>
+void WriteBackQuietly(A&& arg, const Variant& value) noexcept {
+    try {
+        WriteBack(std::forward<A>(arg), value);
+    } catch (...) {
+    }
+}
+
 template <class... A, std::size_t... I>
 Variant InvokeWriteBack(const ObjectRef& object, std::string_view member, CallKind kind,
                         std::index_sequence<I...>, A&&... args) {
-    std::array<Variant, sizeof...(A)> values{Variant(args)...};
-    auto write_back = [&](auto&& arg, Variant& value) {
-        using P = decltype(arg);
-        if constexpr (std::is_same_v<P, Variant&>) arg = value;
-    };
-    struct Guard {
-        std::function<void()> f;
-        ~Guard() { f(); }
-    } guard{[&] { (write_back(std::forward<A>(args), values[I]), ...); }};
-    return Invoke(object, member, kind, std::span<Variant>(values.data(), values.size()));
+    // A variable passed by name receives what the callee writes into it; one of a type the
+    // runtime cannot convert to would silently lose that, so it is refused here.
+    static_assert((... && (!kReceives<A&&> || kConvertsBack<std::remove_cvref_t<A>>)),
+                  "an argument variable of this type cannot receive what the callee writes: "
+                  "pass a Variant, std::string, bool, double, float, int16_t, int32_t, Date, "
+                  "TextTable, enumeration or object reference variable, or a value (a copy "
+                  "or std::as_const)");
+    std::array<Variant, sizeof...(A)> values{ToVariant(std::as_const(args))...};
+    Variant result;
+    try {
+        result = Invoke(object, member, kind, std::span<Variant>(values.data(), values.size()));
+    } catch (...) {
+        (WriteBackQuietly(std::forward<A>(args), values[I]), ...);
+        throw;
+    }
+    (WriteBack(std::forward<A>(args), values[I]), ...);
+    return result;
 }
 }  // namespace detail
 
-// Late-bound call helpers. Arguments that are Variant lvalues receive what the callee wrote.
+// Late-bound call helpers. Arguments that are variables (non-const lvalues) receive what the
+// callee wrote, converted back to their type ("Type mismatch" when it does not convert); a
+// variable of a type the runtime cannot convert to does not compile.
 template <class... A>
 Variant CallMethod(const ObjectRef& object, std::string_view member, A&&... args) {
     return detail::InvokeWriteBack(object, member, CallKind::Method,
@@ -378,8 +425,7 @@ Variant GetProperty(const ObjectRef& object, std::string_view member, A&&... ind
 }
 template <class... A>
 void PutProperty(const ObjectRef& object, std::string_view member, A&&... index_then_value) {
-    detail::InvokeWriteBack(object, member, CallKind::PropertyPut,
-                            std::index_sequence_for<A...>{},
+    detail::InvokeWriteBack(object, member, CallKind::PropertyPut, std::index_sequence_for<A...>{},
                             std::forward<A>(index_then_value)...);
 }
 

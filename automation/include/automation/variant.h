@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "automation/export.h"
@@ -12,6 +13,15 @@ namespace automation {
 
 class Object;
 using ObjectRef = std::shared_ptr<Object>;
+
+namespace detail {
+template <class B>
+concept IsBool = std::is_same_v<B, bool>;
+// The same, constrained further so that it is preferred where both are candidates.
+template <class B>
+concept IsExactlyBool = IsBool<B> && std::is_same_v < std::remove_cv_t<B>,
+bool > ;
+}  // namespace detail
 
 enum class VarType {
     Empty,
@@ -37,6 +47,13 @@ struct NullValue {
 struct MissingValue {
     friend bool operator==(MissingValue, MissingValue) { return true; }
 };
+// A Boolean as callers pass it: any 16-bit value, true when non-zero (kTrue, -1, is what the
+// runtime itself writes). Two Booleans are equal when both are true or both false.
+struct BoolValue {
+    int16_t bits = kFalse;
+    explicit operator bool() const { return bits != 0; }
+    friend bool operator==(BoolValue a, BoolValue b) { return (a.bits != 0) == (b.bits != 0); }
+};
 
 // The tagged value of the automation runtime. Conversions between kinds follow the
 // runtime's standard rules (see convert.h): empty gives "", 0 and false; null fails.
@@ -50,15 +67,22 @@ public:
     Variant(int32_t v) : value_(v) {}
     Variant(float v) : value_(v) {}
     Variant(double v) : value_(v) {}
-    Variant(bool v) : value_(v) {}
+    // Only a bool makes a Boolean, never a pointer or a number converted on the way, and only
+    // when asked for: Variant(flag). A bool never becomes a variant unasked (as a number
+    // either), so the first of these, chosen where no explicit constructor may be, is deleted.
+    template <detail::IsBool B>
+    Variant(B) = delete;
+    template <detail::IsExactlyBool B>
+    explicit Variant(B v) : value_(BoolValue{v ? kTrue : kFalse}) {}
+    explicit Variant(BoolValue v) : value_(v) {}
     Variant(Date v) : value_(v) {}
     Variant(std::string v) : value_(std::move(v)) {}
     Variant(std::string_view v) : value_(std::string(v)) {}
     Variant(const char* v) : value_(std::string(v)) {}
     Variant(ObjectRef v) : value_(std::move(v)) {}
     template <class T>
-        requires std::is_base_of_v<Object, T>
-    Variant(std::shared_ptr<T> v) : value_(ObjectRef(std::move(v))) {}
+    requires std::is_base_of_v<Object, T> Variant(std::shared_ptr<T> v)
+        : value_(ObjectRef(std::move(v))) {}
     Variant(TextTable v) : value_(std::make_shared<TextTable>(std::move(v))) {}
 
     static Variant Null() { return Variant(NullValue{}); }
@@ -84,21 +108,25 @@ public:
     ObjectRef ToObject() const;
     const TextTable& ToTextTable() const;
 
-    // Direct access to the stored value (no conversion).
+    // Direct access to the stored value (no conversion). A Boolean is stored as BoolValue.
     template <class T>
     const T* Get() const {
+        static_assert(!std::is_same_v<T, bool>,
+                      "a Boolean is stored as BoolValue: Get<BoolValue>()");
         return std::get_if<T>(&value_);
     }
     template <class T>
     T* Get() {
+        static_assert(!std::is_same_v<T, bool>,
+                      "a Boolean is stored as BoolValue: Get<BoolValue>()");
         return std::get_if<T>(&value_);
     }
 
     bool operator==(const Variant& other) const;
 
 private:
-    std::variant<EmptyValue, NullValue, int16_t, int32_t, float, double, bool, automation::Date,
-                 std::string, ObjectRef, MissingValue, std::shared_ptr<TextTable>>
+    std::variant<EmptyValue, NullValue, int16_t, int32_t, float, double, BoolValue,
+                 automation::Date, std::string, ObjectRef, MissingValue, std::shared_ptr<TextTable>>
         value_;
 };
 

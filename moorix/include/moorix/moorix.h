@@ -26,6 +26,7 @@
 
 #include "automation/automation.h"
 #include "moorix/articulate_file.h"
+#include "moorix/class_names.h"
 #include "moorix/export.h"
 #include "moorix/trace_file.h"
 

@@ -4,6 +4,7 @@
 #include "telvane/access.h"
 #include "telvane/access_graphics.h"
 #include "telvane/binding.h"
+#include "telvane/class_names.h"
 #include "telvane/configure.h"
 #include "telvane/connect_core.h"
 #include "telvane/enums.h"
