@@ -134,13 +134,15 @@ class Lexer {
 
     // The text from token `from` up to (not including) the first ';' or end
     // of line, blanks trimmed; the lexer continues at that stop.
-    std::string_view rawFrom(const Token& from) {
+    std::string_view rawFrom(const Token& from, bool toLineEnd = false) {
         pos_ = from.offset;
         line_ = from.line;
         column_ = from.column;
         failed_ = false;
         std::size_t end = pos_;
-        while (end < s_.size() && s_[end] != ';' && s_[end] != '\n' && s_[end] != '\r') ++end;
+        while (end < s_.size() && (toLineEnd || s_[end] != ';') && s_[end] != '\n' &&
+               s_[end] != '\r')
+            ++end;
         std::string_view raw = s_.substr(pos_, end - pos_);
         while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t')) raw.remove_suffix(1);
         advance(end - pos_);
@@ -189,7 +191,7 @@ class Lexer {
             const char c = s_[pos_];
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
                 advance(1);
-            } else if (c == '/' && peekc(1) == '/') {
+            } else if ((c == '/' && peekc(1) == '/') || (c == '#' && hashComments_)) {
                 while (pos_ < s_.size() && s_[pos_] != '\n') advance(1);
             } else if (c == '(' && peekc(1) == '*') {
                 const std::size_t close = s_.find("*)", pos_ + 2);
@@ -234,6 +236,9 @@ class Lexer {
     int line_ = 1;
     int column_ = 1;
     bool failed_ = false;
+
+  public:
+    bool hashComments_ = false;  // FLL: `#` starts a comment
 };
 
 constexpr std::array kReserved = {
@@ -304,6 +309,20 @@ constexpr std::array<Named<Method>, 14> kMethods = {{{"COG", Method::Cog},
                                                      {"LARGESTOFMAXIMUM", Method::RightMost},
                                                      {"MEANOFMAXIMUM", Method::MeanOfMaxima}}};
 
+constexpr std::array<Named<Accumulation>, 4> kAggregations = {
+    {{"MAXIMUM", Accumulation::Max},
+     {"BOUNDEDSUM", Accumulation::BoundedSum},
+     {"UNBOUNDEDSUM", Accumulation::NormalizedSum},  // a constant factor moves no result
+     {"NORMALIZEDSUM", Accumulation::NormalizedSum}}};
+constexpr std::array<Named<Method>, 7> kDefuzzifiers = {
+    {{"CENTROID", Method::Cog},
+     {"BISECTOR", Method::Coa},
+     {"SMALLESTOFMAXIMUM", Method::LeftMost},
+     {"LARGESTOFMAXIMUM", Method::RightMost},
+     {"MEANOFMAXIMUM", Method::MeanOfMaxima},
+     {"WEIGHTEDAVERAGE", Method::WeightedAverage},
+     {"WEIGHTEDSUM", Method::WeightedSum}}};
+
 struct OutputNotes {
     bool defined = false;  // has its DEFUZZIFY block
     bool hasRange = false;
@@ -320,9 +339,166 @@ struct BlockNotes {
 
 class Parser {
   public:
-    explicit Parser(std::string_view text) : lex_(text) {
+    Parser(std::string_view text, bool fll) : lex_(text) {
+        lex_.hashComments_ = fll;
         la_[0] = lex_.next();
         la_[1] = lex_.next();
+    }
+
+    // fuzzylite's language: one `key: value` a line, sections opened by
+    // Engine, InputVariable, OutputVariable and RuleBlock.
+    Model runFll() {
+        enum class Section { None, Input, Output, Block } section = Section::None;
+        int current = -1;
+        bool blockEnabled = true;
+        while (peek().kind != Tok::End) {
+            const Token key = peek();
+            if (key.kind != Tok::Ident || peek(1).kind != Tok::Colon)
+                fail(key, "a line of the form `key: value`");
+            take();
+            take();
+            const int line = key.line;
+            const auto is = [&](const char* k) { return iequals(key.text, k); };
+            const auto in = [&](Section s, const char* where) {
+                if (section != s)
+                    fail(key, std::string("a key of this section (") + std::string(key.text) +
+                                  " belongs to " + where + ")");
+            };
+            if (is("Engine")) {
+                if (section != Section::None || !m_.name.empty())
+                    fail(key, "Engine only at the start of the file");
+                if (sameLine(line)) m_.name = std::string(take().text);
+            } else if (is("description")) {
+                if (sameLine(line)) {
+                    lex_.rawFrom(peek(), true);
+                    refill();
+                }
+            } else if (is("InputVariable") || is("OutputVariable")) {
+                const bool input = is("InputVariable");
+                const Token name = expectName("a variable name");
+                if (find(inputIndex_, name.text) >= 0 || find(outputIndex_, name.text) >= 0)
+                    fail(name, "a variable name not declared before");
+                if (input && !m_.outputs.empty())
+                    fail(key, "input variables before the output variables");
+                declare(name, input);
+                section = input ? Section::Input : Section::Output;
+                current = input ? int(m_.inputs.size()) - 1 : int(m_.outputs.size()) - 1;
+                if (!input) {
+                    outputNotes_[std::size_t(current)].defined = true;
+                    outputNotes_[std::size_t(current)].defuzzify = name;
+                    outputNotes_[std::size_t(current)].method = name;
+                }
+            } else if (is("RuleBlock")) {
+                m_.blocks.emplace_back();
+                blockNotes_.emplace_back();
+                if (sameLine(line)) m_.blocks.back().name = std::string(take().text);
+                section = Section::Block;
+                blockEnabled = true;
+            } else if (is("enabled")) {
+                const bool on = boolean();
+                if (section == Section::Block)
+                    blockEnabled = on;
+                else if (!on)
+                    fail(key, "enabled: true (every variable takes part)");
+            } else if (is("range")) {
+                if (section != Section::Input && section != Section::Output)
+                    in(Section::Input, "a variable");
+                const Token start = peek();
+                const double lo = number("the lower end of the range");
+                const double hi = number("the upper end of the range");
+                if (!(lo < hi)) fail(start, "a range whose lower end is below its upper end");
+                if (section == Section::Input) {
+                    m_.inputs[std::size_t(current)].lo = lo;
+                    m_.inputs[std::size_t(current)].hi = hi;
+                } else {
+                    m_.outputs[std::size_t(current)].lo = lo;
+                    m_.outputs[std::size_t(current)].hi = hi;
+                    outputNotes_[std::size_t(current)].hasRange = true;
+                }
+            } else if (is("lock-range")) {
+                if (section == Section::Input)
+                    m_.inputs[std::size_t(current)].lockRange = boolean();
+                else if (section == Section::Output)
+                    m_.outputs[std::size_t(current)].lockRange = boolean();
+                else
+                    in(Section::Input, "a variable");
+            } else if (is("term")) {
+                if (section == Section::Input) {
+                    InputVariable& v = m_.inputs[std::size_t(current)];
+                    termLine(v.terms, inputTerms_[std::size_t(current)], v.name);
+                } else {
+                    in(Section::Output, "a variable");
+                    OutputVariable& v = m_.outputs[std::size_t(current)];
+                    termLine(v.terms, outputTerms_[std::size_t(current)], v.name);
+                }
+            } else if (is("aggregation")) {
+                in(Section::Output, "an output variable");
+                OutputVariable& v = m_.outputs[std::size_t(current)];
+                if (!acceptKeyword("none")) {
+                    v.accumulation = choice(
+                        kAggregations, "Maximum, BoundedSum, UnboundedSum, NormalizedSum or none");
+                    outputNotes_[std::size_t(current)].accumulationSet = true;
+                }
+            } else if (is("defuzzifier")) {
+                in(Section::Output, "an output variable");
+                OutputVariable& v = m_.outputs[std::size_t(current)];
+                outputNotes_[std::size_t(current)].method = peek();
+                if (!acceptKeyword("none")) {
+                    v.method = choice(kDefuzzifiers,
+                                      "Centroid, Bisector, SmallestOfMaximum, LargestOfMaximum, "
+                                      "MeanOfMaximum, WeightedAverage or WeightedSum");
+                    if (peek().kind == Tok::Number && sameLine(line)) {
+                        take();  // resolution: the centroids here are exact
+                    } else if (sameLine(line) && !acceptKeyword("TakagiSugeno") &&
+                               !acceptKeyword("Automatic")) {
+                        fail(peek(), "a resolution, TakagiSugeno or Automatic");
+                    }
+                }
+            } else if (is("default")) {
+                in(Section::Output, "an output variable");
+                OutputVariable& v = m_.outputs[std::size_t(current)];
+                v.defaultValue = acceptKeyword("nan") ? std::numeric_limits<double>::quiet_NaN()
+                                                      : number("a default value or nan");
+            } else if (is("lock-previous")) {
+                in(Section::Output, "an output variable");
+                m_.outputs[std::size_t(current)].keepLast = boolean();
+            } else if (is("conjunction") || is("disjunction") || is("implication")) {
+                in(Section::Block, "a rule block");
+                RuleBlock& b = m_.blocks.back();
+                if (acceptKeyword("none")) {
+                } else if (is("conjunction")) {
+                    b.andOp =
+                        choice(kTNorms, "Minimum, AlgebraicProduct, BoundedDifference or none");
+                } else if (is("disjunction")) {
+                    b.orOp = choice(kSNorms, "Maximum, AlgebraicSum, BoundedSum or none");
+                } else {
+                    const Token at = peek();
+                    b.activation = choice(kTNorms, "Minimum, AlgebraicProduct or none");
+                    if (b.activation == TNorm::BoundedDifference)
+                        fail(at, "Minimum, AlgebraicProduct or none");
+                }
+            } else if (is("activation")) {
+                in(Section::Block, "a rule block");
+                if (!acceptKeyword("none")) activation(m_.blocks.back());
+            } else if (is("rule")) {
+                in(Section::Block, "a rule block");
+                Rule r = rule();
+                // A weight at the end of the line weighs the whole rule.
+                const double w = r.conclusions.back().weight;
+                for (Conclusion& c : r.conclusions) c.weight = w;
+                r.weight = w;
+                if (blockEnabled) m_.blocks.back().rules.push_back(std::move(r));
+            } else {
+                fail(key,
+                     "a key of fuzzylite's language (Engine, InputVariable, OutputVariable, "
+                     "RuleBlock, description, enabled, range, lock-range, term, aggregation, "
+                     "defuzzifier, default, lock-previous, conjunction, disjunction, implication, "
+                     "activation, rule)");
+            }
+            if (sameLine(line)) fail(peek(), "the end of the line");
+        }
+        finish();
+        return std::move(m_);
     }
 
     Model run() {
@@ -354,6 +530,47 @@ class Parser {
     }
 
   private:
+    using Index = std::unordered_map<std::string, int>;
+
+    bool sameLine(int line) const { return peek().kind != Tok::End && peek().line == line; }
+
+    void refill() {
+        la_[0] = lex_.next();
+        la_[1] = lex_.next();
+    }
+
+    bool boolean() {
+        if (acceptKeyword("true")) return true;
+        if (acceptKeyword("false")) return false;
+        fail(peek(), "true or false");
+    }
+
+    // `term: name Shape parameters...` in FLL.
+    void termLine(std::vector<Term>& terms, Index& index, const std::string& owner) {
+        const Token name = expectName("a term name");
+        if (!index.emplace(key(name.text), int(terms.size())).second)
+            fail(name, "a term name not used before in '" + owner + "'");
+        const Token at = peek();
+        Shape s = shape();
+        if (s.takagiSugeno() && isInputTerms(terms))
+            fail(at, "a membership shape (Linear and Function terms belong to outputs)");
+        terms.push_back({std::string(name.text), std::move(s)});
+    }
+
+    void declare(const Token& name, bool input) {
+        if (input) {
+            inputIndex_.emplace(key(name.text), int(m_.inputs.size()));
+            m_.inputs.push_back({std::string(name.text), {}});
+            inputTerms_.emplace_back();
+            fuzzified_.push_back(false);
+        } else {
+            outputIndex_.emplace(key(name.text), int(m_.outputs.size()));
+            m_.outputs.emplace_back().name = std::string(name.text);
+            outputTerms_.emplace_back();
+            outputNotes_.emplace_back();
+        }
+    }
+
     // ---- tokens -------------------------------------------------------------
     const Token& peek(int k = 0) const { return la_[k]; }
 
@@ -437,8 +654,6 @@ class Parser {
     // ---- declarations -------------------------------------------------------
     // Names are looked up by their upper-case form, so that letter case does
     // not matter and large files stay linear.
-    using Index = std::unordered_map<std::string, int>;
-
     static std::string key(std::string_view name) {
         std::string k(name);
         for (char& ch : k)
@@ -461,17 +676,7 @@ class Parser {
             if (!isKeyword(peek(), "REAL") && !isKeyword(peek(), "LREAL")) fail(peek(), "REAL");
             take();
             expect(Tok::Semi, "';'");
-            if (inputs) {
-                inputIndex_.emplace(key(name.text), int(m_.inputs.size()));
-                m_.inputs.push_back({std::string(name.text), {}});
-                inputTerms_.emplace_back();
-                fuzzified_.push_back(false);
-            } else {
-                outputIndex_.emplace(key(name.text), int(m_.outputs.size()));
-                m_.outputs.emplace_back().name = std::string(name.text);
-                outputTerms_.emplace_back();
-                outputNotes_.emplace_back();
-            }
+            declare(name, inputs);
         }
     }
 
@@ -542,8 +747,7 @@ class Parser {
         take();
         const Token start = peek();
         const std::string_view text = lex_.rawFrom(start);
-        la_[0] = lex_.next();
-        la_[1] = lex_.next();
+        refill();
         std::vector<std::string> names;
         for (const InputVariable& in : m_.inputs) names.push_back(in.name);
         auto formula = std::make_shared<Formula>();
@@ -1023,10 +1227,36 @@ class Parser {
 
 }  // namespace
 
+bool looksLikeFll(std::string_view text) {
+    Lexer lex(text);
+    lex.hashComments_ = true;
+    const Token first = lex.next();
+    if (first.kind != Tok::Ident || lex.next().kind != Tok::Colon) return false;
+    for (const char* k : {"Engine", "InputVariable", "OutputVariable", "RuleBlock", "description"})
+        if (iequals(first.text, k)) return true;
+    return false;
+}
+
+ParseOutcome parseFll(std::string_view text) {
+    ParseOutcome out;
+    try {
+        Parser p(text, true);
+        out.model = p.runFll();
+        out.ok = true;
+    } catch (Failure& f) {
+        out.error = std::move(f.diagnostic);
+    }
+    return out;
+}
+
+ParseOutcome parseRules(std::string_view text) {
+    return looksLikeFll(text) ? parseFll(text) : parseFcl(text);
+}
+
 ParseOutcome parseFcl(std::string_view text) {
     ParseOutcome out;
     try {
-        Parser p(text);
+        Parser p(text, false);
         out.model = p.run();
         out.ok = true;
     } catch (Failure& f) {

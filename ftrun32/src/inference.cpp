@@ -755,6 +755,9 @@ void Runtime::fuzzify(std::size_t input) {
 
 bool Runtime::set(std::size_t index, double value) {
     if (index >= inputs_.size()) return false;
+    const InputVariable& in = m_.inputs[index];
+    if (in.lockRange && in.hi > in.lo && !std::isnan(value))
+        value = std::clamp(value, in.lo, in.hi);
     // Compare bit patterns so that NaN counts as unchanged only against NaN.
     if (std::memcmp(&inputs_[index], &value, sizeof value) == 0) return true;
     inputs_[index] = value;

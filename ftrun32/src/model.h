@@ -38,6 +38,8 @@ struct Term {
 struct InputVariable {
     std::string name;
     std::vector<Term> terms;
+    double lo = 0.0, hi = 0.0;
+    bool lockRange = false;  // values beyond the range are taken at its ends
 };
 
 struct OutputVariable {

@@ -127,6 +127,7 @@ TEST_P(HeightsHedgesShapes, AgreesWithFuzzyliteThroughItsFcl) {
     const std::string fll = fill(fill(fill(kMamdani, "and", n.andOp), "or", n.orOp), "imp", n.imp);
     auto theirs = import(fll);
     compare(exportFcl(*theirs), *theirs, 1e-6);
+    compare(fll, *theirs, 1e-6);  // the same base read from fuzzylite's language
 }
 
 INSTANTIATE_TEST_SUITE_P(Norms, HeightsHedgesShapes,
@@ -177,8 +178,10 @@ RuleBlock: rules
 class TakagiSugeno : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TakagiSugeno, AgreesWithFuzzyliteThroughItsFcl) {
-    auto theirs = import(fill(kSugeno, "method", GetParam()));
+    const std::string fll = fill(kSugeno, "method", GetParam());
+    auto theirs = import(fll);
     compare(exportFcl(*theirs), *theirs, 1e-9);
+    compare(fll, *theirs, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Defuzzifiers, TakagiSugeno,
@@ -206,6 +209,7 @@ TEST_P(ActivationMethods, AgreeWithFuzzylite) {
                                                    std::string("activation: ") + act.fll);
         auto theirs = import(fll);
         compare(withActivation(exportFcl(*theirs), act.fcl), *theirs, 1e-6);
+        compare(fll, *theirs, 1e-6);
     }
 }
 
