@@ -726,6 +726,8 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
         }
     }
     stack_.resize(depth);
+    for (RuleBlock& block : m_.blocks)
+        for (Rule& rule : block.rules) compileChain(rule);
     blockFactors_.resize(m_.blocks.size());
     blockVersion_.assign(m_.blocks.size(), 0);
     for (std::size_t b = 0; b < m_.blocks.size(); ++b)
@@ -766,7 +768,70 @@ bool Runtime::set(std::size_t index, double value) {
     return true;
 }
 
+namespace {
+
+constexpr std::uint32_t kNegated = 1u << 31;
+
+template <typename Join>
+double chain(const std::vector<std::uint32_t>& slots, const double* degrees, Join join) {
+    const auto degree = [&](std::uint32_t s) {
+        const double d = degrees[s & ~kNegated];
+        return (s & kNegated) ? 1.0 - d : d;
+    };
+    double r = degree(slots[0]);
+    for (std::size_t i = 1; i < slots.size(); ++i) r = join(r, degree(slots[i]));
+    return r;
+}
+
+}  // namespace
+
+void Runtime::compileChain(Rule& rule) const {
+    // Postfix of a chain: d0, then d1 op, d2 op, ... with one op throughout.
+    const auto& code = rule.code;
+    if (code.empty() || code.size() % 2 == 0) return;
+    const Op::Kind join = code.size() > 1 ? code[2].kind : Op::And;
+    if (join != Op::And && join != Op::Or) return;
+    std::vector<std::uint32_t> slots;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const Op& op = code[i];
+        const bool degreeHere = i == 0 || i % 2 == 1;
+        if (!degreeHere) {
+            if (op.kind != join) return;
+            continue;
+        }
+        if (op.kind != Op::Degree) return;
+        const std::size_t slot = termBase_[op.variable] + op.term;
+        if (slot >= kNegated) return;
+        slots.push_back(std::uint32_t(slot) | (op.negate ? kNegated : 0u));
+    }
+    rule.slots = std::move(slots);
+    rule.chain = join == Op::And ? Rule::Chain::And : Rule::Chain::Or;
+}
+
 double Runtime::antecedent(const RuleBlock& block, const Rule& rule) {
+    if (rule.chain == Rule::Chain::And) {
+        const double* d = degrees_.data();
+        switch (block.andOp) {
+            case TNorm::Min:
+                return chain(rule.slots, d, [](double a, double b) { return std::min(a, b); });
+            case TNorm::Prod:
+                return chain(rule.slots, d, [](double a, double b) { return a * b; });
+            case TNorm::BoundedDifference:
+                return chain(rule.slots, d,
+                             [](double a, double b) { return std::max(0.0, a + b - 1.0); });
+        }
+    } else if (rule.chain == Rule::Chain::Or) {
+        const double* d = degrees_.data();
+        switch (block.orOp) {
+            case SNorm::Max:
+                return chain(rule.slots, d, [](double a, double b) { return std::max(a, b); });
+            case SNorm::AlgebraicSum:
+                return chain(rule.slots, d, [](double a, double b) { return a + b - a * b; });
+            case SNorm::BoundedSum:
+                return chain(rule.slots, d,
+                             [](double a, double b) { return std::min(1.0, a + b); });
+        }
+    }
     std::size_t top = 0;
     for (const Op& op : rule.code) {
         switch (op.kind) {

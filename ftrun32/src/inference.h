@@ -63,6 +63,7 @@ class Runtime {
 
     void fuzzify(std::size_t input);
     double antecedent(const RuleBlock& block, const Rule& rule);
+    void compileChain(Rule& rule) const;
     // Degrees of a block's rules after its activation method, as factors of
     // each conclusion's weight.
     void activateBlock(std::size_t block);
