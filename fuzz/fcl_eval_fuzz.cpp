@@ -1,6 +1,6 @@
 // Rule evaluation: a rule file (before the first NUL) evaluated for inputs read as doubles
 // from the bytes after it. Every output reads back, and an output that fired from moderate
-// inputs is a number.
+// inputs is a number (unless it is Takagi-Sugeno: a formula may well give NaN).
 #include <cmath>
 #include <cstdlib>
 
@@ -11,8 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view tail;
     const std::string_view text = fuzz::HeadBeforeNul(fuzz::AsText(data, size), tail);
-    ftr::ParseOutcome parsed = ftr::parseFcl(text);
+    ftr::ParseOutcome parsed = ftr::parseRules(text);
     if (!parsed.ok) return 0;
+    std::vector<bool> formulas;
+    for (const ftr::OutputVariable& v : parsed.model.outputs) formulas.push_back(v.takagiSugeno);
     ftr::Runtime runtime(std::move(parsed.model));
     const std::size_t shells = runtime.inputCount() + runtime.outputCount();
     const std::vector<double> values = fuzz::Doubles(tail);
@@ -29,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             double value = 0;
             bool fired = false;
             if (!runtime.get(index, value, fired)) std::abort();
-            if (fired && moderate && std::isnan(value)) std::abort();
+            const bool sugeno = formulas[index - runtime.inputCount()];
+            if (fired && moderate && !sugeno && std::isnan(value)) std::abort();
         }
         if (values.empty()) break;
     }

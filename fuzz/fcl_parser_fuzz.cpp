@@ -1,4 +1,4 @@
-// The rule file reader: any text is either a rule base or a diagnostic with a position, and
+// The rule file reader (FCL, or FLL by its content): any text is either a rule base or a diagnostic with a position, and
 // never a crash, a hang or unbounded growth.
 #include <cstdlib>
 
@@ -7,7 +7,7 @@
 #include "inference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const ftr::ParseOutcome parsed = ftr::parseFcl(fuzz::AsText(data, size));
+    const ftr::ParseOutcome parsed = ftr::parseRules(fuzz::AsText(data, size));
     if (!parsed.ok) {
         if (parsed.error.expected.empty() || parsed.error.line < 0 || parsed.error.column < 0)
             std::abort();

@@ -145,6 +145,97 @@ void BM_Smooth_Fuzzylite(benchmark::State& state) {
     runFuzzylite(state, smoothCase());
 }
 
+// ---- Takagi-Sugeno: constants, Linear and Function terms, read from FLL -----------
+// The same FLL text serves both; its weighted average has no resolution.
+
+const char* const kSugenoFll = R"(Engine: sugeno
+InputVariable: a
+  enabled: true
+  range: 0.000 10.000
+  term: low Ramp 8 0
+  term: mid Triangle 1 5 9
+  term: high Ramp 3 10
+InputVariable: b
+  enabled: true
+  range: 0.000 10.000
+  term: low ZShape 1 7
+  term: high SShape 3 9
+OutputVariable: z
+  enabled: true
+  range: -100.000 100.000
+  aggregation: none
+  defuzzifier: WeightedAverage TakagiSugeno
+  default: nan
+  term: c1 Constant 2.5
+  term: c2 Constant -1
+  term: l1 Linear 0.5 -1.25 3
+  term: l2 Linear 2 0.75
+  term: f1 Function a*sin(b)+2
+RuleBlock: rules
+  enabled: true
+  conjunction: Minimum
+  disjunction: Maximum
+  implication: none
+  activation: General
+  rule: if a is low and b is low then z is c1
+  rule: if a is low and b is high then z is l1 with 0.9
+  rule: if a is mid then z is f1 with 0.7
+  rule: if a is high or b is high then z is l2 with 0.95
+  rule: if a is very high and b is not low then z is c2
+  rule: if a is mid and b is high then z is c2 with 0.5
+)";
+
+struct SugenoCase {
+    std::vector<double> a = sequence(kStates, 0.0, 10.0, 11), b = sequence(kStates, 0.0, 10.0, 12);
+};
+
+const SugenoCase& sugenoCase() {
+    static const SugenoCase c;
+    return c;
+}
+
+void BM_Sugeno_Ours(benchmark::State& state) {
+    const SugenoCase& c = sugenoCase();
+    ftrtest::RuleBase rb(kSugenoFll);
+    const int32_t h = rb.handle();
+    auto e = fuzzylite(kSugenoFll, false, 0);
+    double error = 0.0;
+    for (std::size_t s = 0; s < kStates; ++s) {
+        rb.set(0, c.a[s]);
+        rb.set(1, c.b[s]);
+        e->getInputVariable(0)->setValue(c.a[s]);
+        e->getInputVariable(1)->setValue(c.b[s]);
+        e->process();
+        error = std::max(error, deviation(rb.get(2), e->getOutputVariable(0)->getValue()));
+    }
+    std::size_t s = 0;
+    for (auto _ : state) {
+        ftrSetShellValue(h, 0, c.a[s]);
+        ftrSetShellValue(h, 1, c.b[s]);
+        double y = 0.0;
+        ftrGetShellValue(h, 2, &y, nullptr);
+        benchmark::DoNotOptimize(y);
+        s = (s + 1) % kStates;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["max_error"] = error;
+}
+
+void BM_Sugeno_Baseline(benchmark::State& state) {
+    const SugenoCase& c = sugenoCase();
+    auto e = fuzzylite(kSugenoFll, false, 0);
+    fl::OutputVariable* z = e->getOutputVariable(0);
+    std::size_t s = 0;
+    for (auto _ : state) {
+        e->getInputVariable(0)->setValue(c.a[s]);
+        e->getInputVariable(1)->setValue(c.b[s]);
+        e->process();
+        benchmark::DoNotOptimize(z->getValue());
+        s = (s + 1) % kStates;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 // ---- the docking rule base, called as the controller calls it -------------------
 // One control step: alignment for Z and for Y (inputs 0, 1, 2, output 6), then
 // approach (inputs 2, 3, 4, output 7). Three evaluations per step.
@@ -271,5 +362,7 @@ BENCHMARK(BM_Smooth_Fuzzylite);
 BENCHMARK(BM_Docking_Ours);
 BENCHMARK(BM_Docking_Fuzzylite);
 BENCHMARK(BM_Docking_Ours_RepeatedRead);
+BENCHMARK(BM_Sugeno_Ours);
+BENCHMARK(BM_Sugeno_Baseline);
 
 BENCHMARK_MAIN();

@@ -124,7 +124,7 @@ int32_t ftrOpen(int32_t /*reserved*/, const char* path, int32_t* handle) {
         }
         std::string text;
         if (!readFile(path, text)) return 0;
-        ftr::ParseOutcome parsed = ftr::parseFcl(text);
+        ftr::ParseOutcome parsed = ftr::parseRules(text);
         if (!parsed.ok) {
             tLastError.set(parsed.error.line, parsed.error.column, parsed.error.expected,
                            parsed.error.found);

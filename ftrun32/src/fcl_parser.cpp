@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <unordered_map>
+
+#include "formula.h"
 
 namespace ftr {
 namespace {
@@ -34,6 +37,7 @@ struct Token {
     double number = 0.0;
     int line = 1;
     int column = 1;
+    std::size_t offset = 0;
     const char* problem = "";  // Invalid only: what the lexer expected
 };
 
@@ -121,6 +125,30 @@ class Lexer {
         return invalid(pos_, 1, "a keyword, name, number or punctuation");
     }
 
+    void restartAt(std::size_t offset, int line, int column) {
+        pos_ = offset;
+        line_ = line;
+        column_ = column;
+        failed_ = false;
+    }
+
+    // The text from token `from` up to (not including) the first ';' or end
+    // of line, blanks trimmed; the lexer continues at that stop.
+    std::string_view rawFrom(const Token& from, bool toLineEnd = false) {
+        pos_ = from.offset;
+        line_ = from.line;
+        column_ = from.column;
+        failed_ = false;
+        std::size_t end = pos_;
+        while (end < s_.size() && (toLineEnd || s_[end] != ';') && s_[end] != '\n' &&
+               s_[end] != '\r')
+            ++end;
+        std::string_view raw = s_.substr(pos_, end - pos_);
+        while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t')) raw.remove_suffix(1);
+        advance(end - pos_);
+        return raw;
+    }
+
   private:
     char peekc(std::size_t k) const { return pos_ + k < s_.size() ? s_[pos_ + k] : '\0'; }
 
@@ -141,6 +169,7 @@ class Lexer {
         t.text = s_.substr(start, n);
         t.line = line_;
         t.column = column_;
+        t.offset = start;
         return t;
     }
 
@@ -162,7 +191,7 @@ class Lexer {
             const char c = s_[pos_];
             if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
                 advance(1);
-            } else if (c == '/' && peekc(1) == '/') {
+            } else if ((c == '/' && peekc(1) == '/') || (c == '#' && hashComments_)) {
                 while (pos_ < s_.size() && s_[pos_] != '\n') advance(1);
             } else if (c == '(' && peekc(1) == '*') {
                 const std::size_t close = s_.find("*)", pos_ + 2);
@@ -207,6 +236,9 @@ class Lexer {
     int line_ = 1;
     int column_ = 1;
     bool failed_ = false;
+
+  public:
+    bool hashComments_ = false;  // FLL: `#` starts a comment
 };
 
 constexpr std::array kReserved = {
@@ -262,7 +294,10 @@ constexpr std::array<Named<Accumulation>, 6> kAccumulations = {
      {"MAXIMUM", Accumulation::Max},
      {"BOUNDEDSUM", Accumulation::BoundedSum},
      {"NORMALIZEDSUM", Accumulation::NormalizedSum}}};
-constexpr std::array<Named<Method>, 11> kMethods = {{{"COG", Method::Cog},
+constexpr std::array<Named<Method>, 14> kMethods = {{{"COG", Method::Cog},
+                                                     {"COGSS", Method::WeightedSum},
+                                                     {"WEIGHTEDAVERAGE", Method::WeightedAverage},
+                                                     {"WEIGHTEDSUM", Method::WeightedSum},
                                                      {"COGS", Method::Cogs},
                                                      {"COA", Method::Coa},
                                                      {"LM", Method::LeftMost},
@@ -273,6 +308,20 @@ constexpr std::array<Named<Method>, 11> kMethods = {{{"COG", Method::Cog},
                                                      {"SMALLESTOFMAXIMUM", Method::LeftMost},
                                                      {"LARGESTOFMAXIMUM", Method::RightMost},
                                                      {"MEANOFMAXIMUM", Method::MeanOfMaxima}}};
+
+constexpr std::array<Named<Accumulation>, 4> kAggregations = {
+    {{"MAXIMUM", Accumulation::Max},
+     {"BOUNDEDSUM", Accumulation::BoundedSum},
+     {"UNBOUNDEDSUM", Accumulation::NormalizedSum},  // a constant factor moves no result
+     {"NORMALIZEDSUM", Accumulation::NormalizedSum}}};
+constexpr std::array<Named<Method>, 7> kDefuzzifiers = {
+    {{"CENTROID", Method::Cog},
+     {"BISECTOR", Method::Coa},
+     {"SMALLESTOFMAXIMUM", Method::LeftMost},
+     {"LARGESTOFMAXIMUM", Method::RightMost},
+     {"MEANOFMAXIMUM", Method::MeanOfMaxima},
+     {"WEIGHTEDAVERAGE", Method::WeightedAverage},
+     {"WEIGHTEDSUM", Method::WeightedSum}}};
 
 struct OutputNotes {
     bool defined = false;  // has its DEFUZZIFY block
@@ -290,9 +339,166 @@ struct BlockNotes {
 
 class Parser {
   public:
-    explicit Parser(std::string_view text) : lex_(text) {
+    Parser(std::string_view text, bool fll) : lex_(text) {
+        lex_.hashComments_ = fll;
         la_[0] = lex_.next();
         la_[1] = lex_.next();
+    }
+
+    // fuzzylite's language: one `key: value` a line, sections opened by
+    // Engine, InputVariable, OutputVariable and RuleBlock.
+    Model runFll() {
+        enum class Section { None, Input, Output, Block } section = Section::None;
+        int current = -1;
+        bool blockEnabled = true;
+        while (peek().kind != Tok::End) {
+            const Token key = peek();
+            if (key.kind != Tok::Ident || peek(1).kind != Tok::Colon)
+                fail(key, "a line of the form `key: value`");
+            take();
+            take();
+            const int line = key.line;
+            const auto is = [&](const char* k) { return iequals(key.text, k); };
+            const auto in = [&](Section s, const char* where) {
+                if (section != s)
+                    fail(key, std::string("a key of this section (") + std::string(key.text) +
+                                  " belongs to " + where + ")");
+            };
+            if (is("Engine")) {
+                if (section != Section::None || !m_.name.empty())
+                    fail(key, "Engine only at the start of the file");
+                if (sameLine(line)) m_.name = std::string(take().text);
+            } else if (is("description")) {
+                if (sameLine(line)) {
+                    lex_.rawFrom(peek(), true);
+                    refill();
+                }
+            } else if (is("InputVariable") || is("OutputVariable")) {
+                const bool input = is("InputVariable");
+                const Token name = expectName("a variable name");
+                if (find(inputIndex_, name.text) >= 0 || find(outputIndex_, name.text) >= 0)
+                    fail(name, "a variable name not declared before");
+                if (input && !m_.outputs.empty())
+                    fail(key, "input variables before the output variables");
+                declare(name, input);
+                section = input ? Section::Input : Section::Output;
+                current = input ? int(m_.inputs.size()) - 1 : int(m_.outputs.size()) - 1;
+                if (!input) {
+                    outputNotes_[std::size_t(current)].defined = true;
+                    outputNotes_[std::size_t(current)].defuzzify = name;
+                    outputNotes_[std::size_t(current)].method = name;
+                }
+            } else if (is("RuleBlock")) {
+                m_.blocks.emplace_back();
+                blockNotes_.emplace_back();
+                if (sameLine(line)) m_.blocks.back().name = std::string(take().text);
+                section = Section::Block;
+                blockEnabled = true;
+            } else if (is("enabled")) {
+                const bool on = boolean();
+                if (section == Section::Block)
+                    blockEnabled = on;
+                else if (!on)
+                    fail(key, "enabled: true (every variable takes part)");
+            } else if (is("range")) {
+                if (section != Section::Input && section != Section::Output)
+                    in(Section::Input, "a variable");
+                const Token start = peek();
+                const double lo = number("the lower end of the range");
+                const double hi = number("the upper end of the range");
+                if (!(lo < hi)) fail(start, "a range whose lower end is below its upper end");
+                if (section == Section::Input) {
+                    m_.inputs[std::size_t(current)].lo = lo;
+                    m_.inputs[std::size_t(current)].hi = hi;
+                } else {
+                    m_.outputs[std::size_t(current)].lo = lo;
+                    m_.outputs[std::size_t(current)].hi = hi;
+                    outputNotes_[std::size_t(current)].hasRange = true;
+                }
+            } else if (is("lock-range")) {
+                if (section == Section::Input)
+                    m_.inputs[std::size_t(current)].lockRange = boolean();
+                else if (section == Section::Output)
+                    m_.outputs[std::size_t(current)].lockRange = boolean();
+                else
+                    in(Section::Input, "a variable");
+            } else if (is("term")) {
+                if (section == Section::Input) {
+                    InputVariable& v = m_.inputs[std::size_t(current)];
+                    termLine(v.terms, inputTerms_[std::size_t(current)], v.name);
+                } else {
+                    in(Section::Output, "a variable");
+                    OutputVariable& v = m_.outputs[std::size_t(current)];
+                    termLine(v.terms, outputTerms_[std::size_t(current)], v.name);
+                }
+            } else if (is("aggregation")) {
+                in(Section::Output, "an output variable");
+                OutputVariable& v = m_.outputs[std::size_t(current)];
+                if (!acceptKeyword("none")) {
+                    v.accumulation = choice(
+                        kAggregations, "Maximum, BoundedSum, UnboundedSum, NormalizedSum or none");
+                    outputNotes_[std::size_t(current)].accumulationSet = true;
+                }
+            } else if (is("defuzzifier")) {
+                in(Section::Output, "an output variable");
+                OutputVariable& v = m_.outputs[std::size_t(current)];
+                outputNotes_[std::size_t(current)].method = peek();
+                if (!acceptKeyword("none")) {
+                    v.method = choice(kDefuzzifiers,
+                                      "Centroid, Bisector, SmallestOfMaximum, LargestOfMaximum, "
+                                      "MeanOfMaximum, WeightedAverage or WeightedSum");
+                    if (peek().kind == Tok::Number && sameLine(line)) {
+                        take();  // resolution: the centroids here are exact
+                    } else if (sameLine(line) && !acceptKeyword("TakagiSugeno") &&
+                               !acceptKeyword("Automatic")) {
+                        fail(peek(), "a resolution, TakagiSugeno or Automatic");
+                    }
+                }
+            } else if (is("default")) {
+                in(Section::Output, "an output variable");
+                OutputVariable& v = m_.outputs[std::size_t(current)];
+                v.defaultValue = acceptKeyword("nan") ? std::numeric_limits<double>::quiet_NaN()
+                                                      : number("a default value or nan");
+            } else if (is("lock-previous")) {
+                in(Section::Output, "an output variable");
+                m_.outputs[std::size_t(current)].keepLast = boolean();
+            } else if (is("conjunction") || is("disjunction") || is("implication")) {
+                in(Section::Block, "a rule block");
+                RuleBlock& b = m_.blocks.back();
+                if (acceptKeyword("none")) {
+                } else if (is("conjunction")) {
+                    b.andOp =
+                        choice(kTNorms, "Minimum, AlgebraicProduct, BoundedDifference or none");
+                } else if (is("disjunction")) {
+                    b.orOp = choice(kSNorms, "Maximum, AlgebraicSum, BoundedSum or none");
+                } else {
+                    const Token at = peek();
+                    b.activation = choice(kTNorms, "Minimum, AlgebraicProduct or none");
+                    if (b.activation == TNorm::BoundedDifference)
+                        fail(at, "Minimum, AlgebraicProduct or none");
+                }
+            } else if (is("activation")) {
+                in(Section::Block, "a rule block");
+                if (!acceptKeyword("none")) activation(m_.blocks.back());
+            } else if (is("rule")) {
+                in(Section::Block, "a rule block");
+                Rule r = rule();
+                // A weight at the end of the line weighs the whole rule.
+                const double w = r.conclusions.back().weight;
+                for (Conclusion& c : r.conclusions) c.weight = w;
+                r.weight = w;
+                if (blockEnabled) m_.blocks.back().rules.push_back(std::move(r));
+            } else {
+                fail(key,
+                     "a key of fuzzylite's language (Engine, InputVariable, OutputVariable, "
+                     "RuleBlock, description, enabled, range, lock-range, term, aggregation, "
+                     "defuzzifier, default, lock-previous, conjunction, disjunction, implication, "
+                     "activation, rule)");
+            }
+            if (sameLine(line)) fail(peek(), "the end of the line");
+        }
+        finish();
+        return std::move(m_);
     }
 
     Model run() {
@@ -324,6 +530,47 @@ class Parser {
     }
 
   private:
+    using Index = std::unordered_map<std::string, int>;
+
+    bool sameLine(int line) const { return peek().kind != Tok::End && peek().line == line; }
+
+    void refill() {
+        la_[0] = lex_.next();
+        la_[1] = lex_.next();
+    }
+
+    bool boolean() {
+        if (acceptKeyword("true")) return true;
+        if (acceptKeyword("false")) return false;
+        fail(peek(), "true or false");
+    }
+
+    // `term: name Shape parameters...` in FLL.
+    void termLine(std::vector<Term>& terms, Index& index, const std::string& owner) {
+        const Token name = expectName("a term name");
+        if (!index.emplace(key(name.text), int(terms.size())).second)
+            fail(name, "a term name not used before in '" + owner + "'");
+        const Token at = peek();
+        Shape s = shape();
+        if (s.takagiSugeno() && isInputTerms(terms))
+            fail(at, "a membership shape (Linear and Function terms belong to outputs)");
+        terms.push_back({std::string(name.text), std::move(s)});
+    }
+
+    void declare(const Token& name, bool input) {
+        if (input) {
+            inputIndex_.emplace(key(name.text), int(m_.inputs.size()));
+            m_.inputs.push_back({std::string(name.text), {}});
+            inputTerms_.emplace_back();
+            fuzzified_.push_back(false);
+        } else {
+            outputIndex_.emplace(key(name.text), int(m_.outputs.size()));
+            m_.outputs.emplace_back().name = std::string(name.text);
+            outputTerms_.emplace_back();
+            outputNotes_.emplace_back();
+        }
+    }
+
     // ---- tokens -------------------------------------------------------------
     const Token& peek(int k = 0) const { return la_[k]; }
 
@@ -407,8 +654,6 @@ class Parser {
     // ---- declarations -------------------------------------------------------
     // Names are looked up by their upper-case form, so that letter case does
     // not matter and large files stay linear.
-    using Index = std::unordered_map<std::string, int>;
-
     static std::string key(std::string_view name) {
         std::string k(name);
         for (char& ch : k)
@@ -431,17 +676,7 @@ class Parser {
             if (!isKeyword(peek(), "REAL") && !isKeyword(peek(), "LREAL")) fail(peek(), "REAL");
             take();
             expect(Tok::Semi, "';'");
-            if (inputs) {
-                inputIndex_.emplace(key(name.text), int(m_.inputs.size()));
-                m_.inputs.push_back({std::string(name.text), {}});
-                inputTerms_.emplace_back();
-                fuzzified_.push_back(false);
-            } else {
-                outputIndex_.emplace(key(name.text), int(m_.outputs.size()));
-                m_.outputs.emplace_back().name = std::string(name.text);
-                outputTerms_.emplace_back();
-                outputNotes_.emplace_back();
-            }
+            declare(name, inputs);
         }
     }
 
@@ -480,6 +715,7 @@ class Parser {
         }
         if (numberAhead()) return singletonShape(number("a value"));
         if (t.kind != Tok::Ident) fail(t, "a point list, a singleton value or a shape name");
+        if (isKeyword(t, "FUNCTION")) return function();
         const Token name = take();
         std::vector<double> params;
         if (peek().kind == Tok::LParen) {  // Triangle(0, 1, 2)
@@ -499,10 +735,36 @@ class Parser {
                 name,
                 "a point list, a singleton value or a shape (Triangle, Trapezoid, Rectangle, Ramp, "
                 "Discrete, Singleton, Gaussian, GaussianProduct, Bell, Sigmoid, SShape, ZShape, "
-                "PiShape, Cosine, trian, trape, gauss, gbell, sigm)");
+                "PiShape, Cosine, Spike, Concave, Binary, SigmoidDifference, SigmoidProduct, "
+                "Constant, Linear, Function, trian, trape, gauss, gbell, sigm)");
         if (r.status == NamedShapeStatus::BadParameters)
             fail(name, r.problem + " for " + std::string(name.text));
         return std::move(r.shape);
+    }
+
+    // `Function <formula>` up to the ';' (or the end of the line in FLL).
+    Shape function() {
+        take();
+        const Token start = peek();
+        const std::string_view text = lex_.rawFrom(start);
+        refill();
+        std::vector<std::string> names;
+        for (const InputVariable& in : m_.inputs) names.push_back(in.name);
+        auto formula = std::make_shared<Formula>();
+        Formula::Error e;
+        if (text.empty()) fail(start, "a formula after Function");
+        if (!Formula::compile(text, names, *formula, e)) {
+            Token at = start;
+            at.kind = Tok::Ident;
+            at.column = start.column + int(e.offset);
+            Failure f;
+            f.diagnostic = {at.line, at.column, e.expected + " in the formula", e.found};
+            throw f;
+        }
+        Shape s;
+        s.kind = ShapeKind::Function;
+        s.formula = std::move(formula);
+        return s;
     }
 
     void term(std::vector<Term>& terms, Index& index, const std::string& owner) {
@@ -511,9 +773,17 @@ class Parser {
         if (!index.emplace(key(name.text), int(terms.size())).second)
             fail(name, "a term name not used before in '" + owner + "'");
         expect(Tok::Assign, "':='");
+        const Token at = peek();
         Shape s = shape();
         expect(Tok::Semi, "';'");
+        if (s.takagiSugeno() && isInputTerms(terms))
+            fail(at, "a membership shape (Linear and Function terms belong to outputs)");
         terms.push_back({std::string(name.text), std::move(s)});
+    }
+
+    bool isInputTerms(const std::vector<Term>& terms) const {
+        return std::any_of(m_.inputs.begin(), m_.inputs.end(),
+                           [&](const InputVariable& v) { return &v.terms == &terms; });
     }
 
     void fuzzify() {
@@ -588,7 +858,7 @@ class Parser {
                 take();
                 expect(Tok::Colon, "':'");
                 notes.method = peek();
-                v.method = choice(kMethods, "COG, COGS, COA, LM, RM or MM");
+                v.method = choice(kMethods, "COG, COGS, COGSS, COA, LM, RM or MM");
                 expect(Tok::Semi, "';'");
             } else if (isKeyword(t, "ACCU")) {
                 take();
@@ -601,7 +871,7 @@ class Parser {
             } else if (isKeyword(t, "LOCK")) {
                 lock(v);
             } else {
-                fail(t, "TERM, RANGE, METHOD, ACCU, DEFAULT or END_DEFUZZIFY");
+                fail(t, "TERM, RANGE, METHOD, ACCU, DEFAULT, LOCK or END_DEFUZZIFY");
             }
         }
     }
@@ -630,6 +900,8 @@ class Parser {
                 const Token at = peek();
                 b.activation = choice(kTNorms, "MIN or PROD");
                 if (b.activation == TNorm::BoundedDifference) fail(at, "MIN or PROD");
+            } else if (setting("ACTIVATION")) {
+                activation(b);
             } else if (isKeyword(peek(), "ACCU") && peek(1).kind == Tok::Colon) {
                 notes.accu = take();
                 take();
@@ -646,7 +918,7 @@ class Parser {
             } else if (acceptKeyword("END_RULEBLOCK")) {
                 break;
             } else {
-                fail(peek(), "AND, OR, ACT, ACCU, RULE or END_RULEBLOCK");
+                fail(peek(), "AND, OR, ACT, ACCU, ACTIVATION, RULE or END_RULEBLOCK");
             }
             expect(Tok::Semi, "';'");
         }
@@ -660,6 +932,74 @@ class Parser {
                       : b.orOp == SNorm::AlgebraicSum ? TNorm::Prod
                                                       : TNorm::BoundedDifference;
         }
+    }
+
+    // General, First [n [threshold]], Last .., Highest .., Lowest ..,
+    // Proportional, or Threshold [comparison] value.
+    void activation(RuleBlock& b) {
+        static constexpr std::array<Named<ActivationMethod>, 7> kMethodsOfActivation = {
+            {{"GENERAL", ActivationMethod::General},
+             {"FIRST", ActivationMethod::First},
+             {"LAST", ActivationMethod::Last},
+             {"HIGHEST", ActivationMethod::Highest},
+             {"LOWEST", ActivationMethod::Lowest},
+             {"PROPORTIONAL", ActivationMethod::Proportional},
+             {"THRESHOLD", ActivationMethod::Threshold}}};
+        b.method = choice(kMethodsOfActivation,
+                          "General, First, Last, Highest, Lowest, Proportional or Threshold");
+        const auto threshold = [&] {
+            const Token at = peek();
+            b.threshold = number("a threshold");
+            if (!(b.threshold >= 0.0 && b.threshold <= 1.0))
+                fail(at, "a threshold between 0 and 1");
+        };
+        switch (b.method) {
+            case ActivationMethod::First:
+            case ActivationMethod::Last:
+            case ActivationMethod::Highest:
+            case ActivationMethod::Lowest:
+                if (peek().kind == Tok::Number) {
+                    const Token at = peek();
+                    const double n = number("a number of rules");
+                    if (!(n >= 0.0 && n <= 1e9 && n == std::floor(n)))
+                        fail(at, "a whole number of rules");
+                    b.count = std::size_t(n);
+                    if (peek().kind == Tok::Number) threshold();
+                }
+                break;
+            case ActivationMethod::Threshold:
+                b.comparison = comparison();
+                threshold();
+                break;
+            default:
+                break;
+        }
+    }
+
+    Comparison comparison() {
+        const Token t = peek();
+        // The lexer has no '<' or '>': the comparison is read from the text.
+        if (t.kind == Tok::Number) return Comparison::GreaterEqual;
+        const std::string_view raw = lex_.rawFrom(t);
+        std::size_t n = 0;
+        while (n < raw.size() && (raw[n] == '<' || raw[n] == '>' || raw[n] == '=' || raw[n] == '!'))
+            ++n;
+        const std::string_view op = raw.substr(0, n);
+        static constexpr std::pair<const char*, Comparison> kOps[] = {
+            {"<", Comparison::Less},          {"<=", Comparison::LessEqual},
+            {"==", Comparison::Equal},        {"!=", Comparison::NotEqual},
+            {">=", Comparison::GreaterEqual}, {">", Comparison::Greater}};
+        for (const auto& [name, c] : kOps) {
+            if (op != name) continue;
+            lex_.restartAt(t.offset + n, t.line, t.column + int(n));
+            la_[0] = lex_.next();
+            la_[1] = lex_.next();
+            return c;
+        }
+        Failure f;
+        f.diagnostic = {t.line, t.column, "a comparison (<, <=, ==, !=, >=, >) and a threshold",
+                        quote(raw.substr(0, std::max<std::size_t>(n, 1)))};
+        throw f;
     }
 
     Rule rule() {
@@ -692,11 +1032,12 @@ class Parser {
             }
         }
         if (peek().kind == Tok::Semi) take();
+        r.weight = r.conclusions.front().weight;
         std::uint32_t depth = 0;
         for (const Op& op : r.code) {
-            if (op.kind == Op::Degree)
+            if (op.kind == Op::Degree || op.kind == Op::Any)
                 r.stackDepth = std::max(r.stackDepth, ++depth);
-            else if (op.kind != Op::Not)
+            else if (op.kind == Op::And || op.kind == Op::Or)
                 --depth;
         }
         return r;
@@ -738,12 +1079,58 @@ class Parser {
         const int i = find(inputIndex_, var.text);
         if (i < 0) fail(var, "an input variable declared in VAR_INPUT");
         expectKeyword("IS");
-        const bool negate = acceptKeyword("NOT");
         const InputVariable& v = m_.inputs[std::size_t(i)];
-        const Token termName = expectName("a term of '" + v.name + "'");
-        const int t = find(inputTerms_[std::size_t(i)], termName.text);
-        if (t < 0) fail(termName, "a term of '" + v.name + "'");
-        code.push_back({Op::Degree, negate, std::uint32_t(i), std::uint32_t(t)});
+        const Index& terms = inputTerms_[std::size_t(i)];
+        // NOT and hedges, outermost first; `any` makes the degree 1 whatever follows.
+        std::vector<Op> modifiers;
+        bool any = false;
+        for (std::size_t n = 0; n < std::size_t(kMaxNesting); ++n) {
+            const Token& h = peek();
+            if (isKeyword(h, "NOT")) {
+                take();
+                modifiers.push_back({Op::Not});
+                continue;
+            }
+            const bool termFollows = peek(1).kind == Tok::Ident && !reserved(peek(1));
+            // A word is the term itself when no term follows it.
+            const int hedge = hedgeOf(h);
+            if (hedge >= 0 && termFollows) {
+                take();
+                modifiers.push_back({Op::HedgeOp, false, 0, std::uint32_t(hedge)});
+                continue;
+            }
+            if (isKeyword(h, "ANY") && (termFollows || find(terms, h.text) < 0)) {
+                take();
+                any = true;
+            }
+            break;
+        }
+        if (any) {
+            code.push_back({Op::Any});
+            if (peek().kind == Tok::Ident && !reserved(peek())) {
+                const Token termName = take();
+                if (find(terms, termName.text) < 0) fail(termName, "a term of '" + v.name + "'");
+            }
+        } else {
+            const Token termName = expectName("a hedge, NOT or a term of '" + v.name + "'");
+            const int t = find(terms, termName.text);
+            if (t < 0) fail(termName, "a term of '" + v.name + "'");
+            const bool negate = modifiers.size() == 1 && modifiers[0].kind == Op::Not;
+            if (negate) modifiers.clear();
+            code.push_back({Op::Degree, negate, std::uint32_t(i), std::uint32_t(t)});
+        }
+        for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) code.push_back(*m);
+    }
+
+    static int hedgeOf(const Token& t) {
+        static constexpr std::pair<const char*, Hedge> kHedges[] = {{"VERY", Hedge::Very},
+                                                                    {"SOMEWHAT", Hedge::Somewhat},
+                                                                    {"EXTREMELY", Hedge::Extremely},
+                                                                    {"SELDOM", Hedge::Seldom}};
+        if (t.kind != Tok::Ident) return -1;
+        for (const auto& [name, h] : kHedges)
+            if (iequals(t.text, name)) return int(h);
+        return -1;
     }
 
     // ---- checks across blocks -----------------------------------------------
@@ -756,6 +1143,12 @@ class Parser {
             const auto singles = std::count_if(v.terms.begin(), v.terms.end(), [](const Term& t) {
                 return t.shape.kind == ShapeKind::Singleton;
             });
+            const auto ts = std::count_if(v.terms.begin(), v.terms.end(),
+                                          [](const Term& t) { return t.shape.takagiSugeno(); });
+            if (ts > 0 || v.method == Method::WeightedAverage || v.method == Method::WeightedSum) {
+                takagiSugeno(v, notes, singles + ts == std::ptrdiff_t(v.terms.size()));
+                continue;
+            }
             v.singletons = singles == std::ptrdiff_t(v.terms.size());
             if (singles != 0 && !v.singletons)
                 fail(notes.defuzzify,
@@ -778,6 +1171,27 @@ class Parser {
             }
             if (!notes.accumulationSet && blockAccu[o]) v.accumulation = blockAccu[o]->accumulation;
         }
+    }
+
+    // Constants, Linear and Function terms weighted by their rules' degrees.
+    void takagiSugeno(OutputVariable& v, const OutputNotes& notes, bool allConsequents) {
+        if (!allConsequents)
+            fail(notes.defuzzify, "terms of '" + v.name +
+                                      "' that are all constants, Linear or Function (Takagi-Sugeno)"
+                                      " or all shapes");
+        if (v.method == Method::Cogs || v.method == Method::Cog) v.method = Method::WeightedAverage;
+        if (v.method != Method::WeightedAverage && v.method != Method::WeightedSum)
+            fail(notes.method,
+                 "COGS or COGSS (WeightedAverage or WeightedSum) for Takagi-Sugeno "
+                 "terms");
+        for (const Term& t : v.terms) {
+            const std::size_t n = t.shape.coefficients.size(), inputs = m_.inputs.size();
+            if (t.shape.kind == ShapeKind::Linear && n != inputs && n != inputs + 1)
+                fail(notes.defuzzify, "Linear term '" + t.name + "' of '" + v.name + "' with " +
+                                          std::to_string(inputs) + " coefficients and a constant");
+        }
+        v.takagiSugeno = true;
+        v.singletons = false;
     }
 
     // The ACCU of the rule blocks concluding on each output, unless its
@@ -813,10 +1227,36 @@ class Parser {
 
 }  // namespace
 
+bool looksLikeFll(std::string_view text) {
+    Lexer lex(text);
+    lex.hashComments_ = true;
+    const Token first = lex.next();
+    if (first.kind != Tok::Ident || lex.next().kind != Tok::Colon) return false;
+    for (const char* k : {"Engine", "InputVariable", "OutputVariable", "RuleBlock", "description"})
+        if (iequals(first.text, k)) return true;
+    return false;
+}
+
+ParseOutcome parseFll(std::string_view text) {
+    ParseOutcome out;
+    try {
+        Parser p(text, true);
+        out.model = p.runFll();
+        out.ok = true;
+    } catch (Failure& f) {
+        out.error = std::move(f.diagnostic);
+    }
+    return out;
+}
+
+ParseOutcome parseRules(std::string_view text) {
+    return looksLikeFll(text) ? parseFll(text) : parseFcl(text);
+}
+
 ParseOutcome parseFcl(std::string_view text) {
     ParseOutcome out;
     try {
-        Parser p(text);
+        Parser p(text, false);
         out.model = p.run();
         out.ok = true;
     } catch (Failure& f) {

@@ -26,5 +26,9 @@ inline constexpr int kMaxNesting = 64;
 inline constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
 ParseOutcome parseFcl(std::string_view text);
+// fuzzylite's own language (FLL), into the same model.
+ParseOutcome parseFll(std::string_view text);
+// FLL when the text opens as FLL does (`Engine:`, `InputVariable:` ...), FCL otherwise.
+ParseOutcome parseRules(std::string_view text);
 
 }  // namespace ftr

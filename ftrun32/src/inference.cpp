@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 
+#include "formula.h"
 #include "roots.h"
 
 namespace ftr {
@@ -37,6 +38,38 @@ double snorm(SNorm op, double a, double b) {
     return 0.0;
 }
 
+double hedge(Hedge h, double x) {
+    switch (h) {
+        case Hedge::Very:
+            return x * x;
+        case Hedge::Somewhat:
+            return std::sqrt(x);
+        case Hedge::Extremely:
+            return x <= 0.5 ? 2.0 * x * x : 1.0 - 2.0 * (1.0 - x) * (1.0 - x);
+        case Hedge::Seldom:
+            return x <= 0.5 ? std::sqrt(0.5 * x) : 1.0 - std::sqrt(0.5 * (1.0 - x));
+    }
+    return x;
+}
+
+bool compare(Comparison c, double a, double b) {
+    switch (c) {
+        case Comparison::Less:
+            return a < b;
+        case Comparison::LessEqual:
+            return a <= b;
+        case Comparison::Equal:
+            return a == b;
+        case Comparison::NotEqual:
+            return a != b;
+        case Comparison::GreaterEqual:
+            return a >= b;
+        case Comparison::Greater:
+            return a > b;
+    }
+    return false;
+}
+
 const Shape& shape(const Activation& a) {
     return *a.shape;
 }
@@ -51,7 +84,7 @@ bool singletonResult(const OutputVariable& v, std::span<const Activation> acts, 
                      double& result) {
     auto& w = s.weights;  // (position, accumulated degree), one entry per position
     w.clear();
-    for (const Activation& a : acts) w.emplace_back(a.shape->p[0], a.degree);
+    for (const Activation& a : acts) w.emplace_back(a.shape->p[0], activate(a, a.shape->height));
     std::sort(w.begin(), w.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < w.size(); ++i) {
@@ -693,12 +726,21 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
         }
     }
     stack_.resize(depth);
+    for (RuleBlock& block : m_.blocks)
+        for (Rule& rule : block.rules) compileChain(rule);
+    blockFactors_.resize(m_.blocks.size());
+    blockVersion_.assign(m_.blocks.size(), 0);
+    for (std::size_t b = 0; b < m_.blocks.size(); ++b)
+        if (m_.blocks[b].method != ActivationMethod::General)
+            blockFactors_[b].assign(m_.blocks[b].rules.size(), 0.0);
     for (std::size_t o = 0; o < out_.size(); ++o) {
         out_[o].value = m_.outputs[o].defaultValue;
         out_[o].maxActivations = std::max(out_[o].maxActivations, 2 * m_.outputs[o].terms.size());
         out_[o].bestMin.resize(m_.outputs[o].terms.size());
         out_[o].bestProd.resize(m_.outputs[o].terms.size());
-        proxies_.emplace_back(m_.outputs[o].method == Method::Cog ? Proxy(m_.outputs[o]) : Proxy());
+        proxies_.emplace_back(m_.outputs[o].method == Method::Cog && !m_.outputs[o].takagiSugeno
+                                  ? Proxy(m_.outputs[o])
+                                  : Proxy());
     }
 }
 
@@ -715,6 +757,9 @@ void Runtime::fuzzify(std::size_t input) {
 
 bool Runtime::set(std::size_t index, double value) {
     if (index >= inputs_.size()) return false;
+    const InputVariable& in = m_.inputs[index];
+    if (in.lockRange && in.hi > in.lo && !std::isnan(value))
+        value = std::clamp(value, in.lo, in.hi);
     // Compare bit patterns so that NaN counts as unchanged only against NaN.
     if (std::memcmp(&inputs_[index], &value, sizeof value) == 0) return true;
     inputs_[index] = value;
@@ -723,7 +768,70 @@ bool Runtime::set(std::size_t index, double value) {
     return true;
 }
 
+namespace {
+
+constexpr std::uint32_t kNegated = 1u << 31;
+
+template <typename Join>
+double chain(const std::vector<std::uint32_t>& slots, const double* degrees, Join join) {
+    const auto degree = [&](std::uint32_t s) {
+        const double d = degrees[s & ~kNegated];
+        return (s & kNegated) ? 1.0 - d : d;
+    };
+    double r = degree(slots[0]);
+    for (std::size_t i = 1; i < slots.size(); ++i) r = join(r, degree(slots[i]));
+    return r;
+}
+
+}  // namespace
+
+void Runtime::compileChain(Rule& rule) const {
+    // Postfix of a chain: d0, then d1 op, d2 op, ... with one op throughout.
+    const auto& code = rule.code;
+    if (code.empty() || code.size() % 2 == 0) return;
+    const Op::Kind join = code.size() > 1 ? code[2].kind : Op::And;
+    if (join != Op::And && join != Op::Or) return;
+    std::vector<std::uint32_t> slots;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const Op& op = code[i];
+        const bool degreeHere = i == 0 || i % 2 == 1;
+        if (!degreeHere) {
+            if (op.kind != join) return;
+            continue;
+        }
+        if (op.kind != Op::Degree) return;
+        const std::size_t slot = termBase_[op.variable] + op.term;
+        if (slot >= kNegated) return;
+        slots.push_back(std::uint32_t(slot) | (op.negate ? kNegated : 0u));
+    }
+    rule.slots = std::move(slots);
+    rule.chain = join == Op::And ? Rule::Chain::And : Rule::Chain::Or;
+}
+
 double Runtime::antecedent(const RuleBlock& block, const Rule& rule) {
+    if (rule.chain == Rule::Chain::And) {
+        const double* d = degrees_.data();
+        switch (block.andOp) {
+            case TNorm::Min:
+                return chain(rule.slots, d, [](double a, double b) { return std::min(a, b); });
+            case TNorm::Prod:
+                return chain(rule.slots, d, [](double a, double b) { return a * b; });
+            case TNorm::BoundedDifference:
+                return chain(rule.slots, d,
+                             [](double a, double b) { return std::max(0.0, a + b - 1.0); });
+        }
+    } else if (rule.chain == Rule::Chain::Or) {
+        const double* d = degrees_.data();
+        switch (block.orOp) {
+            case SNorm::Max:
+                return chain(rule.slots, d, [](double a, double b) { return std::max(a, b); });
+            case SNorm::AlgebraicSum:
+                return chain(rule.slots, d, [](double a, double b) { return a + b - a * b; });
+            case SNorm::BoundedSum:
+                return chain(rule.slots, d,
+                             [](double a, double b) { return std::min(1.0, a + b); });
+        }
+    }
     std::size_t top = 0;
     for (const Op& op : rule.code) {
         switch (op.kind) {
@@ -743,30 +851,124 @@ double Runtime::antecedent(const RuleBlock& block, const Rule& rule) {
                 --top;
                 stack_[top - 1] = snorm(block.orOp, stack_[top - 1], stack_[top]);
                 break;
+            case Op::HedgeOp:
+                stack_[top - 1] = hedge(Hedge(op.term), stack_[top - 1]);
+                break;
+            case Op::Any:
+                stack_[top++] = 1.0;
+                break;
         }
     }
     return stack_[0];
 }
 
+void Runtime::activateBlock(std::size_t b) {
+    const RuleBlock& block = m_.blocks[b];
+    std::vector<double>& m = blockFactors_[b];
+    auto& order = blockOrder_;
+    order.clear();
+    for (std::size_t r = 0; r < block.rules.size(); ++r) {
+        m[r] = antecedent(block, block.rules[r]);
+        order.emplace_back(m[r] * block.rules[r].weight, r);
+    }
+    const auto keep = [&](std::size_t r, bool kept) {
+        if (!kept) m[r] = 0.0;
+    };
+    // Selecting methods pass over rules that barely fire, as fuzzylite does
+    // (its comparisons hold to 1e-6).
+    constexpr double kFires = 1e-6;
+    const auto qualifies = [&](double w) { return w > kFires && w >= block.threshold; };
+    switch (block.method) {
+        case ActivationMethod::General:
+            break;
+        case ActivationMethod::First:
+        case ActivationMethod::Last: {
+            std::size_t taken = 0;
+            const std::size_t n = block.rules.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t r = block.method == ActivationMethod::First ? i : n - 1 - i;
+                const bool take = taken < block.count && qualifies(order[r].first);
+                taken += take;
+                keep(r, take);
+            }
+            break;
+        }
+        case ActivationMethod::Highest:
+        case ActivationMethod::Lowest: {
+            // Stable order keeps the earlier of equal rules first, as a file reads.
+            if (block.method == ActivationMethod::Highest)
+                std::stable_sort(order.begin(), order.end(),
+                                 [](const auto& l, const auto& r) { return l.first > r.first; });
+            else
+                std::stable_sort(order.begin(), order.end(),
+                                 [](const auto& l, const auto& r) { return l.first < r.first; });
+            std::size_t taken = 0;
+            for (const auto& [w, r] : order) {
+                const bool take = taken < block.count && qualifies(w);
+                taken += take;
+                keep(r, take);
+            }
+            break;
+        }
+        case ActivationMethod::Proportional: {
+            double sum = 0.0;
+            for (const auto& [w, r] : order) sum += w;
+            for (std::size_t r = 0; r < block.rules.size(); ++r)
+                m[r] = sum > 0.0 ? m[r] / sum : 0.0;
+            break;
+        }
+        case ActivationMethod::Threshold:
+            for (std::size_t r = 0; r < block.rules.size(); ++r)
+                keep(r, compare(block.comparison, order[r].first, block.threshold));
+            break;
+    }
+    blockVersion_[b] = version_;
+}
+
+double Runtime::takagiSugenoValue(const Shape& s) const {
+    switch (s.kind) {
+        case ShapeKind::Linear: {
+            const auto& c = s.coefficients;
+            double z = c.size() > inputs_.size() ? c.back() : 0.0;
+            for (std::size_t i = 0; i < inputs_.size() && i < c.size(); ++i) z += c[i] * inputs_[i];
+            return z;
+        }
+        case ShapeKind::Function:
+            return s.formula->eval(inputs_);
+        default:
+            return s.p[0];
+    }
+}
+
 void Runtime::evaluate(std::size_t output) {
     OutputState& st = out_[output];
     const OutputVariable& v = m_.outputs[output];
-    const bool merge = v.accumulation == Accumulation::Max;
+    const bool merge = v.accumulation == Accumulation::Max && !v.takagiSugeno;
     if (merge) {
         std::fill(st.bestMin.begin(), st.bestMin.end(), 0.0);
         std::fill(st.bestProd.begin(), st.bestProd.end(), 0.0);
     }
     std::size_t count = 0;
     if (acts_.size() < st.maxActivations) acts_.resize(st.maxActivations);
+    double tsWeights = 0.0, tsSum = 0.0;
     for (const auto& [b, r] : st.rules) {
         const RuleBlock& block = m_.blocks[b];
         const Rule& rule = block.rules[r];
-        const double a = antecedent(block, rule);
+        double a;
+        if (block.method == ActivationMethod::General) {
+            a = antecedent(block, rule);
+        } else {
+            if (blockVersion_[b] != version_) activateBlock(b);
+            a = blockFactors_[b][r];
+        }
         if (!(a > 0.0)) continue;
         for (const Conclusion& c : rule.conclusions) {
             const double d = a * c.weight;
             if (c.output != output || !(d > 0.0)) continue;
-            if (merge) {  // max of clipped (or scaled) copies of one term is one copy
+            if (v.takagiSugeno) {
+                tsWeights += d;
+                tsSum += d * takagiSugenoValue(v.terms[c.term].shape);
+            } else if (merge) {  // max of clipped (or scaled) copies of one term is one copy
                 double& best =
                     block.activation == TNorm::Min ? st.bestMin[c.term] : st.bestProd[c.term];
                 best = std::max(best, d);
@@ -785,7 +987,12 @@ void Runtime::evaluate(std::size_t output) {
         }
     }
     double value = 0.0;
-    st.fired = defuzzify(v, std::span(acts_.data(), count), scratch_, value, &proxies_[output]);
+    if (v.takagiSugeno) {
+        st.fired = tsWeights > 0.0;
+        value = v.method == Method::WeightedSum ? tsSum : tsSum / tsWeights;
+    } else {
+        st.fired = defuzzify(v, std::span(acts_.data(), count), scratch_, value, &proxies_[output]);
+    }
     if (st.fired) {
         st.value = v.lockRange && v.hi > v.lo ? std::clamp(value, v.lo, v.hi) : value;
     } else if (!v.keepLast) {

@@ -63,6 +63,11 @@ class Runtime {
 
     void fuzzify(std::size_t input);
     double antecedent(const RuleBlock& block, const Rule& rule);
+    void compileChain(Rule& rule) const;
+    // Degrees of a block's rules after its activation method, as factors of
+    // each conclusion's weight.
+    void activateBlock(std::size_t block);
+    double takagiSugenoValue(const Shape& s) const;
     void evaluate(std::size_t output);
 
     Model m_;
@@ -73,6 +78,9 @@ class Runtime {
     std::vector<Proxy> proxies_;  // one per output
     std::uint64_t version_ = 1;   // counts changes of any input
     std::vector<double> stack_;
+    std::vector<std::vector<double>> blockFactors_;  // per rule, blocks not General only
+    std::vector<std::uint64_t> blockVersion_;
+    std::vector<std::pair<double, std::size_t>> blockOrder_;
     std::vector<Activation> acts_;
     Scratch scratch_;
 };

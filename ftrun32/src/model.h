@@ -12,7 +12,23 @@ namespace ftr {
 enum class TNorm { Min, Prod, BoundedDifference };
 enum class SNorm { Max, AlgebraicSum, BoundedSum };
 enum class Accumulation { Max, BoundedSum, NormalizedSum };
-enum class Method { Cog, Cogs, Coa, LeftMost, RightMost, MeanOfMaxima };
+enum class Method {
+    Cog,
+    Cogs,
+    Coa,
+    LeftMost,
+    RightMost,
+    MeanOfMaxima,
+    WeightedAverage,  // Takagi-Sugeno: sum of w z over sum of w
+    WeightedSum,      // Takagi-Sugeno: sum of w z
+};
+
+// Which of a rule block's rules conclude, from their degrees.
+enum class ActivationMethod { General, First, Last, Highest, Lowest, Proportional, Threshold };
+enum class Comparison { Less, LessEqual, Equal, NotEqual, GreaterEqual, Greater };
+
+// Modifiers of a degree in a rule's proposition.
+enum class Hedge : std::uint32_t { Very, Somewhat, Extremely, Seldom };
 
 struct Term {
     std::string name;
@@ -22,6 +38,8 @@ struct Term {
 struct InputVariable {
     std::string name;
     std::vector<Term> terms;
+    double lo = 0.0, hi = 0.0;
+    bool lockRange = false;  // values beyond the range are taken at its ends
 };
 
 struct OutputVariable {
@@ -35,11 +53,15 @@ struct OutputVariable {
     bool keepLast = false;  // NC: an output no rule fires keeps its last value
     bool lockRange = false;
     bool singletons = false;  // every term is a singleton
+    // Every activation counts on its own: constants, Linear and Function terms
+    // weighted by their degrees (WeightedAverage or WeightedSum).
+    bool takagiSugeno = false;
 };
 
 // Antecedents are compiled to postfix code run on a small value stack.
 struct Op {
-    enum Kind : std::uint8_t { Degree, Not, And, Or } kind;
+    // Hedge modifies the value on top (term holds the Hedge); Any pushes 1.
+    enum Kind : std::uint8_t { Degree, Not, And, Or, HedgeOp, Any } kind;
     bool negate = false;  // Degree only: `IS NOT`
     std::uint32_t variable = 0;
     std::uint32_t term = 0;
@@ -55,6 +77,11 @@ struct Rule {
     std::vector<Op> code;
     std::uint32_t stackDepth = 1;
     std::vector<Conclusion> conclusions;
+    double weight = 1.0;  // the first conclusion's, which ranks the rule in its block
+    // Filled by the runtime: a condition that is terms joined by one operator
+    // (`a IS x AND b IS NOT y AND ...`) as degree slots, negation in the top bit.
+    enum class Chain : std::uint8_t { None, And, Or } chain = Chain::None;
+    std::vector<std::uint32_t> slots;
 };
 
 struct RuleBlock {
@@ -62,6 +89,10 @@ struct RuleBlock {
     TNorm andOp = TNorm::Min;
     SNorm orOp = SNorm::Max;
     TNorm activation = TNorm::Min;  // Min or Prod
+    ActivationMethod method = ActivationMethod::General;
+    std::size_t count = 1;   // First, Last, Highest, Lowest: how many rules
+    double threshold = 0.0;  // First, Last, Highest, Lowest, Threshold
+    Comparison comparison = Comparison::GreaterEqual;  // Threshold
     std::vector<Rule> rules;
 };
 

@@ -170,7 +170,13 @@ Proxy::Proxy(const OutputVariable& v) {
     const bool smooth = std::any_of(v.terms.begin(), v.terms.end(), [](const Term& t) {
         return !t.shape.piecewiseLinear() && t.shape.kind != ShapeKind::Singleton;
     });
-    if (!(v.hi > v.lo) || !smooth) return;
+    // The stand-ins follow the standard shapes at full height; others integrate the shapes.
+    const bool followed = std::all_of(v.terms.begin(), v.terms.end(), [](const Term& t) {
+        const ShapeKind k = t.shape.kind;
+        return t.shape.height == 1.0 && k != ShapeKind::Spike && k != ShapeKind::Concave &&
+               k != ShapeKind::SigmoidDifference && k != ShapeKind::SigmoidProduct;
+    });
+    if (!(v.hi > v.lo) || !smooth || !followed) return;
     centre_ = 0.5 * (v.lo + v.hi);
     width_ = v.hi - v.lo;
     errors_.assign(terms_, 0.0);

@@ -48,6 +48,11 @@ Shape singletonShape(double value) {
 
 double Shape::membership(double x) const {
     if (std::isnan(x)) return 0.0;
+    if (kind == ShapeKind::Points) return pointMembership(x);
+    return height * unitMembership(x);
+}
+
+double Shape::pointMembership(double x) const {
     switch (kind) {
         case ShapeKind::Points: {
             // Point lists are short: a linear scan beats a binary search.
@@ -63,6 +68,15 @@ double Shape::membership(double x) const {
             if (i == n) return ms.back();
             return ms[i - 1] + (x - xs[i - 1]) * slopes[i - 1];
         }
+        default:
+            return 0.0;
+    }
+}
+
+double Shape::unitMembership(double x) const {
+    switch (kind) {
+        case ShapeKind::Points:
+            return pointMembership(x);
         case ShapeKind::Singleton:
             return x == p[0] ? 1.0 : 0.0;
         case ShapeKind::Gaussian:
@@ -87,6 +101,20 @@ double Shape::membership(double x) const {
             if (std::abs(d) > 0.5 * p[1]) return 0.0;
             return 0.5 * (1.0 + std::cos(2.0 * std::numbers::pi * d / p[1]));
         }
+        case ShapeKind::Spike:
+            return std::exp(-std::abs(10.0 / p[1] * (x - p[0])));
+        case ShapeKind::Concave:
+            if (p[0] <= p[1]) return x < p[1] ? (p[1] - p[0]) / (2.0 * p[1] - p[0] - x) : 1.0;
+            return x > p[1] ? (p[0] - p[1]) / (p[0] - 2.0 * p[1] + x) : 1.0;
+        case ShapeKind::SigmoidDifference:
+        case ShapeKind::SigmoidProduct: {
+            const double a = 1.0 / (1.0 + std::exp(-p[1] * (x - p[0])));
+            const double b = 1.0 / (1.0 + std::exp(-p[2] * (x - p[3])));
+            return kind == ShapeKind::SigmoidProduct ? a * b : std::abs(a - b);
+        }
+        case ShapeKind::Linear:
+        case ShapeKind::Function:
+            return 0.0;
     }
     return 0.0;
 }
@@ -120,6 +148,19 @@ void Shape::features(std::vector<double>& out) const {
         case ShapeKind::Cosine:
             out.insert(out.end(), {p[0] - 0.5 * p[1], p[0], p[0] + 0.5 * p[1]});
             break;
+        case ShapeKind::Spike:
+            out.push_back(p[0]);
+            break;
+        case ShapeKind::Concave:
+            out.insert(out.end(), {p[0], p[1]});
+            break;
+        case ShapeKind::SigmoidDifference:
+        case ShapeKind::SigmoidProduct:
+            out.insert(out.end(), {p[0], p[3]});
+            break;
+        case ShapeKind::Linear:
+        case ShapeKind::Function:
+            break;
     }
 }
 
@@ -150,7 +191,9 @@ bool Shape::extent(double& lo, double& hi) const {
     }
 }
 
-NamedShapeResult makeNamedShape(std::string_view name, std::span<const double> v) {
+namespace {
+
+NamedShapeResult unitShape(std::string_view name, std::span<const double> v) {
     NamedShapeResult r;
     const auto need = [&](std::size_t n, const char* what) {
         if (v.size() == n) return true;
@@ -227,14 +270,14 @@ NamedShapeResult makeNamedShape(std::string_view name, std::span<const double> v
         if (need(3, "width, slope, center") &&
             check(v[0] > 0 && v[1] > 0, "positive width and slope")) {
             const std::array<double, 3> bell{v[2], v[0], v[1]};
-            return makeNamedShape("BELL", bell);
+            return unitShape("BELL", bell);
         }
     } else if (is({"SIGMOID"})) {
         if (need(2, "inflection, slope")) smooth(ShapeKind::Sigmoid);
     } else if (is({"SIGM"})) {
         if (need(2, "gain, center")) {
             const std::array<double, 2> sig{v[1], v[0]};
-            return makeNamedShape("SIGMOID", sig);
+            return unitShape("SIGMOID", sig);
         }
     } else if (is({"SSHAPE", "ZSHAPE"})) {
         if (need(2, "start, end") && check(v[0] < v[1], "start < end"))
@@ -246,6 +289,72 @@ NamedShapeResult makeNamedShape(std::string_view name, std::span<const double> v
     } else if (is({"COSINE"})) {
         if (need(2, "center, width") && check(v[1] > 0, "a positive width"))
             smooth(ShapeKind::Cosine);
+    } else if (is({"BINARY"})) {
+        if (need(2, "start, direction") && check(v[0] != v[1], "a direction apart from the start"))
+            points({v[0], v[0]},
+                   v[1] > v[0] ? std::vector<double>{0, 1} : std::vector<double>{1, 0});
+    } else if (is({"SPIKE"})) {
+        if (need(2, "center, width") && check(v[1] > 0, "a positive width"))
+            smooth(ShapeKind::Spike);
+    } else if (is({"CONCAVE"})) {
+        if (need(2, "inflection, end") && check(v[0] != v[1], "an inflection apart from the end"))
+            smooth(ShapeKind::Concave);
+    } else if (is({"SIGMOIDDIFFERENCE"})) {
+        if (need(4, "left, rising, falling, right")) smooth(ShapeKind::SigmoidDifference);
+    } else if (is({"SIGMOIDPRODUCT"})) {
+        if (need(4, "left, rising, falling, right")) smooth(ShapeKind::SigmoidProduct);
+    } else if (is({"CONSTANT"})) {
+        if (need(1, "value")) {
+            r.shape = singletonShape(v[0]);
+            r.status = NamedShapeStatus::Ok;
+        }
+    } else if (is({"LINEAR"})) {
+        r.shape.kind = ShapeKind::Linear;
+        r.shape.coefficients.assign(v.begin(), v.end());
+        r.status = NamedShapeStatus::Ok;
+    }
+    return r;
+}
+
+// Parameters of each named shape before its optional height; 0 for a pair list.
+int baseCount(std::string_view name) {
+    static constexpr std::pair<const char*, int> kCounts[] = {
+        {"TRIANGLE", 3},      {"TRIAN", 3},    {"TRAPEZOID", 4}, {"TRAPE", 4},
+        {"RECTANGLE", 2},     {"RECT", 2},     {"RAMP", 2},      {"DISCRETE", 0},
+        {"SINGLETON", 1},     {"GAUSSIAN", 2}, {"GAUSS", 2},     {"GAUSSIANPRODUCT", 4},
+        {"BELL", 3},          {"GBELL", 3},    {"SIGMOID", 2},   {"SIGM", 2},
+        {"SSHAPE", 2},        {"ZSHAPE", 2},   {"PISHAPE", 4},   {"COSINE", 2},
+        {"BINARY", 2},        {"SPIKE", 2},    {"CONCAVE", 2},   {"SIGMOIDDIFFERENCE", 4},
+        {"SIGMOIDPRODUCT", 4}};
+    for (const auto& [n, count] : kCounts)
+        if (iequals(n, name)) return count;
+    return -1;
+}
+
+}  // namespace
+
+NamedShapeResult makeNamedShape(std::string_view name, std::span<const double> v) {
+    const int base = baseCount(name);
+    double height = 1.0;
+    if (base >= 0 && !v.empty() &&
+        (base == 0 ? v.size() % 2 == 1 : v.size() == std::size_t(base) + 1)) {
+        height = v.back();
+        v = v.first(v.size() - 1);
+        if (!(height >= 0.0 && height <= 1.0)) {
+            NamedShapeResult r;
+            r.status = NamedShapeStatus::BadParameters;
+            r.problem = "a height between 0 and 1";
+            return r;
+        }
+    }
+    NamedShapeResult r = unitShape(name, v);
+    if (r.status != NamedShapeStatus::Ok || height == 1.0) return r;
+    if (r.shape.kind == ShapeKind::Points) {
+        std::vector<double> ms = r.shape.ms;
+        for (double& m : ms) m *= height;
+        r.shape = pointShape(std::move(r.shape.xs), std::move(ms));
+    } else {
+        r.shape.height = height;
     }
     return r;
 }

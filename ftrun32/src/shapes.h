@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,7 +31,16 @@ enum class ShapeKind {
     ZShape,
     PiShape,
     Cosine,
+    Spike,
+    Concave,
+    SigmoidDifference,
+    SigmoidProduct,
+    // Takagi-Sugeno consequents: a value computed from the inputs, no membership.
+    Linear,
+    Function,
 };
+
+class Formula;
 
 struct Shape {
     ShapeKind kind = ShapeKind::Points;
@@ -41,14 +51,26 @@ struct Shape {
     std::vector<double> slopes;  // of each edge; 0 for a vertical step
     // Parameters of the other kinds, in the order of makeNamedShape.
     std::array<double, 4> p{};
+    // Largest degree; every named shape may end its parameters with one.
+    double height = 1.0;
+    // Linear: one coefficient per input, then the constant.
+    std::vector<double> coefficients;
+    std::shared_ptr<const Formula> formula;  // Function
+
+    bool takagiSugeno() const { return kind == ShapeKind::Linear || kind == ShapeKind::Function; }
 
     double membership(double x) const;
+    // Membership without the height (Points carry theirs in ms).
+    double unitMembership(double x) const;
     bool piecewiseLinear() const { return kind == ShapeKind::Points; }
     // Abscissas where the shape bends, peaks or jumps, for splitting integrals.
     void features(std::vector<double>& out) const;
     // Smallest interval outside which the shape is constant; false for shapes
     // with unbounded transitions (Gaussian and the like).
     bool extent(double& lo, double& hi) const;
+
+  private:
+    double pointMembership(double x) const;
 };
 
 Shape pointShape(std::vector<double> xs, std::vector<double> ms);
@@ -63,8 +85,10 @@ struct NamedShapeResult {
 };
 
 // Builds a shape from a name written in a rule file (any letter case) and its
-// parameters. Linear shapes (Triangle, Trapezoid, Rectangle, Ramp, Discrete)
-// become point lists.
+// parameters, the last of which may be the height. Linear shapes (Triangle,
+// Trapezoid, Rectangle, Ramp, Discrete, Binary) become point lists. Linear
+// takes its coefficients as given (the caller checks their count); Function
+// is not built here.
 NamedShapeResult makeNamedShape(std::string_view name, std::span<const double> params);
 
 }  // namespace ftr

@@ -1,5 +1,6 @@
-/* Fuzzy-logic runtime: loads rule files in the Fuzzy Control Language (FCL)
- * and evaluates them through numbered shell values.
+/* Fuzzy-logic runtime: loads rule files in the Fuzzy Control Language (FCL),
+ * or in fuzzylite's language (FLL, told apart by its content), and evaluates
+ * them through numbered shell values.
  *
  * Shell indexes number a file's variables from 0 in declaration order, all
  * inputs first, then all outputs. Reading an output evaluates the rules that
@@ -43,6 +44,14 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Besides the forms below, both languages take what fuzzylite writes: a height
+ * after the parameters of any named shape; Binary, Spike, Concave,
+ * SigmoidDifference and SigmoidProduct; hedges (very, somewhat, extremely,
+ * seldom, any) with NOT; Takagi-Sugeno outputs of constants, Linear and
+ * Function terms with METHOD COGS | COGSS (WeightedAverage | WeightedSum);
+ * `ACTIVATION : GENERAL | FIRST n [t] | LAST n [t] | HIGHEST n | LOWEST n |
+ * PROPORTIONAL | THRESHOLD op t;` in a RULEBLOCK; `LOCK : PREVIOUS | RANGE;`. */
 
 /* Loads the rule file at path. Returns non-zero and writes *handle when the
  * file was loaded; returns 0 and leaves *handle untouched otherwise, in which

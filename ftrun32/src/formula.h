@@ -1,0 +1,44 @@
+// Formulas of Function terms: arithmetic over the inputs, compiled once to
+// postfix code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ftr {
+
+class Formula {
+  public:
+    struct Error {
+        std::size_t offset = 0;  // byte offset in the formula text
+        std::string expected, found;
+    };
+
+    // Reads text; names are looked up (any letter case) among variables, whose
+    // position is the index of the value eval() receives. False with error set
+    // when the text is not a formula.
+    static bool compile(std::string_view text, std::span<const std::string> variables, Formula& out,
+                        Error& error);
+
+    double eval(std::span<const double> values) const;
+
+    // Operations and stack the formula needs, bounded so that hostile text stays small.
+    static constexpr std::size_t kMaxLength = 4096;
+    static constexpr int kMaxNesting = 64;
+
+  private:
+    struct Op {
+        std::uint8_t code;
+        std::uint32_t index;  // variable or constant
+    };
+    std::vector<Op> code_;
+    std::vector<double> constants_;
+    std::size_t depth_ = 1;
+    friend class FormulaReader;
+};
+
+}  // namespace ftr
