@@ -20,6 +20,7 @@
 #include "moorix/moorixlib.h"
 #include "plot.h"
 #include "random.h"
+#include "study.h"
 
 #ifndef MOORIX_DOCK_SOURCE_EXAMPLES
 #define MOORIX_DOCK_SOURCE_EXAMPLES ""
@@ -481,6 +482,9 @@ std::string Summary(const RunResult& r, const Options& o) {
 
 int DockMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              bool terminal) {
+    if (!args.empty() && args[0] == "study") {
+        return StudyMain({args.begin() + 1, args.end()}, out, err, terminal);
+    }
     const ParsedOptions parsed = ParseOptions(args);
     if (parsed.help) {
         out << UsageText();
