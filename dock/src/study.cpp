@@ -135,6 +135,7 @@ CaseRow FlyCase(const Study& s, const CaseInputs& in, std::size_t rules) {
         row.contact = r.contact;
         row.time = r.time;
         row.dv = r.dv;
+        row.dv_total = r.dv.x + r.dv.y + r.dv.z;
         row.miss = r.miss;
         row.contact_y = r.contact ? r.final_state.r.y : 0;
         row.contact_z = r.contact ? r.final_state.r.z : 0;
@@ -286,7 +287,7 @@ std::vector<CaseRow> ReadCsv(std::istream& in, const std::string& file) {
         r.dv.x = number_at(k++);
         r.dv.y = number_at(k++);
         r.dv.z = number_at(k++);
-        ++k;  // the total follows from the axes
+        r.dv_total = number_at(k++);
         r.miss = number_at(k++);
         r.contact_y = number_at(k++);
         r.contact_z = number_at(k++);

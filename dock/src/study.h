@@ -72,7 +72,8 @@ struct CaseRow {
     int waypoints_reached = 0;
     std::string failure;  // empty when docked; invalid-start and error besides Fly's codes
     std::string outcome;
-    double DvTotal() const { return dv.x + dv.y + dv.z; }
+    double dv_total = 0;  // as written in the CSV
+    double DvTotal() const { return dv_total; }
 };
 
 // Flies one case with rule file `rules`; failures of the case are kept in the row.
