@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(g++ clang cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpugixml-dev fuzzylite libfuzzylite-dev libclang-rt-14-dev locales
           liberfa-dev libgeographiclib-dev nlohmann-json3-dev python3-sgp4 python3-skyfield
-          python3-numpy libcairo2-dev libshp-dev gdal-bin gnuplot-doc)
+          python3-numpy libcairo2-dev libshp-dev gdal-bin gnuplot-doc
+          libtomlplusplus-dev python3-distributed)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

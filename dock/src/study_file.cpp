@@ -101,13 +101,11 @@ class Reader {
             return {Distribution::Kind::Fixed, Number(value, sub, -limit, limit, range), 0};
         const toml::array* pair = value.as_array();
         if (!pair || pair->size() != 2) {
-            Fail(value, sub,
-                 name == "uniform" ? "expected [lo, hi]" : "expected [mean, sigma]");
+            Fail(value, sub, name == "uniform" ? "expected [lo, hi]" : "expected [mean, sigma]");
         }
         const double a = Number((*pair)[0], sub, -limit, limit, range);
-        const double b =
-            Number((*pair)[1], sub, name == "uniform" ? -limit : 0, limit,
-                   name == "uniform" ? range : "a sigma from 0 to " + Fmt(limit));
+        const double b = Number((*pair)[1], sub, name == "uniform" ? -limit : 0, limit,
+                                name == "uniform" ? range : "a sigma from 0 to " + Fmt(limit));
         if (name == "uniform") {
             if (b < a) Fail(value, sub, "expected lo <= hi, got [" + Fmt(a) + ", " + Fmt(b) + "]");
             return {Distribution::Kind::Uniform, a, b};

@@ -45,7 +45,8 @@ TEST(StudyThreads, HandlesAndDiagnosticsPerThread) {
                 int32_t handle = 0;
                 if (ftrOpen(0, bad[i].c_str(), &handle) != 0) ++wrong;
                 const FtrDiagnostic* d = ftrLastError();
-                // Each thread sees its own file and its own column: NUMBER after i+1 spaces and "x : ".
+                // Each thread sees its own file and its own column: NUMBER after i+1 spaces and "x
+                // : ".
                 if (std::string(d->file) != bad[i] || d->line != 3 || d->column != i + 6) ++wrong;
                 int32_t good = 0;
                 if (ftrOpen(0, DOCK_EXAMPLES "/docking.fcl", &good) == 0) ++wrong;
