@@ -92,6 +92,8 @@ def main():
                                dashboard_address=None)
         client = Client(cluster)
         workers = args.workers
+    client.wait_for_workers(workers)
+    ready = time.monotonic()
     chunk = args.chunk or max(1, -(-cases // (8 * workers)))
     bounds = [(a, min(a + chunk, cases)) for a in range(0, cases, chunk)]
     try:
@@ -112,7 +114,8 @@ def main():
         client.close()
         if not args.scheduler:
             cluster.close()
-    flown = time.monotonic() - started
+    flown = time.monotonic() - ready
+    start_up = ready - started
 
     # The same folder the program would use: --output, else the study's, else study-output.
     if args.output:
@@ -133,7 +136,7 @@ def main():
     sys.stderr.write(summary.stderr)
     print(f"Wrote:          {csv}")
     print(f"Dask:           {len(rows)} rows in {len(bounds)} chunks of {chunk} cases on "
-          f"{workers} workers, {flown:.2f} s")
+          f"{workers} workers: cluster ready in {start_up:.2f} s, flown in {flown:.2f} s")
     return summary.returncode
 
 
