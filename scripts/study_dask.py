@@ -88,7 +88,9 @@ def main():
         client = Client(args.scheduler)
         workers = max(1, len(client.scheduler_info().get("workers", {})))
     else:
-        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
+        # The work runs in the program, so the workers can be threads of this process: the
+        # cluster starts at once and no worker process has to import Dask.
+        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=False,
                                dashboard_address=None)
         client = Client(cluster)
         workers = args.workers
