@@ -102,7 +102,8 @@ double Percentile(const std::vector<double>& sorted, double p);
 // percentiles and the failures by kind.
 std::string StudySummary(const Study& study, const std::vector<CaseRow>& rows);
 
-// Writes dv.svg, miss.svg and success.svg into dir; returns the paths.
+// Writes dv.svg, miss.svg and success.svg into dir (made when missing; miss-N.svg and
+// success-N.svg per rule file when several are compared); returns the paths.
 std::vector<std::string> WriteStudyPlots(const Study& study, const std::vector<CaseRow>& rows,
                                          const std::string& dir);
 

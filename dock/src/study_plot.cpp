@@ -257,6 +257,9 @@ std::vector<std::string> WriteStudyPlots(const Study& s, const std::vector<CaseR
                                          const std::string& dir) {
     std::vector<std::string> written;
     const fs::path d(dir);
+    std::error_code ec;
+    fs::create_directories(d, ec);
+    if (ec) throw StudyError("cannot create the output folder '" + dir + "': " + ec.message());
     written.push_back((d / "dv.svg").string());
     DvHistogram(rows, written.back());
     // Miss and success per rule file when several are compared.

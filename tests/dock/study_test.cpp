@@ -3,8 +3,11 @@
 #include "study.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -241,6 +244,58 @@ TEST(StudyExample, TwoRuleFilesAreComparedCaseByCase) {
         EXPECT_EQ(rows[i].in.index, rows[i + 1].in.index);
         EXPECT_EQ(rows[i].DvTotal(), rows[i + 1].DvTotal());  // the same rules, the same flight
     }
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(StudyPlots, OnePointPerRunAndOneBarPerFilledBin) {
+    const Study s = Parse(kDispersed, 6);
+    std::vector<CaseRow> rows = RunStudy(s, 0, 6, 3);
+    rows[2].docked = false;  // one red point
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("study_plots_" + std::to_string(::getpid()));
+    const std::vector<std::string> files = WriteStudyPlots(s, rows, dir.string());
+    ASSERT_EQ(files.size(), 3U);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string success = read(files[2]), miss = read(files[1]), dv = read(files[0]);
+    EXPECT_EQ(Count(success, "<circle"), 6U);
+    EXPECT_EQ(Count(success, "fill=\"#c0392b\" fill-opacity"), 1U);
+    EXPECT_EQ(Count(miss, "<circle"), 6U);  // every case made contact
+    EXPECT_NE(miss.find("<ellipse"), std::string::npos);
+    EXPECT_GE(Count(dv, "fill-opacity=\"0.75\""), 1U);
+    EXPECT_LE(Count(dv, "fill-opacity=\"0.75\""), 6U);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(StudyProgram, ChunkRowsOnStandardOutputAndBadArguments) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("study_cli_" + std::to_string(::getpid()) + ".toml");
+    std::ofstream(file) << StudyText(kDispersed, 5);
+    std::ostringstream out, err;
+    ASSERT_EQ(StudyMain({file.string(), "--cases", "2:4", "--csv", "-"}, out, err, false), 0)
+        << err.str();
+    const Study s = LoadStudy(file.string());
+    EXPECT_EQ(out.str(), CsvHeader() + "\n" + CsvLine(FlyCase(s, DrawCase(s, 2), 0)) + "\n" +
+                             CsvLine(FlyCase(s, DrawCase(s, 3), 0)) + "\n");
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{file.string(), "--cases", "4:2"},
+          {file.string(), "--threads", "0"},
+          {file.string(), "--bogus", "1"},
+          {},
+          {"/no/such/study.toml"}}) {
+        std::ostringstream o, e;
+        EXPECT_EQ(StudyMain(bad, o, e, false), 2);
+        EXPECT_NE(e.str().find("moorix-dock study: "), std::string::npos);
+    }
+    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // on a pool of threads and, beside them, failing loads whose diagnostics each thread reads
 // as its own. Built also under ThreadSanitizer by scripts/tsan.sh.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
