@@ -35,6 +35,17 @@ def fly_chunk(program, study, first, last):
     return lines[0], lines[1:]
 
 
+def chunks(cases, workers, fixed):
+    """Case ranges [a, b): `fixed` cases each, or shrinking ones (a third of what is left
+    spread over the workers, at least 8 cases), so that the last ones end together."""
+    bounds, a = [], 0
+    while a < cases:
+        size = fixed or max(8, -(-(cases - a) // (3 * workers)))
+        bounds.append((a, min(a + size, cases)))
+        a = bounds[-1][1]
+    return bounds
+
+
 def find_program(given):
     if given:
         return str(Path(given).resolve())
@@ -55,7 +66,8 @@ def main():
     parser.add_argument("--workers", type=int, default=os.cpu_count() or 1,
                         help="workers of the local cluster (default: one a core)")
     parser.add_argument("--chunk", type=int, default=0,
-                        help="cases a worker flies at a time (default: about 8 chunks a worker)")
+                        help="cases a worker flies at a time (default: shrinking chunks, a "
+                        "third of the cases left spread over the workers)")
     parser.add_argument("--program", help="the moorix-dock program (default: build/bin or PATH)")
     parser.add_argument("--output", help="folder for the rows, summary and plots "
                         "(default: the study's)")
@@ -96,8 +108,7 @@ def main():
         workers = args.workers
     client.wait_for_workers(workers)
     ready = time.monotonic()
-    chunk = args.chunk or max(1, -(-cases // (8 * workers)))
-    bounds = [(a, min(a + chunk, cases)) for a in range(0, cases, chunk)]
+    bounds = chunks(cases, workers, args.chunk)
     try:
         futures = client.map(fly_chunk, [program] * len(bounds), [study] * len(bounds),
                              [a for a, _ in bounds], [b for _, b in bounds], pure=False)
@@ -137,7 +148,9 @@ def main():
     sys.stdout.write(summary.stdout)
     sys.stderr.write(summary.stderr)
     print(f"Wrote:          {csv}")
-    print(f"Dask:           {len(rows)} rows in {len(bounds)} chunks of {chunk} cases on "
+    sizes = sorted({b - a for a, b in bounds})
+    size_text = str(sizes[0]) if len(sizes) == 1 else f"{sizes[0]} to {sizes[-1]}"
+    print(f"Dask:           {len(rows)} rows in {len(bounds)} chunks of {size_text} cases on "
           f"{workers} workers: cluster ready in {start_up:.2f} s, flown in {flown:.2f} s")
     return summary.returncode
 

@@ -37,7 +37,7 @@ thrust = {{ normal = [0, 0.05] }}
                            "--workers", "2", "--chunk", "4", "--program", program, "--output",
                            str(tmp / "dask")], capture_output=True, text=True)
     assert dask.returncode == 0, dask.stderr
-    assert "30 rows in 8 chunks of 4 cases on 2 workers" in dask.stdout, dask.stdout
+    assert "30 rows in 8 chunks of 2 to 4 cases on 2 workers" in dask.stdout, dask.stdout
     for name in ["cases.csv", "summary.txt", "dv.svg", "miss.svg", "success.svg"]:
         assert filecmp.cmp(tmp / "local" / name, tmp / "dask" / name, shallow=False), name
     rows = (tmp / "dask" / "cases.csv").read_text().splitlines()
