@@ -110,7 +110,8 @@ CaseInputs DrawCase(const Study& s, long index) {
 CaseRow FlyCase(const Study& s, const CaseInputs& in, std::size_t rules) {
     CaseRow row;
     row.in = in;
-    row.rules = fs::path(s.rules.at(rules)).filename().string();
+    row.rules = rules < s.rule_names.size() ? s.rule_names[rules]
+                                            : fs::path(s.rules.at(rules)).filename().string();
     const std::string invalid = InvalidStart(in);
     if (!invalid.empty()) {
         row.failure = "invalid-start";
@@ -232,8 +233,7 @@ std::vector<CaseRow> ReadCsv(std::istream& in, const std::string& file) {
             continue;
         }
         if (line.empty()) continue;
-        if (rows.size() >= static_cast<std::size_t>(kMaxCases) * kMaxRuleFiles)
-            fail("too many rows");
+        if (rows.size() >= static_cast<std::size_t>(kMaxCases)) fail("too many rows");
         std::vector<std::string> f;
         std::string cell;
         bool quoted = false;

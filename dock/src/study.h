@@ -32,6 +32,7 @@ struct Study {
     std::uint64_t seed = 0;
     Options base;                                  // engines, limits, waypoints; files off
     std::vector<std::string> rules;                // rule files compared: each flies every case
+    std::vector<std::string> rule_names;           // their names in rows: file names, made unique
     std::array<Distribution, 3> offset, velocity;  // X, Y, Z; m and m/s
     Distribution thrust_error, pulse_dv_error;     // fractions
     std::array<Distribution, 3> misalignment_deg;  // about X, Y, Z
@@ -39,8 +40,9 @@ struct Study {
     std::string output = "study-output";
 };
 
-// Bounds on what a study file may ask for.
-inline constexpr long kMaxCases = 10'000'000;
+// Bounds on what a study file may ask for: the rows of a study (cases times rule files) are
+// kept in memory, a few hundred bytes each.
+inline constexpr long kMaxCases = 1'000'000;
 inline constexpr std::size_t kMaxRuleFiles = 16;
 inline constexpr std::size_t kMaxStudyFileBytes = 1 << 20;
 

@@ -192,9 +192,9 @@ Study ParseStudy(std::string_view text, const std::string& file, const std::stri
     const toml::node* cases = doc.get("cases");
     if (!cases) r.Fail(1, "cases", "missing; give the number of cases, e.g. cases = 1000");
     s.cases = static_cast<long>(
-        r.Number(*cases, "cases", 1, kMaxCases, "a whole number from 1 to 10000000"));
+        r.Number(*cases, "cases", 1, kMaxCases, "a whole number from 1 to 1000000"));
     if (static_cast<double>(s.cases) != r.Number(*cases, "cases", 1, kMaxCases, "")) {
-        r.Fail(*cases, "cases", "expected a whole number from 1 to 10000000");
+        r.Fail(*cases, "cases", "expected a whole number from 1 to 1000000");
     }
     if (const toml::node* seed = doc.get("seed")) {
         if (!seed->is_integer() || *seed->value<int64_t>() < 0) {
@@ -216,6 +216,23 @@ Study ParseStudy(std::string_view text, const std::string& file, const std::stri
         const std::string example = FindExample("docking.fcl");
         if (example.empty()) r.Fail(1, "rules", "missing, and the example rule base is not found");
         s.rules.push_back(example);
+    }
+    if (static_cast<double>(s.cases) * static_cast<double>(s.rules.size()) >
+        static_cast<double>(kMaxCases)) {
+        r.Fail(*cases, "cases",
+               "expected at most 1000000 runs in all (cases times rule files), got " +
+                   std::to_string(s.cases) + " times " + std::to_string(s.rules.size()));
+    }
+    // Rows name a rule file by its file name; the same name twice gets its place added.
+    for (std::size_t i = 0; i < s.rules.size(); ++i) {
+        std::string name = fs::path(s.rules[i]).filename().string();
+        for (std::size_t j = 0; j < s.rules.size(); ++j) {
+            if (j != i && fs::path(s.rules[j]).filename() == fs::path(s.rules[i]).filename()) {
+                name += " #" + std::to_string(i + 1);
+                break;
+            }
+        }
+        s.rule_names.push_back(name);
     }
     if (const toml::node* w = doc.get("waypoints")) s.base.waypoints = r.Path(*w, "waypoints");
     if (const toml::node* o = doc.get("output")) s.output = r.Path(*o, "output");

@@ -170,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadStudy{"MissingCases", "seed = 1\n", "bad.toml:1: key 'cases': missing"},
         BadStudy{"FractionalCases", "cases = 2.5\n",
                  "bad.toml:1: key 'cases': expected a whole number"},
+        BadStudy{"TooManyRuns", "cases = 600000\nrules = [\"a.fcl\", \"b.fcl\"]\n",
+                 "bad.toml:1: key 'cases': expected at most 1000000 runs in all"},
         BadStudy{"UnknownTopKey", "cases = 3\nseeds = 1\n", "bad.toml:2: key 'seeds': unknown key"},
         BadStudy{"UnknownComponent", "cases = 3\n[initial.offset]\nq = 1\n",
                  "bad.toml:3: key 'initial.offset.q': unknown key; expected one of x, y, z"},
@@ -240,7 +242,12 @@ TEST(StudyExample, TwoRuleFilesAreComparedCaseByCase) {
     const Study s = ParseStudy(text, "two.toml", "");
     const std::vector<CaseRow> rows = RunStudy(s, 0, 3, 3);
     ASSERT_EQ(rows.size(), 6U);
+    const std::string summary = StudySummary(s, rows);
+    EXPECT_NE(summary.find("Rule file:      docking.fcl #1"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Rule file:      docking.fcl #2"), std::string::npos) << summary;
     for (std::size_t i = 0; i < rows.size(); i += 2) {
+        EXPECT_EQ(rows[i].rules, "docking.fcl #1");
+        EXPECT_EQ(rows[i + 1].rules, "docking.fcl #2");
         EXPECT_EQ(rows[i].in.index, rows[i + 1].in.index);
         EXPECT_EQ(rows[i].DvTotal(), rows[i + 1].DvTotal());  // the same rules, the same flight
     }
