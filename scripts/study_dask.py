@@ -112,11 +112,16 @@ def main():
     try:
         futures = client.map(fly_chunk, [program] * len(bounds), [study] * len(bounds),
                              [a for a, _ in bounds], [b for _, b in bounds], pure=False)
-        done = 0
-        for _ in as_completed(futures):
-            done += 1
+        done_cases = 0
+        chunk_of = {future.key: bound for future, bound in zip(futures, bounds)}
+        for future in as_completed(futures):
+            first, last = chunk_of[future.key]
+            done_cases += last - first
             if sys.stderr.isatty():
-                print(f"\r{done}/{len(bounds)} chunks", end="", file=sys.stderr, flush=True)
+                spent = time.monotonic() - ready
+                left = spent * (cases - done_cases) / done_cases
+                print(f"\r{done_cases}/{cases} cases  elapsed {spent:.0f} s  left {left:.0f} s\x1b[K",
+                      end="", file=sys.stderr, flush=True)
         if sys.stderr.isatty():
             print("\r\x1b[K", end="", file=sys.stderr)
         results = client.gather(futures)
