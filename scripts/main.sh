@@ -12,6 +12,10 @@ for example in "$build"/bin/example-*; do
   echo "== $(basename "$example")"
   "$example"
 done
+# The example docking study: 200 dispersed approaches on every core; rows, summary and plots
+# in study-output/.
+echo "== moorix-dock study"
+"$build/bin/moorix-dock" study "$root/examples/study.toml" --no-progress
 # The docking simulation with its defaults: summary on the terminal, files and plot in
 # dock-output/; its exit status says whether it docked.
 echo "== moorix-dock"
