@@ -78,7 +78,8 @@ class Reader {
 
     std::string Path(const toml::node& node, const std::string& key) const {
         const fs::path p(Text(node, key));
-        return p.is_absolute() || dir_.empty() ? p.string() : (fs::path(dir_) / p).string();
+        return p.is_absolute() || dir_.empty() ? p.string()
+                                               : (fs::path(dir_) / p).lexically_normal().string();
     }
 
     // A number (fixed), or a table with one of fixed = v, uniform = [lo, hi],
