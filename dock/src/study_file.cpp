@@ -171,10 +171,51 @@ constexpr OptionKey kRunKeys[] = {{"step", "step"},
                                   {"contact_speed", "contact-speed"},
                                   {"capture_radius", "capture-radius"}};
 
+// Debian's TOML reader (toml++ 3.3) has no defined answer for whether some characters are
+// white space: for U+00A1 to U+0499, U+2C5E to U+3057 (but U+3000) and U+FB26 to U+FEFE its
+// test reaches a branch marked unreachable. Such characters are refused before it reads the
+// text. The line and the character of the first one, or {0, 0} when there is none.
+struct Refused {
+    long line = 0;
+    char32_t c = 0;
+};
+
+Refused RefusedCharacter(std::string_view text) {
+    long line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == '\n') ++line;
+        if (b < 0xC2 || b > 0xEF) continue;  // ASCII, continuation bytes, 4-byte leads
+        const std::size_t n = b < 0xE0 ? 2 : 3;
+        if (i + n > text.size()) break;
+        char32_t c = b & (n == 2 ? 0x1F : 0x0F);
+        bool well_formed = true;
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto cb = static_cast<unsigned char>(text[i + k]);
+            well_formed = well_formed && (cb & 0xC0) == 0x80;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        if (!well_formed) continue;
+        if ((c >= 0xA1 && c <= 0x499) || (c >= 0x2C5E && c <= 0x3057 && c != 0x3000) ||
+            (c >= 0xFB26 && c <= 0xFEFE)) {
+            return {line, c};
+        }
+        i += n - 1;
+    }
+    return {};
+}
+
 }  // namespace
 
 Study ParseStudy(std::string_view text, const std::string& file, const std::string& dir) {
     const Reader r(file, dir);
+    if (const Refused bad = RefusedCharacter(text); bad.line > 0) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad.c));
+        throw StudyError(file + ":" + std::to_string(bad.line) + ": the character " + code +
+                         " cannot be read in a study file; write the file in ASCII (accents "
+                         "and symbols such as \u00e9 or \u0394 are among those refused)");
+    }
     toml::table doc;
     try {
         doc = toml::parse(text, file);

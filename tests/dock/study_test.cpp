@@ -192,7 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "key 'initial.offset.x': expected a positive X"},
         BadStudy{"PulseWithoutCycle", "cases = 3\n[engine]\nkind = \"pulse\"\neval_freq = 0\n",
                  "bad.toml:2: key 'engine': --eval-freq 0 with pulse engines"},
-        BadStudy{"NotToml", "cases = 3\n[engine\n", "bad.toml:2: not a valid TOML file"}),
+        BadStudy{"NotToml", "cases = 3\n[engine\n", "bad.toml:2: not a valid TOML file"},
+        BadStudy{"RefusedCharacter", "# a comment \u2192 fine\ncases = 3\nseed =\u00e9 3\n",
+                 "bad.toml:3: the character U+00E9 cannot be read in a study file"},
+        BadStudy{"RefusedInText", "cases = 3\nwaypoints = \"\ufe3f\"\n",
+                 "bad.toml:2: the character U+FE3F cannot be read"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(StudyCsv, RowsReadBackAsWritten) {
