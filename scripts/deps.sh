@@ -6,7 +6,8 @@ packages=(g++ clang cmake ninja-build pkg-config libgtest-dev libgmock-dev libbe
           libpugixml-dev fuzzylite libfuzzylite-dev libclang-rt-14-dev locales
           liberfa-dev libgeographiclib-dev nlohmann-json3-dev python3-sgp4 python3-skyfield
           python3-numpy libcairo2-dev libshp-dev gdal-bin gnuplot-doc
-          pybind11-dev python3-dev python3-pytest python3-matplotlib)
+          pybind11-dev python3-dev python3-pytest python3-matplotlib
+          libtomlplusplus-dev python3-distributed)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -19,6 +19,10 @@ if [[ -d $build/python/automationpy ]]; then
     PYTHONPATH="$build/python" /usr/bin/python3 "$root/examples/$example.py"
   done
 fi
+# The example docking study: 200 dispersed approaches on every core; rows, summary and plots
+# in study-output/.
+echo "== moorix-dock study"
+"$build/bin/moorix-dock" study "$root/examples/study.toml" --no-progress
 # The docking simulation with its defaults: summary on the terminal, files and plot in
 # dock-output/; its exit status says whether it docked.
 echo "== moorix-dock"

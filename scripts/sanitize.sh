@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sanitizer gate: builds the whole suite with clang under AddressSanitizer (with leak
 # checks) and UndefinedBehaviorSanitizer and runs it with ctest; then builds the libFuzzer
-# targets and runs each over its seed corpus for a short smoke, about a minute for all.
+# targets and runs each over its seed corpus for a short smoke, about a minute for all; last,
+# the threads test under ThreadSanitizer (scripts/tsan.sh).
 # Every step runs even after a failure; the gate fails at the end if any did.
 #   TM_FUZZ_SECONDS  total smoke time (default 60); 0 skips the smoke
 #   TM_JOBS          build and test parallelism (default: the number of cores)
@@ -57,6 +58,9 @@ if ((fuzz_seconds > 0 && ${#targets[@]} > 0)); then
     fi
   done
 fi
+
+echo "== clang, ThreadSanitizer: the fuzzy runtime and the controller on many threads"
+"$root/scripts/tsan.sh" "$root/build-tsan" || failed+=("ThreadSanitizer threads test")
 
 if ((${#failed[@]})); then
   echo "sanitizer gate failed: ${failed[*]}"

@@ -197,6 +197,7 @@ std::string UsageText() {
     const Options d;
     std::ostringstream out;
     out << "Usage: moorix-dock [options]\n"
+           "       moorix-dock study FILE [options]   (a Monte Carlo study; study --help)\n"
            "Flies a docking approach with the fuzzy docking controller in closed loop.\n"
            "Axes: X along the orbital velocity (approach axis), Y against the orbit normal,\n"
            "Z towards the Earth's centre; positions relative to the target's port.\n\n"

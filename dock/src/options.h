@@ -11,6 +11,16 @@ namespace dock {
 
 enum class EngineKind { Thrust, Pulse };
 
+// Sensor and actuator errors of one run; all zero flies the ideal chaser.
+struct ErrorModel {
+    double nav_distance_sigma = 0;  // m: white noise on each measured distance, every step
+    double nav_velocity_sigma = 0;  // m/s: the same on each measured velocity
+    double thrust_error = 0;        // fraction: thrust engines deliver (1 + e) of the command
+    double pulse_dv_error = 0;      // fraction: one pulse unit changes the velocity (1 + e) times
+    Vec3 misalignment;              // rad: small rotations of the thrust about X, Y and Z
+    unsigned long long noise_seed = 0;  // the navigation noise's random stream
+};
+
 struct Options {
     EngineKind engine = EngineKind::Thrust;
     double pulse_newtons = 10;               // given to the controller: one pulse unit per 10 N
@@ -29,6 +39,7 @@ struct Options {
     std::string output = "dock-output";
     enum class Progress { Auto, On, Off } progress = Progress::Auto;
     bool files = true;  // articulation, trace, record and plot
+    ErrorModel errors;
 };
 
 struct ParsedOptions {

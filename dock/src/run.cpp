@@ -19,6 +19,8 @@
 #include "ftrun32/ftrun32.h"
 #include "moorix/moorixlib.h"
 #include "plot.h"
+#include "random.h"
+#include "study.h"
 
 #ifndef MOORIX_DOCK_SOURCE_EXAMPLES
 #define MOORIX_DOCK_SOURCE_EXAMPLES ""
@@ -66,6 +68,25 @@ std::string OneLine(std::string text) {
 bool OutOfRange(Vec3 d) {
     constexpr double kRange = 30000;
     return !(std::fabs(d.x) <= kRange && std::fabs(d.y) <= kRange && std::fabs(d.z) <= kRange);
+}
+
+// A small-rotation matrix: about X, then Y, then Z by the angles given (rad).
+struct Mat3 {
+    double m[3][3];
+    Vec3 operator*(Vec3 v) const {
+        return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
+                m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+                m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+    }
+};
+
+Mat3 Rotation(Vec3 a) {
+    const double cx = std::cos(a.x), sx = std::sin(a.x), cy = std::cos(a.y), sy = std::sin(a.y),
+                 cz = std::cos(a.z), sz = std::sin(a.z);
+    // Rz * Ry * Rx
+    return {{{cz * cy, cz * sy * sx - sz * cx, cz * sy * cx + sz * sx},
+             {sz * cy, sz * sy * sx + cz * cx, sz * sy * cx - cz * sx},
+             {-sy, cy * sx, cy * cx}}};
 }
 
 // The direction of the engine an index code names: +1 for X_pos, Y_pos, Z_pos.
@@ -295,6 +316,14 @@ RunResult Fly(const Options& o, const ProgressSink& progress) {
     State s{o.offset, o.velocity};
     const double start_range = Norm(s.r);
     Leg leg(list);
+    // Navigation noise: what the controller and the waypoints measure.
+    const ErrorModel& err = o.errors;
+    const bool noisy = err.nav_distance_sigma > 0 || err.nav_velocity_sigma > 0;
+    Random noise(err.noise_seed);
+    auto jitter = [&noise](double sigma) { return sigma > 0 ? sigma * noise.Normal() : 0.0; };
+    const double thrust_scale = 1 + err.thrust_error;
+    const double pulse_scale = 1 + err.pulse_dv_error;
+    const Mat3 mount = Rotation(err.misalignment);
     Sample pending;
     std::string serr;
     long k = 0;
@@ -307,18 +336,25 @@ RunResult Fly(const Options& o, const ProgressSink& progress) {
                 lost = true;
                 break;
             }
-            leg.Update(s.r - leg.Point(), t, r.events);
-            const Vec3 d = s.r - leg.Point();
+            State seen = s;
+            if (noisy) {
+                seen.r = s.r + Vec3{jitter(err.nav_distance_sigma), jitter(err.nav_distance_sigma),
+                                    jitter(err.nav_distance_sigma)};
+                seen.v = s.v + Vec3{jitter(err.nav_velocity_sigma), jitter(err.nav_velocity_sigma),
+                                    jitter(err.nav_velocity_sigma)};
+            }
+            leg.Update(seen.r - leg.Point(), t, r.events);
+            const Vec3 d = seen.r - leg.Point();
 
             // One control step, as the controller expects it: the time, then Z, Y, X.
             m->SetEpochSecond(t);
-            double xd = d.x, zd = d.z, zv = s.v.z;
+            double xd = d.x, zd = d.z, zv = seen.v.z;
             int16_t zi = 0, yi = 0, xi = 0;
             const double zc = m->FuzzyZEngine(xd, zd, zv, zi, serr);
-            double yd = d.y, yv = s.v.y;
+            double yd = d.y, yv = seen.v.y;
             xd = d.x;
             const double yc = m->FuzzyYEngine(xd, yd, yv, yi, serr);
-            double xv = s.v.x;
+            double xv = seen.v.x;
             xd = d.x;
             const double xc = m->FuzzyXEngine(xv, xd, xi, serr);
             if (!serr.empty()) {
@@ -328,15 +364,16 @@ RunResult Fly(const Options& o, const ProgressSink& progress) {
             const Vec3 command{Sign(xi, moorix::kXPos) * xc, Sign(yi, moorix::kYPos) * yc,
                                Sign(zi, moorix::kZPos) * zc};
 
-            // Pulses change the velocity at once; thrust acts over the whole step.
+            // Pulses change the velocity at once; thrust acts over the whole step. The engines
+            // deliver their (scaled) share along their mounting, which may be misaligned.
             Vec3 applied;
+            const Vec3 fired{std::fabs(xc), std::fabs(yc), std::fabs(zc)};
             if (pulse) {
-                s.v = s.v + o.pulse_dv * command;
-                r.dv = r.dv + o.pulse_dv * Vec3{std::fabs(xc), std::fabs(yc), std::fabs(zc)};
+                s.v = s.v + (o.pulse_dv * pulse_scale) * (mount * command);
+                r.dv = r.dv + (o.pulse_dv * pulse_scale) * fired;
             } else {
-                applied = o.max_accel * command;
-                r.dv = r.dv +
-                       (o.max_accel * o.step) * Vec3{std::fabs(xc), std::fabs(yc), std::fabs(zc)};
+                applied = (o.max_accel * thrust_scale) * (mount * command);
+                r.dv = r.dv + (o.max_accel * thrust_scale * o.step) * fired;
             }
             // Thinned samples keep the strongest command of the steps they stand for.
             if (k % thin == 0) pending = Sample{t, s, command};
@@ -383,12 +420,15 @@ RunResult Fly(const Options& o, const ProgressSink& progress) {
 
     if (r.contact) {
         if (!leg.Final()) {
+            r.failure = "early-contact";
             r.outcome = "contact before the final waypoint (waypoint " +
                         std::to_string(leg.Number()) + " of " + std::to_string(r.waypoints) + ")";
         } else if (r.speed > o.contact_speed) {
+            r.failure = "too-fast";
             r.outcome = "contact too fast: " + Fmt("%.3f", r.speed) + " m/s, limit " +
                         Fmt("%g", o.contact_speed) + " m/s";
         } else if (r.miss > o.capture_radius) {
+            r.failure = "off-axis";
             r.outcome = "contact off the axis: " + Fmt("%.3f", r.miss) + " m, limit " +
                         Fmt("%g", o.capture_radius) + " m";
         } else {
@@ -401,6 +441,7 @@ RunResult Fly(const Options& o, const ProgressSink& progress) {
         r.final_state = s;
         r.miss = Norm(s.r);
         r.speed = Norm(s.v);
+        r.failure = lost ? "out-of-range" : "time-limit";
         r.outcome = lost ? "the chaser left the controller's range, " + Fmt("%.0f", r.miss) +
                                " m from the target"
                          : "time limit reached " + Fmt("%.1f", r.miss) + " m from the target (" +
@@ -441,6 +482,9 @@ std::string Summary(const RunResult& r, const Options& o) {
 
 int DockMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              bool terminal) {
+    if (!args.empty() && args[0] == "study") {
+        return StudyMain({args.begin() + 1, args.end()}, out, err, terminal);
+    }
     const ParsedOptions parsed = ParseOptions(args);
     if (parsed.help) {
         out << UsageText();

@@ -47,7 +47,10 @@ struct RunResult {
     bool docked = false;
     bool contact = false;
     std::string outcome;  // one line: why it docked or not
-    double time = 0;      // contact time, or the time the run stopped
+    // Empty when docked, else a short code: early-contact, too-fast, off-axis, time-limit,
+    // out-of-range.
+    std::string failure;
+    double time = 0;  // contact time, or the time the run stopped
     long steps = 0;
     Vec3 dv;                            // velocity change used per axis, m/s
     double miss = 0;                    // lateral miss at contact, or the distance to the target

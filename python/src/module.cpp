@@ -251,7 +251,7 @@ py::object ToPython(const Variant& value) {
         case automation::VarType::Double:
             return py::float_(*value.Get<double>());
         case automation::VarType::Bool:
-            return py::bool_(*value.Get<bool>());
+            return py::bool_(value.Get<automation::BoolValue>()->bits != 0);
         case automation::VarType::Date:
             return DatetimeFromSerial(value.Get<automation::Date>()->serial);
         case automation::VarType::Text:
