@@ -561,7 +561,7 @@ int DaysInMonth(int64_t year, int month) {
 }
 
 // Days from 1 Jan 1970 in the proleptic Gregorian calendar, and back.
-int64_t DaysFromCivil(int64_t y, int m, int d) {
+constexpr int64_t DaysFromCivil(int64_t y, int m, int d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const int64_t yoe = y - era * 400;
@@ -582,7 +582,8 @@ void CivilFromDays(int64_t z, int64_t& y, int& m, int& d) {
     y = yoe + era * 400 + (m <= 2);
 }
 
-const int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
+// A constant, so that dates made in static initializers of other files see it.
+constexpr int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
 
 // Serial from a day number and seconds into that day: for negative days the time still counts
 // forward from the day's midnight.
