@@ -20,6 +20,7 @@
 namespace {
 
 using namespace orvex;
+using bench::PythonSeconds;
 using bench::Random;
 using bench::SetChecksum;
 
@@ -50,25 +51,12 @@ std::shared_ptr<SceneObject> Satellite(const Scenario& scenario, const std::stri
     return s;
 }
 
-double PythonSeconds(const std::string& arguments) {
-    const std::filesystem::path script =
-        std::filesystem::path(__FILE__).parent_path() / "access_baseline.py";
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' " + arguments;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[128] = {};
-    const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
-    const int status = pclose(pipe);
-    if (!read || status != 0) return -1;
-    return std::strtod(buffer, nullptr);
-}
-
 void BM_AccessLeoWeek_Baseline(benchmark::State& state) {
     const std::string arguments = "'" + std::string(kLeoLine1) + "' '" + kLeoLine2 + "' " +
                                   std::to_string(kSiteLat) + " " + std::to_string(kSiteLon) + " " +
                                   std::to_string(kSiteAltKm) + " 7";
     for (auto _ : state) {
-        const double seconds = PythonSeconds(arguments);
+        const double seconds = PythonSeconds("access_baseline.py", arguments);
         if (seconds < 0) {
             state.SkipWithError("the Skyfield baseline did not run");
             break;

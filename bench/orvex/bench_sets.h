@@ -1,6 +1,11 @@
 #pragma once
-// Shared by the engine's benchmarks: reproducible random numbers and element set checksums.
+// Shared by the engine's benchmarks: reproducible random numbers, element set checksums, and
+// the seconds a Python baseline script measured.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace orvex::bench {
 
@@ -28,6 +33,20 @@ inline void SetChecksum(char* line) {
         if (line[i] == '-') ++sum;
     }
     line[68] = static_cast<char>('0' + sum % 10);
+}
+
+// Runs bench/orvex/<script> with Debian's interpreter and returns the seconds it printed
+// (negative on failure).
+inline double PythonSeconds(const std::string& script, const std::string& arguments) {
+    const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / script;
+    const std::string command = "/usr/bin/python3 '" + path.string() + "' " + arguments;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[128] = {};
+    const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
+    const int status = pclose(pipe);
+    if (!read || status != 0) return -1;
+    return std::strtod(buffer, nullptr);
 }
 
 }  // namespace orvex::bench

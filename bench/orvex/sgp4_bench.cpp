@@ -21,6 +21,7 @@
 namespace {
 
 using namespace orvex;
+using bench::PythonSeconds;
 using bench::Random;
 using bench::SetChecksum;
 
@@ -98,20 +99,6 @@ const SetFile& SetFileOf(int count) {
     return *f;
 }
 
-// Runs the python baseline and returns the seconds it printed (negative on failure).
-double PythonSeconds(const std::string& arguments) {
-    const std::filesystem::path script =
-        std::filesystem::path(__FILE__).parent_path() / "sgp4_baseline.py";
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' " + arguments;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[128] = {};
-    const bool read = std::fgets(buffer, sizeof buffer, pipe) != nullptr;
-    const int status = pclose(pipe);
-    if (!read || status != 0) return -1;
-    return std::strtod(buffer, nullptr);
-}
-
 void BM_Sgp4Propagate_Baseline(benchmark::State& state) {
     const auto n_sets = static_cast<int>(state.range(0));
     const auto n_times = static_cast<int>(state.range(1));
@@ -120,7 +107,7 @@ void BM_Sgp4Propagate_Baseline(benchmark::State& state) {
     std::snprintf(times, sizeof times, " %.17g 0 %d %.17g", kFirstJd, n_times, 1.0 / 1440.0);
     const std::string arguments = "propagate '" + file.path + "'" + times;
     for (auto _ : state) {
-        const double seconds = PythonSeconds(arguments);
+        const double seconds = PythonSeconds("sgp4_baseline.py", arguments);
         if (seconds < 0) {
             state.SkipWithError("the python3-sgp4 baseline did not run");
             break;
@@ -159,7 +146,7 @@ void BM_Sgp4Propagate_AllCores(benchmark::State& state) {
 void BM_TleFileLoad_Baseline(benchmark::State& state) {
     const SetFile& file = SetFileOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const double seconds = PythonSeconds("load '" + file.path + "'");
+        const double seconds = PythonSeconds("sgp4_baseline.py", "load '" + file.path + "'");
         if (seconds < 0) {
             state.SkipWithError("the python3-sgp4 baseline did not run");
             break;
