@@ -32,3 +32,10 @@ if ninja -C "$build" -t targets all | grep -q '^automationpy:'; then
   echo "== late-bound call from Python (bench/python/late_bound_bench.py)"
   PYTHONPATH="$build/python" /usr/bin/python3 "$root/bench/python/late_bound_bench.py"
 fi
+# The docking study on a local Dask cluster against the program's thread pool, end to end.
+if /usr/bin/python3 -c "import distributed" 2> /dev/null; then
+  ninja -C "$build" moorix-dock > /dev/null
+  echo "== docking study, Dask local cluster against the thread pool (bench/dock/study_dask_bench.py)"
+  /usr/bin/python3 "$root/bench/dock/study_dask_bench.py" "$build/bin/moorix-dock" "$root" \
+    --cases "${DOCK_BENCH_CASES:-10000}"
+fi

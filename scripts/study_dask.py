@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Flies a docking study on a Dask cluster.
 
-The cases go to the workers in chunks; each worker flies its chunk with the program
-(`moorix-dock study FILE --cases A:B --csv -`) and sends the rows back. The rows are written
+The cases go to the workers in chunks; each worker thread keeps one program open
+(`moorix-dock study FILE --serve`), has it fly its chunks and sends the rows back. The rows are written
 in case order to one CSV, the same file the program writes on one machine, and the program
 makes the summary and the plots from it (`--summarize`).
 
@@ -14,33 +14,88 @@ names at the same paths (a shared folder). Exit status: 0 done, 2 bad arguments 
 3 the Dask package missing, 1 a chunk failed.
 """
 import argparse
+import logging
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 import tomllib
 from pathlib import Path
 
 
+class ChunkServer:
+    """One `moorix-dock study FILE --serve` kept open by a worker thread: it reads the study and
+    its rule files once and flies every range it is sent, so a chunk costs no program start."""
+
+    def __init__(self, program, study):
+        self.errors = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(
+            [program, "study", study, "--serve", "--threads", "1"], stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, stderr=self.errors, text=True, bufsize=1)
+        self.header = self.process.stdout.readline().rstrip("\n")
+        if not self.header:
+            raise RuntimeError(f"{program} --serve: {self.stderr_text()}")
+
+    def stderr_text(self):
+        self.process.wait()
+        self.errors.seek(0)
+        return self.errors.read().decode(errors="replace").strip() or "ended without a reason"
+
+    def fly(self, first, last):
+        self.process.stdin.write(f"{first}:{last}\n")
+        self.process.stdin.flush()
+        rows = []
+        for line in self.process.stdout:
+            if line == ".\n":
+                return rows
+            if line.startswith("! "):
+                raise RuntimeError(f"cases {first}:{last}: {line[2:].strip()}")
+            rows.append(line.rstrip("\n"))
+        raise RuntimeError(f"cases {first}:{last}: {self.stderr_text()}")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            self.process.wait()
+        self.errors.close()
+
+
+SERVERS = "_moorix_dock_servers"  # the attribute of a worker thread holding its servers
+
+
 def fly_chunk(program, study, first, last):
-    """Runs on a worker: the CSV header and the rows of cases [first, last)."""
-    run = subprocess.run(
-        [program, "study", study, "--cases", f"{first}:{last}", "--csv", "-", "--threads", "1",
-         "--no-progress"],
-        capture_output=True, text=True, check=False)
-    if run.returncode != 0:
-        raise RuntimeError(f"cases {first}:{last}: {run.stderr.strip()}")
-    lines = run.stdout.splitlines()
-    return lines[0], lines[1:]
+    """Runs on a worker: the CSV header and the rows of cases [first, last), flown by the
+    thread's own server (started at its first chunk)."""
+    servers = threading.current_thread().__dict__.setdefault(SERVERS, {})
+    server = servers.get((program, study))
+    if server is None:
+        server = servers[(program, study)] = ChunkServer(program, study)
+    try:
+        return server.header, server.fly(first, last)
+    except (OSError, RuntimeError):
+        # A server that failed is not used again.
+        del servers[(program, study)]
+        server.close()
+        raise
 
 
-def chunks(cases, workers, fixed):
+def close_servers(program, study):
+    """Runs on every worker at the end: ends the servers its threads kept for this study."""
+    for thread in threading.enumerate():
+        server = getattr(thread, SERVERS, {}).pop((program, study), None)
+        if server is not None:
+            server.close()
+
+
+def chunks(cases, slots, fixed):
     """Case ranges [a, b): `fixed` cases each, or shrinking ones (a third of what is left
-    spread over the workers, at least 8 cases), so that the last ones end together."""
+    spread over the worker threads, at least 8 cases), so that the last ones end together."""
     bounds, a = [], 0
     while a < cases:
-        size = fixed or max(8, -(-(cases - a) // (3 * workers)))
+        size = fixed or max(8, -(-(cases - a) // (3 * slots)))
         bounds.append((a, min(a + size, cases)))
         a = bounds[-1][1]
     return bounds
@@ -63,8 +118,11 @@ def main():
     parser.add_argument("study", help="the study file (TOML)")
     parser.add_argument("--scheduler", help="an existing cluster, tcp://host:port "
                         "(default: a local cluster on this machine)")
-    parser.add_argument("--workers", type=int, default=os.cpu_count() or 1,
-                        help="workers of the local cluster (default: one a core)")
+    parser.add_argument("--workers", type=int,
+                        help="workers of the local cluster (default: one, with a thread a core)")
+    parser.add_argument("--threads", type=int,
+                        help="threads of each local worker (default: one a core with one "
+                        "worker, else one)")
     parser.add_argument("--chunk", type=int, default=0,
                         help="cases a worker flies at a time (default: shrinking chunks, a "
                         "third of the cases left spread over the workers)")
@@ -74,47 +132,62 @@ def main():
     parser.add_argument("--csv", help="the case list (default OUTPUT/cases.csv)")
     args = parser.parse_args()
 
+    program = find_program(args.program)
+    study = str(Path(args.study).resolve())
+    # The program checks the study file first, so that a bad one stops here with its message;
+    # Dask is imported meanwhile.
+    check = subprocess.Popen([program, "study", study, "--cases", "0:0", "--csv", "-"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         from dask.distributed import Client, LocalCluster, as_completed
     except ImportError:
+        check.kill()
         print("study_dask.py: the Dask package is missing (Debian: apt-get install "
               "python3-distributed)", file=sys.stderr)
         return 3
-
-    program = find_program(args.program)
-    study = str(Path(args.study).resolve())
-    # The program checks the study file first, so that a bad one stops here with its message.
-    check = subprocess.run([program, "study", study, "--cases", "0:0", "--csv", "-"],
-                           capture_output=True, text=True, check=False)
+    check_out, check_err = check.communicate()
     if check.returncode != 0:
-        sys.stderr.write(check.stderr)
+        sys.stderr.write(check_err)
         return 2
     with open(study, "rb") as f:
         cases = int(tomllib.load(f)["cases"])
-    if args.workers < 1 or args.chunk < 0:
-        print("study_dask.py: --workers must be 1 or more, --chunk 0 or more", file=sys.stderr)
+    if any(n is not None and n < 1 for n in (args.workers, args.threads)) or args.chunk < 0:
+        print("study_dask.py: --workers and --threads must be 1 or more, --chunk 0 or more",
+              file=sys.stderr)
         return 2
 
+    # A failed chunk is reported once, below, not also by every worker's log.
+    logging.getLogger("distributed.worker").setLevel(logging.ERROR)
     started = time.monotonic()
     if args.scheduler:
         client = Client(args.scheduler)
-        workers = max(1, len(client.scheduler_info().get("workers", {})))
+        info = client.scheduler_info().get("workers", {})
+        workers = max(1, len(info))
+        slots = max(workers, sum(w.get("nthreads", 1) for w in info.values()))
     else:
         # The work runs in the program, so the workers can be threads of this process: the
-        # cluster starts at once and no worker process has to import Dask.
-        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=False,
+        # cluster starts at once and no worker process has to import Dask. As in Dask's own
+        # default for such a cluster, one worker runs a thread a core.
+        workers = args.workers or 1
+        threads = args.threads or (1 if args.workers else os.cpu_count() or 1)
+        cluster = LocalCluster(n_workers=workers, threads_per_worker=threads, processes=False,
                                dashboard_address=None)
         client = Client(cluster)
-        workers = args.workers
+        slots = workers * threads
     client.wait_for_workers(workers)
     ready = time.monotonic()
-    bounds = chunks(cases, workers, args.chunk)
+    bounds = chunks(cases, slots, args.chunk)
     try:
         futures = client.map(fly_chunk, [program] * len(bounds), [study] * len(bounds),
                              [a for a, _ in bounds], [b for _, b in bounds], pure=False)
         done_cases = 0
         chunk_of = {future.key: bound for future, bound in zip(futures, bounds)}
         for future in as_completed(futures):
+            if future.status == "error":
+                # The first failed chunk stops the study: the others are not flown.
+                error = future.exception()
+                client.cancel(futures)
+                raise error
             first, last = chunk_of[future.key]
             done_cases += last - first
             if sys.stderr.isatty():
@@ -125,10 +198,14 @@ def main():
         if sys.stderr.isatty():
             print("\r\x1b[K", end="", file=sys.stderr)
         results = client.gather(futures)
-    except RuntimeError as e:
+    except (OSError, RuntimeError) as e:
         print(f"study_dask.py: {e}", file=sys.stderr)
         return 1
     finally:
+        try:
+            client.run(close_servers, program, study)
+        except Exception:  # the cluster may be gone; its servers end with their workers
+            pass
         client.close()
         if not args.scheduler:
             cluster.close()
@@ -142,7 +219,7 @@ def main():
         with open(study, "rb") as f:
             given = tomllib.load(f).get("output")
         out_dir = Path(study).parent / given if isinstance(given, str) else Path("study-output")
-    header = results[0][0] if results else check.stdout.splitlines()[0]
+    header = results[0][0] if results else check_out.splitlines()[0]
     rows = [row for _, chunk_rows in results for row in chunk_rows]
     csv = Path(args.csv) if args.csv else out_dir / "cases.csv"
     csv.parent.mkdir(parents=True, exist_ok=True)
@@ -156,9 +233,14 @@ def main():
     sizes = sorted({b - a for a, b in bounds})
     size_text = str(sizes[0]) if len(sizes) == 1 else f"{sizes[0]} to {sizes[-1]}"
     print(f"Dask:           {len(rows)} rows in {len(bounds)} chunks of {size_text} cases on "
-          f"{workers} workers: cluster ready in {start_up:.2f} s, flown in {flown:.2f} s")
+          f"{workers} workers ({slots} threads): cluster ready in {start_up:.2f} s, flown in {flown:.2f} s")
     return summary.returncode
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    status = main()
+    # Everything is written and closed by now: leave without the interpreter tearing down
+    # Dask's modules one by one, which takes a fifth of a second.
+    sys.stdout.flush()
+    sys.stderr.flush()
+    os._exit(status)

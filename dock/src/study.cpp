@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <istream>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -373,6 +377,7 @@ struct StudyArgs {
     std::string file, csv, summarize, output;
     long first = 0, last = -1;
     int threads = 0;
+    bool serve = false;
     Options::Progress progress = Options::Progress::Auto;
 };
 
@@ -386,7 +391,27 @@ std::string StudyUsage() {
            "                     rows to standard output and nothing else\n"
            "  --output DIR       folder for the summary and plots (default: the study's)\n"
            "  --summarize CSV    fly nothing: the summary and plots of rows written before\n"
+           "  --serve            fly ranges read from standard input, one 'A:B' a line;\n"
+           "                     writes the CSV header once, then each range's rows and a\n"
+           "                     line '.' (or a line '! why' when it cannot be flown)\n"
            "  --progress, --no-progress  progress bar (default: on a terminal)\n";
+}
+
+// "A:B" with 0 <= A <= B.
+bool ParseRange(const std::string& text, long& first, long& last) {
+    char* end = nullptr;
+    errno = 0;
+    const long a = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != ':' ||
+        !std::isdigit(static_cast<unsigned char>(*text.c_str())))
+        return false;
+    const char* second = end + 1;
+    if (!std::isdigit(static_cast<unsigned char>(*second))) return false;
+    const long b = std::strtol(second, &end, 10);
+    if (*end || errno == ERANGE || a < 0 || b < a) return false;
+    first = a;
+    last = b;
+    return true;
 }
 
 // Empty when the arguments are good, else what is wrong.
@@ -399,6 +424,10 @@ std::string ParseStudyArgs(const std::vector<std::string>& args, StudyArgs& a) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
             has_value = true;
+        }
+        if (name == "--serve") {
+            a.serve = true;
+            continue;
         }
         if (name == "--progress" || name == "--no-progress") {
             a.progress = name == "--progress" ? Options::Progress::On : Options::Progress::Off;
@@ -420,15 +449,8 @@ std::string ParseStudyArgs(const std::vector<std::string>& args, StudyArgs& a) {
                 return "--threads: expected 1 to 1024, got '" + value + "'";
             a.threads = static_cast<int>(n);
         } else if (name == "--cases") {
-            char* end = nullptr;
-            a.first = std::strtol(value.c_str(), &end, 10);
-            const bool colon = *end == ':';
-            char* end2 = nullptr;
-            if (colon) a.last = std::strtol(end + 1, &end2, 10);
-            if (!colon || end == value.c_str() || end2 == end + 1 || *end2 || a.first < 0 ||
-                a.last < a.first) {
+            if (!ParseRange(value, a.first, a.last))
                 return "--cases: expected A:B with 0 <= A <= B, got '" + value + "'";
-            }
         } else if (name == "--csv") {
             a.csv = value;
         } else if (name == "--output") {
@@ -440,8 +462,50 @@ std::string ParseStudyArgs(const std::vector<std::string>& args, StudyArgs& a) {
         }
     }
     if (a.file.empty()) return "give the study file: moorix-dock study FILE";
+    if (a.serve && (!a.summarize.empty() || !a.csv.empty() || a.last >= 0))
+        return "--serve reads its ranges from standard input: no --cases, --csv or --summarize";
     return {};
 }
+
+}  // namespace
+
+int ServeStudy(const Study& s, int threads, std::istream& in, std::ostream& out) {
+    out << CsvHeader() << '\n' << std::flush;
+    constexpr std::size_t kMaxLine = 64;
+    char line[kMaxLine];
+    while (true) {
+        in.getline(line, kMaxLine);
+        if (in.eof() && in.gcount() == 0) break;
+        std::string request = line;
+        if (in.fail() && !in.eof()) {
+            // Longer than any range: skip the rest of the line.
+            in.clear();
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            request = "(a line longer than " + std::to_string(kMaxLine - 1) + " characters)";
+        }
+        if (!request.empty() && request.back() == '\r') request.pop_back();
+        long first = 0, last = 0;
+        if (!ParseRange(request, first, last) || last > s.cases) {
+            out << "! expected a range A:B with 0 <= A <= B <= " << s.cases << ", got '" << request
+                << "'\n";
+        } else {
+            try {
+                const std::vector<CaseRow> rows = RunStudy(s, first, last, threads);
+                std::string block;
+                for (const CaseRow& r : rows) block += CsvLine(r) + '\n';
+                out << block << ".\n";
+            } catch (const std::exception& e) {
+                out << "! " << e.what() << '\n';
+            }
+        }
+        out.flush();
+        if (!out) return 2;
+        if (in.eof()) break;
+    }
+    return 0;
+}
+
+namespace {
 
 std::string Clock(double seconds) {
     const long s = std::lround(std::max(0.0, seconds));
@@ -465,6 +529,7 @@ int StudyMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     try {
         const Study s = LoadStudy(a.file);
+        if (a.serve) return ServeStudy(s, a.threads > 0 ? a.threads : 1, std::cin, out);
         const std::string dir = a.output.empty() ? s.output : a.output;
         std::vector<CaseRow> rows;
         const bool to_stdout = a.csv == "-";

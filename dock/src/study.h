@@ -109,6 +109,12 @@ std::string StudySummary(const Study& study, const std::vector<CaseRow>& rows);
 std::vector<std::string> WriteStudyPlots(const Study& study, const std::vector<CaseRow>& rows,
                                          const std::string& dir);
 
+// `moorix-dock study FILE --serve`: the rows of the ranges read from `in`, one "A:B" a line
+// (cases A to B-1, at most 63 characters), each range's rows ended by a line "."; a range that
+// cannot be flown gets one line "! why" instead. The CSV header comes first. Stops at the end
+// of the input; 2 when the output fails.
+int ServeStudy(const Study& study, int threads, std::istream& in, std::ostream& out);
+
 // `moorix-dock study ...`: args after "study". Exit status 0 done, 2 bad file or options.
 int StudyMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
               bool terminal);

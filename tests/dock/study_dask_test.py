@@ -37,7 +37,7 @@ thrust = {{ normal = [0, 0.05] }}
                            "--workers", "2", "--chunk", "4", "--program", program, "--output",
                            str(tmp / "dask")], capture_output=True, text=True)
     assert dask.returncode == 0, dask.stderr
-    assert "30 rows in 8 chunks of 2 to 4 cases on 2 workers" in dask.stdout, dask.stdout
+    assert "30 rows in 8 chunks of 2 to 4 cases on 2 workers (2 threads)" in dask.stdout, dask.stdout
     for name in ["cases.csv", "summary.txt", "dv.svg", "miss.svg", "success.svg"]:
         assert filecmp.cmp(tmp / "local" / name, tmp / "dask" / name, shallow=False), name
     rows = (tmp / "dask" / "cases.csv").read_text().splitlines()
@@ -49,4 +49,21 @@ thrust = {{ normal = [0, 0.05] }}
                              "--workers", "2", "--program", program], capture_output=True,
                             text=True)
     assert failed.returncode == 2 and "bad.toml:2: key 'speed'" in failed.stderr, failed.stderr
-print("Dask rows, summary and plots match the thread pool's")
+    # A chunk that cannot be flown stops the study with its reason (exit status 1): here a
+    # program that checks the file like the real one but fails every range it is sent.
+    failing = tmp / "failing-program"
+    failing.write_text(f"""#!/bin/sh
+case " $* " in
+  *" --serve "*) echo header; while read range; do echo "! no engine for $range"; done ;;
+  *) exec {program} "$@" ;;
+esac
+""")
+    failing.chmod(0o755)
+    stopped = subprocess.run([sys.executable, str(source / "scripts" / "study_dask.py"),
+                              str(study), "--workers", "2", "--chunk", "4", "--program",
+                              str(failing), "--output", str(tmp / "stopped")],
+                             capture_output=True, text=True)
+    assert stopped.returncode == 1, stopped.stderr
+    assert stopped.stderr.count("no engine for") == 1, stopped.stderr
+    assert not (tmp / "stopped" / "cases.csv").exists()
+print("Dask rows, summary and plots match the thread pool's; a failed chunk stops the study")

@@ -301,12 +301,41 @@ TEST(StudyProgram, ChunkRowsOnStandardOutputAndBadArguments) {
           {file.string(), "--threads", "0"},
           {file.string(), "--bogus", "1"},
           {},
+          {file.string(), "--serve", "--cases", "0:2"},
           {"/no/such/study.toml"}}) {
         std::ostringstream o, e;
         EXPECT_EQ(StudyMain(bad, o, e, false), 2);
         EXPECT_NE(e.str().find("moorix-dock study: "), std::string::npos);
     }
     std::filesystem::remove(file);
+}
+
+TEST(StudyProgram, ServeFliesEachRangeItIsSent) {
+    const Study s = Parse(kDispersed, 6);
+    const std::string row1 = CsvLine(FlyCase(s, DrawCase(s, 1), 0));
+    const std::string row4 = CsvLine(FlyCase(s, DrawCase(s, 4), 0));
+    const std::string row5 = CsvLine(FlyCase(s, DrawCase(s, 5), 0));
+    // Good ranges, an empty one, bad ones (a line too long among them) and a last range
+    // without its newline.
+    std::istringstream in("1:2\n3:3\n2:1\n0:7\n-1:2\n\n" + std::string(200, '9') + "\n4:5\r\n5:6");
+    std::ostringstream out;
+    ASSERT_EQ(ServeStudy(s, 2, in, out), 0);
+    const std::string bad = "! expected a range A:B with 0 <= A <= B <= 6, got '";
+    EXPECT_EQ(out.str(), CsvHeader() + "\n" + row1 + "\n.\n.\n" + bad + "2:1'\n" + bad + "0:7'\n" +
+                             bad + "-1:2'\n" + bad + "'\n" + bad +
+                             "(a line longer than 63 characters)'\n" + row4 + "\n.\n" + row5 +
+                             "\n.\n");
+    // A rule file that cannot be used fails each range with its reason; the server goes on.
+    Study broken = s;
+    broken.rules = {"/no/such/rules.fcl"};
+    std::istringstream again("0:1\n0:1\n");
+    std::ostringstream failed;
+    ASSERT_EQ(ServeStudy(broken, 1, again, failed), 0);
+    std::istringstream lines(failed.str());
+    std::string line;
+    int reasons = 0;
+    while (std::getline(lines, line)) reasons += line.rfind("! ", 0) == 0 && line.size() > 2;
+    EXPECT_EQ(reasons, 2) << failed.str();
 }
 
 }  // namespace
