@@ -404,8 +404,8 @@ class Parser {
                 if (section != Section::Input && section != Section::Output)
                     in(Section::Input, "a variable");
                 const Token start = peek();
-                const double lo = number("the lower end of the range");
-                const double hi = number("the upper end of the range");
+                const double lo = rangeEnd("the lower end of the range");
+                const double hi = rangeEnd("the upper end of the range");
                 if (!(lo < hi)) fail(start, "a range whose lower end is below its upper end");
                 if (section == Section::Input) {
                     m_.inputs[std::size_t(current)].lo = lo;
@@ -637,6 +637,18 @@ class Parser {
         return sign * expect(Tok::Number, what).number;
     }
 
+    // An end of a range: a number, or inf with its sign (fuzzylite's unbounded default).
+    double rangeEnd(const char* what) {
+        const std::size_t signs = peek().kind == Tok::Minus || peek().kind == Tok::Plus ? 1 : 0;
+        if (isKeyword(peek(int(signs)), "INF")) {
+            const bool negative = signs == 1 && take().kind == Tok::Minus;
+            take();
+            return negative ? -std::numeric_limits<double>::infinity()
+                            : std::numeric_limits<double>::infinity();
+        }
+        return number(what);
+    }
+
     template <typename T, std::size_t N>
     T choice(const std::array<Named<T>, N>& table, const char* what) {
         const Token& t = peek();
@@ -685,9 +697,9 @@ class Parser {
         expect(Tok::Assign, "':='");
         expect(Tok::LParen, "'('");
         const Token start = peek();
-        lo = number("the lower end of the range");
+        lo = rangeEnd("the lower end of the range");
         expect(Tok::DotDot, "'..'");
-        hi = number("the upper end of the range");
+        hi = rangeEnd("the upper end of the range");
         expect(Tok::RParen, "')'");
         expect(Tok::Semi, "';'");
         if (!(lo < hi)) fail(start, "a range whose lower end is below its upper end");
@@ -1157,17 +1169,22 @@ class Parser {
                 fail(notes.method, "singleton terms for METHOD COGS");
             if (v.method == Method::Coa && v.singletons)
                 fail(notes.method, "COGS, COG, LM, RM or MM for singleton terms");
-            if (!notes.hasRange && !v.singletons) {
-                v.lo = std::numeric_limits<double>::infinity();
-                v.hi = -v.lo;
+            // Without a range, or with an unbounded end, the terms bound the output.
+            const bool bounded = std::isfinite(v.lo) && std::isfinite(v.hi);
+            if ((!notes.hasRange || !bounded) && !v.singletons) {
+                double termsLo = std::numeric_limits<double>::infinity(), termsHi = -termsLo;
                 for (const Term& t : v.terms) {
                     double lo = 0, hi = 0;
                     if (!t.shape.extent(lo, hi))
                         fail(notes.defuzzify,
                              "RANGE for '" + v.name + "', whose terms are unbounded");
-                    v.lo = std::min(v.lo, lo);
-                    v.hi = std::max(v.hi, hi);
+                    termsLo = std::min(termsLo, lo);
+                    termsHi = std::max(termsHi, hi);
                 }
+                if (!notes.hasRange || !std::isfinite(v.lo)) v.lo = termsLo;
+                if (!notes.hasRange || !std::isfinite(v.hi)) v.hi = termsHi;
+                if (!(v.lo < v.hi))
+                    fail(notes.defuzzify, "a RANGE for '" + v.name + "' that its terms overlap");
             }
             if (!notes.accumulationSet && blockAccu[o]) v.accumulation = blockAccu[o]->accumulation;
         }
