@@ -71,9 +71,9 @@ TEST(CollectionKeys, RemoveKeepsTheKeysOfTheLaterItems) {
     c.Add(Variant("u2"));
     c.Add(Variant("k2"), "Two");
     c.Add(Variant("u3"));
-    EXPECT_EQ(c.KeyAt(1), nullptr);
+    EXPECT_EQ(c.KeyAt(1), std::nullopt);
     EXPECT_EQ(*c.KeyAt(2), "one");
-    EXPECT_EQ(c.KeyAt(5), nullptr);
+    EXPECT_EQ(c.KeyAt(5), std::nullopt);
 
     c.Remove(Variant(1));
     EXPECT_EQ(*c.KeyAt(1), "one");
