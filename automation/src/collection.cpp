@@ -142,19 +142,22 @@ Variant Collection::Read(const Slot& slot) const {
     }
 }
 
-std::size_t Collection::Find(std::string_view key, uint32_t tag) const {
-    if (keyed_ == 0) return npos;
+std::size_t Collection::Find(std::string_view key, uint32_t tag, std::size_t* free_entry) const {
+    if (index_.empty()) return npos;
     const std::size_t mask = index_.size() - 1;
     for (std::size_t e = tag & mask;; e = (e + 1) & mask) {
         const Entry& entry = index_[e];
-        if (entry.position == 0) return npos;
+        if (entry.position == 0) {
+            if (free_entry) *free_entry = e;
+            return npos;
+        }
         const std::size_t position = entry.position - 1;
         if (entry.tag == tag && EqualsFolded(Key(slots_[position]), key)) return position;
     }
 }
 
 std::size_t Collection::Find(std::string_view key) const {
-    return keyed_ == 0 ? npos : Find(key, FoldedTag(key));
+    return keyed_ == 0 ? npos : Find(key, FoldedTag(key), nullptr);
 }
 
 void Collection::Index(uint32_t tag, std::size_t position) {
@@ -220,7 +223,7 @@ void Collection::Append(std::string_view bytes, VarType type, const Variant* box
                         const std::string_view* key) {
     // Everything that may fail comes first, so a failed Add leaves the collection as it was.
     if (key && key->size() > kMostBytes) throw Error(ErrorCode::Overflow);
-    Variant held;
+    std::optional<Variant> held;
     uint64_t boxed_index = 0;
     if (boxed) {
         RoomForOne(boxed_);
@@ -238,16 +241,18 @@ void Collection::Append(std::string_view bytes, VarType type, const Variant* box
     const bool bytes_inside = in_arena(bytes);
     std::string_view key_text = key ? *key : std::string_view();
     const bool key_inside = key && in_arena(key_text);
-    char* end = Room(bytes.size() + key_size);
+    const std::size_t needed = bytes.size() + key_size;
+    char* end = arena_capacity_ - arena_size_ >= needed ? arena_.get() + arena_size_ : Room(needed);
     if (bytes_inside) bytes = {arena_.get() + (bytes.data() - old_arena), bytes.size()};
     if (key_inside) key_text = {arena_.get() + (key_text.data() - old_arena), key_text.size()};
     RoomForOne(slots_);
     uint32_t tag = 0;
+    std::size_t free_entry = 0;
     if (key) {
-        GrowIndex(keyed_ + 1);
+        if (2 * (keyed_ + 1) > index_.size()) GrowIndex(keyed_ + 1);
         // Folded straight into the room past the end; it counts only once the item is added.
         tag = FoldedTag<true>(key_text, end + bytes.size());
-        if (Find(key_text, tag) != npos) throw Error(ErrorCode::KeyAlreadyExists);
+        if (Find(key_text, tag, &free_entry) != npos) throw Error(ErrorCode::KeyAlreadyExists);
     }
     if (!bytes.empty()) std::memcpy(end, bytes.data(), bytes.size());
     Slot slot;
@@ -257,11 +262,11 @@ void Collection::Append(std::string_view bytes, VarType type, const Variant* box
     slot.type = static_cast<uint8_t>(type);
     slot.keyed = key != nullptr;
     slot.boxed = boxed != nullptr;
-    if (boxed) boxed_.push_back(std::move(held));
+    if (held) boxed_.push_back(std::move(*held));
     slots_.push_back(slot);
     arena_size_ += bytes.size() + key_size;
     if (key) {
-        Index(tag, slots_.size() - 1);
+        index_[free_entry] = {static_cast<uint32_t>(slots_.size()), tag};
         ++keyed_;
     }
 }
@@ -320,6 +325,18 @@ void Collection::Add(const Variant& item, const Variant& key) {
 }
 
 void Collection::AddText(std::string_view text) {
+    // With room in hand nothing can fail or move: the text goes straight to the arena's end.
+    if (text.size() <= arena_capacity_ - arena_size_ && text.size() <= kMostBytes &&
+        slots_.size() < slots_.capacity()) {
+        if (!text.empty()) std::memcpy(arena_.get() + arena_size_, text.data(), text.size());
+        Slot slot;
+        slot.at = arena_size_;
+        slot.size = static_cast<uint32_t>(text.size());
+        slot.type = static_cast<uint8_t>(VarType::Text);
+        slots_.push_back(slot);
+        arena_size_ += text.size();
+        return;
+    }
     if (text.size() > kMostBytes) {
         const Variant long_text(text);
         Append({}, VarType::Text, &long_text, nullptr);

@@ -92,8 +92,7 @@ std::string InventoryOps::AllInstanceNames(std::string& serr, const CollectionRe
     if (!c || listing.empty()) return listing;
     CatchInto(serr, [&] {
         // Room for every piece at once: they hold no more characters than the listing.
-        const auto blanks = std::count(listing.begin(), listing.end(), ' ');
-        c->Reserve(static_cast<std::size_t>(c->Count()) + static_cast<std::size_t>(blanks) + 1);
+        c->Reserve(static_cast<std::size_t>(c->Count()) + text::CountOf(listing, ' ') + 1);
         c->ReserveText(listing.size());
         Pieces pieces(listing, ' ');
         for (std::string_view piece; pieces.Next(piece);) {
@@ -189,6 +188,12 @@ InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std:
     }
     CatchInto(serr, [&] {
         const std::string folded_parent = automation::FoldCase(parent);
+        // The entries are gathered first, so that the collection is sized for them once.
+        struct Entry {
+            std::string_view item, key;
+        };
+        std::vector<Entry> entries;
+        std::size_t characters = 0;
         text::ClassWordPieces pieces(names, listing.class_word);
         std::string_view piece;
         for (std::size_t at; pieces.Next(piece, at);) {
@@ -199,8 +204,12 @@ InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std:
             std::string_view tail = piece.substr(at + listing.class_word.size());
             if (tail.find('/') != npos) continue;
             if (listing.trim_item) tail = text::TrimTrailingWhite(tail);
-            result->AddText(tail, piece);
+            entries.push_back({tail, piece});
+            characters += tail.size() + piece.size();
         }
+        result->Reserve(entries.size());
+        result->ReserveText(characters);
+        for (const Entry& entry : entries) result->AddText(entry.item, entry.key);
     });
     return result;
 }

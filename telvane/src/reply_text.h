@@ -45,6 +45,32 @@ class Pieces {
     bool done_;
 };
 
+// How many times a character occurs in a text, sixteen characters a step where the machine
+// allows (a plain count of characters is widened to 64 bits character by character).
+inline std::size_t CountOf(std::string_view text, char c) {
+    const char* t = text.data();
+    const std::size_t n = text.size();
+    std::size_t count = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    while (i + 16 <= n) {
+        // Sixteen byte counters, summed before any of them can overflow.
+        __m128i counters = _mm_setzero_si128();
+        const std::size_t block_end = i + 255 * 16;
+        for (; i + 16 <= n && i < block_end; i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(chunk, wanted));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+                 static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; i < n; ++i) count += t[i] == c ? 1 : 0;
+    return count;
+}
+
 // All pieces of a text (see Pieces).
 inline std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> fields;

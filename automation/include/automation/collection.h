@@ -86,7 +86,8 @@ class AUTOMATION_API Collection : public Object {
     std::string_view Bytes(const Slot& slot) const;
     std::string_view Key(const Slot& slot) const;
     Variant Read(const Slot& slot) const;
-    std::size_t Find(std::string_view key, uint32_t tag) const;  // 0-based position or npos
+    // The 0-based position of a key, or npos (and then the free entry where it would go).
+    std::size_t Find(std::string_view key, uint32_t tag, std::size_t* free_entry) const;
     std::size_t Find(std::string_view key) const;
     std::size_t BoxedIndex(const Slot& slot) const;
     // Stores an item of the given bytes (or a boxed value) with an optional key; everything
