@@ -14,6 +14,7 @@ namespace {
 
 using detail::FoldWord;
 using detail::LoadWord;
+using detail::StoreWord;
 
 __extension__ typedef unsigned __int128 Wide;
 
@@ -40,8 +41,8 @@ uint32_t FoldedTag(std::string_view key, char* into) {
         const uint64_t a = FoldWord(LoadWord(p + i, 8));
         const uint64_t b = FoldWord(LoadWord(p + i + 8, 8));
         if constexpr (kStore) {
-            std::memcpy(into + i, &a, 8);
-            std::memcpy(into + i + 8, &b, 8);
+            StoreWord(into + i, a, 8);
+            StoreWord(into + i + 8, b, 8);
         }
         h = Mum(a ^ kSeed1, b ^ h);
     }
@@ -50,8 +51,8 @@ uint32_t FoldedTag(std::string_view key, char* into) {
         const uint64_t a = FoldWord(LoadWord(p + i, rest));
         const uint64_t b = rest > 8 ? FoldWord(LoadWord(p + i + 8, rest - 8)) : 0;
         if constexpr (kStore) {
-            std::memcpy(into + i, &a, std::min<std::size_t>(rest, 8));
-            if (rest > 8) std::memcpy(into + i + 8, &b, rest - 8);
+            StoreWord(into + i, a, std::min<std::size_t>(rest, 8));
+            if (rest > 8) StoreWord(into + i + 8, b, rest - 8);
         }
         h = Mum(a ^ kSeed1, b ^ h);
     }
@@ -219,8 +220,48 @@ char* Collection::Room(std::size_t bytes) {
     return arena_.get() + arena_size_;
 }
 
+// Whether an item of that many bytes (and the key) fits the room in hand.
+inline bool Collection::HasRoom(std::size_t bytes, const std::string_view* key) const {
+    const std::size_t key_size = key ? key->size() : 0;
+    return bytes <= kMostBytes && key_size <= kMostBytes &&
+           bytes + key_size <= arena_capacity_ - arena_size_ && slots_.size() < slots_.capacity() &&
+           (!key || 2 * (keyed_ + 1) <= index_.size());
+}
+
+// Stores an item that fits the room in hand: nothing moves, and nothing fails but a duplicate
+// key, found before anything changes.
+inline void Collection::Place(std::string_view bytes, VarType type, bool boxed,
+                              const std::string_view* key) {
+    char* const end = arena_.get() + arena_size_;
+    uint32_t tag = 0;
+    std::size_t free_entry = 0;
+    if (key) {
+        // Folded straight into the room past the end; it counts only once the item is added.
+        tag = FoldedTag<true>(*key, end + bytes.size());
+        if (Find(*key, tag, &free_entry) != npos) throw Error(ErrorCode::KeyAlreadyExists);
+    }
+    if (!bytes.empty()) std::memcpy(end, bytes.data(), bytes.size());
+    Slot slot;
+    slot.at = arena_size_;
+    slot.size = static_cast<uint32_t>(bytes.size());
+    slot.key_size = key ? static_cast<uint32_t>(key->size()) : 0;
+    slot.type = static_cast<uint8_t>(type);
+    slot.keyed = key != nullptr;
+    slot.boxed = boxed;
+    slots_.push_back(slot);
+    arena_size_ += std::size_t{slot.size} + slot.key_size;
+    if (key) {
+        index_[free_entry] = {static_cast<uint32_t>(slots_.size()), tag};
+        ++keyed_;
+    }
+}
+
 void Collection::Append(std::string_view bytes, VarType type, const Variant* boxed,
                         const std::string_view* key) {
+    if (!boxed && HasRoom(bytes.size(), key)) {
+        Place(bytes, type, false, key);
+        return;
+    }
     // Everything that may fail comes first, so a failed Add leaves the collection as it was.
     if (key && key->size() > kMostBytes) throw Error(ErrorCode::Overflow);
     std::optional<Variant> held;
@@ -231,7 +272,6 @@ void Collection::Append(std::string_view bytes, VarType type, const Variant* box
         boxed_index = boxed_.size();
         bytes = RawBytes(boxed_index);
     }
-    const std::size_t key_size = key ? key->size() : 0;
     // The texts may be read from this collection itself: growing the arena moves them.
     const char* const old_arena = arena_.get();
     const auto in_arena = [&](std::string_view text) {
@@ -241,34 +281,13 @@ void Collection::Append(std::string_view bytes, VarType type, const Variant* box
     const bool bytes_inside = in_arena(bytes);
     std::string_view key_text = key ? *key : std::string_view();
     const bool key_inside = key && in_arena(key_text);
-    const std::size_t needed = bytes.size() + key_size;
-    char* end = arena_capacity_ - arena_size_ >= needed ? arena_.get() + arena_size_ : Room(needed);
+    Room(bytes.size() + key_text.size());
     if (bytes_inside) bytes = {arena_.get() + (bytes.data() - old_arena), bytes.size()};
     if (key_inside) key_text = {arena_.get() + (key_text.data() - old_arena), key_text.size()};
     RoomForOne(slots_);
-    uint32_t tag = 0;
-    std::size_t free_entry = 0;
-    if (key) {
-        if (2 * (keyed_ + 1) > index_.size()) GrowIndex(keyed_ + 1);
-        // Folded straight into the room past the end; it counts only once the item is added.
-        tag = FoldedTag<true>(key_text, end + bytes.size());
-        if (Find(key_text, tag, &free_entry) != npos) throw Error(ErrorCode::KeyAlreadyExists);
-    }
-    if (!bytes.empty()) std::memcpy(end, bytes.data(), bytes.size());
-    Slot slot;
-    slot.at = arena_size_;
-    slot.size = static_cast<uint32_t>(bytes.size());
-    slot.key_size = static_cast<uint32_t>(key_size);
-    slot.type = static_cast<uint8_t>(type);
-    slot.keyed = key != nullptr;
-    slot.boxed = boxed != nullptr;
-    if (held) boxed_.push_back(std::move(*held));
-    slots_.push_back(slot);
-    arena_size_ += bytes.size() + key_size;
-    if (key) {
-        index_[free_entry] = {static_cast<uint32_t>(slots_.size()), tag};
-        ++keyed_;
-    }
+    if (key && 2 * (keyed_ + 1) > index_.size()) GrowIndex(keyed_ + 1);
+    Place(bytes, type, boxed != nullptr, key ? &key_text : nullptr);
+    if (held) boxed_.push_back(std::move(*held));  // room reserved: cannot fail
 }
 
 namespace {
@@ -325,33 +344,25 @@ void Collection::Add(const Variant& item, const Variant& key) {
 }
 
 void Collection::AddText(std::string_view text) {
-    // With room in hand nothing can fail or move: the text goes straight to the arena's end.
-    if (text.size() <= arena_capacity_ - arena_size_ && text.size() <= kMostBytes &&
-        slots_.size() < slots_.capacity()) {
-        if (!text.empty()) std::memcpy(arena_.get() + arena_size_, text.data(), text.size());
-        Slot slot;
-        slot.at = arena_size_;
-        slot.size = static_cast<uint32_t>(text.size());
-        slot.type = static_cast<uint8_t>(VarType::Text);
-        slots_.push_back(slot);
-        arena_size_ += text.size();
-        return;
-    }
-    if (text.size() > kMostBytes) {
+    if (HasRoom(text.size(), nullptr)) {
+        Place(text, VarType::Text, false, nullptr);
+    } else if (text.size() > kMostBytes) {
         const Variant long_text(text);
         Append({}, VarType::Text, &long_text, nullptr);
-        return;
+    } else {
+        Append(text, VarType::Text, nullptr, nullptr);
     }
-    Append(text, VarType::Text, nullptr, nullptr);
 }
 
 void Collection::AddText(std::string_view text, std::string_view key) {
-    if (text.size() > kMostBytes) {
+    if (HasRoom(text.size(), &key)) {
+        Place(text, VarType::Text, false, &key);
+    } else if (text.size() > kMostBytes) {
         const Variant long_text(text);
         Append({}, VarType::Text, &long_text, &key);
-        return;
+    } else {
+        Append(text, VarType::Text, nullptr, &key);
     }
-    Append(text, VarType::Text, nullptr, &key);
 }
 
 void Collection::Reserve(std::size_t count) {

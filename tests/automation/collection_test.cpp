@@ -66,6 +66,27 @@ TEST(CollectionKeys, FoldingTouchesOnlyTheLatinCapitals) {
     }
 }
 
+// Keys of every length up to two words and a half: one differing in any single character is
+// another key, one differing only in letter case is the same.
+TEST(CollectionKeys, EveryCharacterOfShortAndLongKeysCounts) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+        std::string key;
+        for (std::size_t i = 0; i < length; ++i) key += static_cast<char>('a' + i);
+        Collection c;
+        c.AddText("item", key);
+        for (std::size_t i = 0; i < length; ++i) {
+            std::string other = key;
+            other[i] = '#';
+            EXPECT_FALSE(c.Contains(other)) << other;
+            other[i] = static_cast<char>(key[i] - 'a' + 'A');
+            EXPECT_TRUE(c.Contains(other)) << other;
+            EXPECT_NO_THROW(c.AddText("other", std::string(key).replace(i, 1, "#")));
+        }
+        EXPECT_EQ(c.Count(), static_cast<int32_t>(length) + 1);
+        EXPECT_EQ(c.KeyAt(1), key);
+    }
+}
+
 // Unkeyed items before, between and after keyed ones; removing shifts the later keys down.
 TEST(CollectionKeys, RemoveKeepsTheKeysOfTheLaterItems) {
     Collection c;

@@ -94,6 +94,8 @@ class AUTOMATION_API Collection : public Object {
     // that may fail comes first.
     void Append(std::string_view bytes, VarType type, const Variant* boxed,
                 const std::string_view* key);
+    bool HasRoom(std::size_t bytes, const std::string_view* key) const;
+    void Place(std::string_view bytes, VarType type, bool boxed, const std::string_view* key);
     char* Room(std::size_t bytes);  // the arena's end, with room for that many bytes
     void GrowIndex(std::size_t keys);
     void Reindex(std::size_t entries);
