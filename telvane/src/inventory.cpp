@@ -87,14 +87,17 @@ class InventoryOps::InstanceListing {
 };
 
 std::string InventoryOps::AllInstanceNames(std::string& serr, const CollectionRef& c) {
-    const InstanceListing names(*this, serr);
-    std::string listing(names.Names());
-    if (!c || listing.empty()) return listing;
+    const InstanceListing listed(*this, serr);
+    const std::string_view names = listed.Names();
+    std::string listing(names);
+    if (!c || names.empty()) return listing;
     CatchInto(serr, [&] {
-        // Room for every piece at once: they hold no more characters than the listing.
-        c->Reserve(static_cast<std::size_t>(c->Count()) + text::CountOf(listing, ' ') + 1);
-        c->ReserveText(listing.size());
-        Pieces pieces(listing, ' ');
+        // Room for every piece at once: they hold no more characters than the listing. The
+        // pieces are read from the reply, not from the copy just made: a long copy may be
+        // written past the cache.
+        c->Reserve(static_cast<std::size_t>(c->Count()) + text::CountOf(names, ' ') + 1);
+        c->ReserveText(names.size());
+        Pieces pieces(names, ' ');
         for (std::string_view piece; pieces.Next(piece);) {
             c->AddText(text::TrimTrailingWhite(piece));
         }
