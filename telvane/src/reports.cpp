@@ -1,5 +1,7 @@
 #include "telvane/reports.h"
 
+#include <algorithm>
+
 #include "command_text.h"
 #include "reply_text.h"
 #include "telvane/connect.h"
@@ -14,6 +16,8 @@ using text::Field;
 namespace {
 
 constexpr double kFeetPerKilometre = 3280.839895;
+// The most characters a report reserves before it is read.
+constexpr std::size_t kMostReserved = std::size_t{64} << 20;
 
 // The report command without a time span: the report name between double quotes.
 std::string ReportCommand(const std::string& objpath, const std::string& reportname) {
@@ -109,10 +113,12 @@ ReportOps::CollectionRef ReportOps::GetReport(const std::string& objpath,
             const std::string_view line = reply.Line(i, scratch);
             if (i == first) {
                 // Room for the whole report at once, judged by its first line with a quarter
-                // to spare: a long report is not regrown (and copied) step by step.
+                // to spare: a long report is not regrown (and copied) step by step. A long
+                // first line reserves no more than kMostReserved; the rest grows as needed.
                 const auto lines = static_cast<std::size_t>(last - first + 1);
                 result->Reserve(lines);
-                result->ReserveText(lines * (line.size() + 3) / 4 * 5);
+                result->ReserveText(std::min(kMostReserved / lines, (line.size() + 3) / 4 * 5) *
+                                    lines);
             }
             result->AddText(line);
         }
