@@ -72,10 +72,18 @@ auto Caught(F call) {
     }
 }
 
-// Every item of a collection, read by position (texts, numbers or dates).
+// Every item of a collection, read by position (texts, numbers or dates), with its key; a text
+// read in place must be the text the item gives.
 inline void ReadAll(const std::shared_ptr<automation::Collection>& c) {
     if (!c) std::abort();
-    for (int32_t i = 1; i <= c->Count(); ++i) c->Item(std::size_t(i)).ToText();
+    for (int32_t i = 1; i <= c->Count(); ++i) {
+        const automation::Variant item = c->Item(std::size_t(i));
+        const std::string text = item.ToText();
+        if (item.Type() == automation::VarType::Text && c->TextAt(std::size_t(i)) != text) {
+            std::abort();
+        }
+        if (const auto key = c->KeyAt(std::size_t(i)); key && !c->Contains(*key)) std::abort();
+    }
 }
 
 }  // namespace fuzz

@@ -31,6 +31,7 @@ PAIRED_BY_TABLE = {
     "Operation/GetObjectPathSatellite_last": "Raw/Listing",
     "Operation/AllSensors": "Raw/Listing",
     "Operation/AllInstanceNames_collection": "Raw/Listing",
+    "Operation/AllInstanceNames_read": "Raw/Listing",
     "Call/Report": "Raw/Report",
     "RawLateBound/Report": "Raw/Report",
     "Operation/GetReport": "Raw/Report",

@@ -1,8 +1,10 @@
 #include "automation/collection.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
 
 #include "fold.h"
 
@@ -12,24 +14,58 @@ namespace {
 
 using detail::FoldWord;
 using detail::LoadWord;
+using detail::StoreWord;
 
-uint64_t Mix(uint64_t h) {
-    h *= 0x9E3779B97F4A7C15ULL;
-    return h ^ (h >> 29);
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr uint64_t kSeed0 = 0xA0761D6478BD642FULL;
+constexpr uint64_t kSeed1 = 0xE7037ED1A0B428DBULL;
+constexpr uint64_t kSeed2 = 0x8EBC6AF09C88C6E3ULL;
+constexpr std::size_t kMostBytes = std::numeric_limits<uint32_t>::max();
+
+// Two words mixed into one: the halves of their 128-bit product.
+uint64_t Mum(uint64_t a, uint64_t b) {
+    const Wide product = static_cast<Wide>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
-// The hash of a key as folded, read from the key as given: folded and unfolded keys agree.
-uint64_t FoldedHash(std::string_view key) {
+// 32 bits of the hash of a key as folded, read from the key as given, so folded and unfolded
+// keys agree. Sixteen characters a step. With kStore the folded key is written to into.
+template <bool kStore>
+uint32_t FoldedTag(std::string_view key, char* into) {
+    const char* p = key.data();
     const std::size_t size = key.size();
-    uint64_t h = Mix(size + 1);
+    uint64_t h = kSeed0 ^ size;
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) h = Mix(h ^ FoldWord(LoadWord(key.data() + i, 8)));
-    if (i < size) h = Mix(h ^ FoldWord(LoadWord(key.data() + i, size - i)));
-    return Mix(h ^ (h >> 32));
+    for (; i + 16 <= size; i += 16) {
+        const uint64_t a = FoldWord(LoadWord(p + i, 8));
+        const uint64_t b = FoldWord(LoadWord(p + i + 8, 8));
+        if constexpr (kStore) {
+            StoreWord(into + i, a, 8);
+            StoreWord(into + i + 8, b, 8);
+        }
+        h = Mum(a ^ kSeed1, b ^ h);
+    }
+    if (i < size) {
+        const std::size_t rest = size - i;
+        const uint64_t a = FoldWord(LoadWord(p + i, rest));
+        const uint64_t b = rest > 8 ? FoldWord(LoadWord(p + i + 8, rest - 8)) : 0;
+        if constexpr (kStore) {
+            StoreWord(into + i, a, std::min<std::size_t>(rest, 8));
+            if (rest > 8) StoreWord(into + i + 8, b, rest - 8);
+        }
+        h = Mum(a ^ kSeed1, b ^ h);
+    }
+    h = Mum(h ^ kSeed2, size ^ kSeed0);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+uint32_t FoldedTag(std::string_view key) {
+    return FoldedTag<false>(key, nullptr);
 }
 
 // Whether a folded key equals a key as given, without regard to letter case.
-bool EqualsFolded(const std::string& folded, std::string_view key) {
+bool EqualsFolded(std::string_view folded, std::string_view key) {
     const std::size_t size = key.size();
     if (folded.size() != size) return false;
     std::size_t i = 0;
@@ -46,107 +82,345 @@ void RoomForOne(V& v) {
     if (v.size() == v.capacity()) v.reserve(v.capacity() < 8 ? 8 : 2 * v.capacity());
 }
 
+template <class T>
+std::string_view RawBytes(const T& value) {
+    return {reinterpret_cast<const char*>(&value), sizeof value};
+}
+
+template <class T>
+T FromBytes(std::string_view bytes) {
+    T value{};
+    std::memcpy(&value, bytes.data(), std::min(sizeof value, bytes.size()));
+    return value;
+}
+
 }  // namespace
 
-std::size_t Collection::Find(std::string_view key, uint64_t hash) const {
-    if (keyed_ == 0) return npos;
+Collection::Collection() = default;
+Collection::~Collection() = default;
+
+const Collection::Slot& Collection::SlotAt(std::size_t position) const {
+    if (position < 1 || position > slots_.size()) throw Error(ErrorCode::SubscriptOutOfRange);
+    return slots_[position - 1];
+}
+
+std::string_view Collection::Bytes(const Slot& slot) const {
+    return {arena_.get() + slot.at, slot.size};
+}
+
+std::string_view Collection::Key(const Slot& slot) const {
+    return {arena_.get() + slot.at + slot.size, slot.key_size};
+}
+
+std::size_t Collection::BoxedIndex(const Slot& slot) const {
+    return static_cast<std::size_t>(FromBytes<uint64_t>(Bytes(slot)));
+}
+
+Variant Collection::Read(const Slot& slot) const {
+    if (slot.boxed) return boxed_[BoxedIndex(slot)];
+    const std::string_view bytes = Bytes(slot);
+    switch (static_cast<VarType>(slot.type)) {
+        case VarType::Text:
+            return Variant(bytes);
+        case VarType::Null:
+            return Variant::Null();
+        case VarType::Missing:
+            return Variant::Missing();
+        case VarType::Int16:
+            return Variant(FromBytes<int16_t>(bytes));
+        case VarType::Int32:
+            return Variant(FromBytes<int32_t>(bytes));
+        case VarType::Single:
+            return Variant(FromBytes<float>(bytes));
+        case VarType::Double:
+            return Variant(FromBytes<double>(bytes));
+        case VarType::Bool:
+            return Variant(BoolValue{FromBytes<int16_t>(bytes)});
+        case VarType::Date:
+            return Variant(Date{FromBytes<double>(bytes)});
+        default:
+            return Variant();
+    }
+}
+
+std::size_t Collection::Find(std::string_view key, uint32_t tag, std::size_t* free_entry) const {
+    if (index_.empty()) return npos;
     const std::size_t mask = index_.size() - 1;
-    const auto tag = static_cast<uint32_t>(hash);
-    for (std::size_t e = static_cast<std::size_t>(hash >> 32) & mask;; e = (e + 1) & mask) {
+    for (std::size_t e = tag & mask;; e = (e + 1) & mask) {
         const Entry& entry = index_[e];
-        if (entry.position == 0) return npos;
+        if (entry.position == 0) {
+            if (free_entry) *free_entry = e;
+            return npos;
+        }
         const std::size_t position = entry.position - 1;
-        if (entry.tag == tag && EqualsFolded(keys_[position].folded, key)) return position;
+        if (entry.tag == tag && EqualsFolded(Key(slots_[position]), key)) return position;
     }
 }
 
 std::size_t Collection::Find(std::string_view key) const {
-    return Find(key, FoldedHash(key));
+    return keyed_ == 0 ? npos : Find(key, FoldedTag(key), nullptr);
 }
 
-void Collection::Index(uint64_t hash, std::size_t position) {
+void Collection::Index(uint32_t tag, std::size_t position) {
     const std::size_t mask = index_.size() - 1;
-    std::size_t e = static_cast<std::size_t>(hash >> 32) & mask;
+    std::size_t e = tag & mask;
     while (index_[e].position != 0) e = (e + 1) & mask;
-    index_[e] = {static_cast<uint32_t>(position + 1), static_cast<uint32_t>(hash)};
+    index_[e] = {static_cast<uint32_t>(position + 1), tag};
 }
 
-// A fresh index of the given size (a power of two) holding every keyed position.
+// A fresh index of the given size (a power of two) holding the same entries: an entry's
+// place follows from its tag alone, so no key is read again.
 void Collection::Reindex(std::size_t entries) {
-    std::vector<Entry> fresh(entries);
-    index_.swap(fresh);
-    for (std::size_t p = 0; p < keys_.size(); ++p) {
-        if (keys_[p].keyed) Index(keys_[p].hash, p);
+    std::vector<Entry> old(entries);
+    index_.swap(old);
+    for (const Entry& entry : old) {
+        if (entry.position != 0) Index(entry.tag, entry.position - 1);
     }
 }
 
-const Variant& Collection::Item(std::size_t position) const {
-    if (position < 1 || position > items_.size()) throw Error(ErrorCode::SubscriptOutOfRange);
-    return items_[position - 1];
+// Room in the index for the given number of keys. The first key sizes the index for the
+// room reserved, so a reserved collection is indexed once.
+void Collection::GrowIndex(std::size_t keys) {
+    if (2 * keys <= index_.size()) return;
+    const std::size_t wanted = index_.empty() ? std::max(keys, slots_.capacity()) : keys;
+    std::size_t entries = index_.empty() ? 16 : 2 * index_.size();
+    while (2 * wanted > entries) entries *= 2;
+    Reindex(entries);
 }
 
-const Variant& Collection::Item(std::string_view key) const {
+// Takes the entry of a keyed position out of the index, moving the entries after it back
+// so that every probe still reaches its key.
+void Collection::Unindex(std::size_t position) {
+    const std::size_t mask = index_.size() - 1;
+    std::size_t hole = FoldedTag(Key(slots_[position])) & mask;
+    while (index_[hole].position != position + 1) hole = (hole + 1) & mask;
+    for (std::size_t e = (hole + 1) & mask; index_[e].position != 0; e = (e + 1) & mask) {
+        const std::size_t home = index_[e].tag & mask;
+        // The entry stays when its home lies after the hole, up to where it is.
+        const bool stays = hole <= e ? (hole < home && home <= e) : (hole < home || home <= e);
+        if (stays) continue;
+        index_[hole] = index_[e];
+        hole = e;
+    }
+    index_[hole] = {};
+}
+
+char* Collection::Room(std::size_t bytes) {
+    if (arena_capacity_ - arena_size_ < bytes) {
+        if (bytes > std::numeric_limits<std::size_t>::max() / 2 - arena_size_) {
+            throw std::bad_alloc();
+        }
+        const std::size_t capacity =
+            std::max({arena_size_ + bytes, 2 * arena_capacity_, std::size_t{256}});
+        auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+        if (arena_size_ > 0) std::memcpy(grown.get(), arena_.get(), arena_size_);
+        arena_ = std::move(grown);
+        arena_capacity_ = capacity;
+    }
+    return arena_.get() + arena_size_;
+}
+
+// Whether an item of that many bytes (and the key) fits the room in hand.
+inline bool Collection::HasRoom(std::size_t bytes, const std::string_view* key) const {
+    const std::size_t key_size = key ? key->size() : 0;
+    return bytes <= kMostBytes && key_size <= kMostBytes &&
+           bytes + key_size <= arena_capacity_ - arena_size_ && slots_.size() < slots_.capacity() &&
+           (!key || 2 * (keyed_ + 1) <= index_.size());
+}
+
+// Stores an item that fits the room in hand: nothing moves, and nothing fails but a duplicate
+// key, found before anything changes.
+inline void Collection::Place(std::string_view bytes, VarType type, bool boxed,
+                              const std::string_view* key) {
+    char* const end = arena_.get() + arena_size_;
+    uint32_t tag = 0;
+    std::size_t free_entry = 0;
+    if (key) {
+        // Folded straight into the room past the end; it counts only once the item is added.
+        tag = FoldedTag<true>(*key, end + bytes.size());
+        if (Find(*key, tag, &free_entry) != npos) throw Error(ErrorCode::KeyAlreadyExists);
+    }
+    if (!bytes.empty()) std::memcpy(end, bytes.data(), bytes.size());
+    Slot slot;
+    slot.at = arena_size_;
+    slot.size = static_cast<uint32_t>(bytes.size());
+    slot.key_size = key ? static_cast<uint32_t>(key->size()) : 0;
+    slot.type = static_cast<uint8_t>(type);
+    slot.keyed = key != nullptr;
+    slot.boxed = boxed;
+    slots_.push_back(slot);
+    arena_size_ += std::size_t{slot.size} + slot.key_size;
+    if (key) {
+        index_[free_entry] = {static_cast<uint32_t>(slots_.size()), tag};
+        ++keyed_;
+    }
+}
+
+void Collection::Append(std::string_view bytes, VarType type, const Variant* boxed,
+                        const std::string_view* key) {
+    if (!boxed && HasRoom(bytes.size(), key)) {
+        Place(bytes, type, false, key);
+        return;
+    }
+    // Everything that may fail comes first, so a failed Add leaves the collection as it was.
+    if (key && key->size() > kMostBytes) throw Error(ErrorCode::Overflow);
+    std::optional<Variant> held;
+    uint64_t boxed_index = 0;
+    if (boxed) {
+        RoomForOne(boxed_);
+        held = *boxed;
+        boxed_index = boxed_.size();
+        bytes = RawBytes(boxed_index);
+    }
+    // The texts may be read from this collection itself: growing the arena moves them.
+    const char* const old_arena = arena_.get();
+    const auto in_arena = [&](std::string_view text) {
+        return std::greater_equal<const char*>()(text.data(), old_arena) &&
+               std::less<const char*>()(text.data(), old_arena + arena_size_);
+    };
+    const bool bytes_inside = in_arena(bytes);
+    std::string_view key_text = key ? *key : std::string_view();
+    const bool key_inside = key && in_arena(key_text);
+    Room(bytes.size() + key_text.size());
+    if (bytes_inside) bytes = {arena_.get() + (bytes.data() - old_arena), bytes.size()};
+    if (key_inside) key_text = {arena_.get() + (key_text.data() - old_arena), key_text.size()};
+    RoomForOne(slots_);
+    if (key && 2 * (keyed_ + 1) > index_.size()) GrowIndex(keyed_ + 1);
+    Place(bytes, type, boxed != nullptr, key ? &key_text : nullptr);
+    if (held) boxed_.push_back(std::move(*held));  // room reserved: cannot fail
+}
+
+namespace {
+
+// What an item stores: its bytes, or (boxed) the variant itself.
+struct Stored {
+    std::string_view bytes;
+    bool boxed = false;
+};
+
+Stored Store(const Variant& item) {
+    switch (item.Type()) {
+        case VarType::Text: {
+            const std::string& text = *item.Get<std::string>();
+            if (text.size() > kMostBytes) return {{}, true};
+            return {text};
+        }
+        case VarType::Int16:
+            return {RawBytes(*item.Get<int16_t>())};
+        case VarType::Int32:
+            return {RawBytes(*item.Get<int32_t>())};
+        case VarType::Single:
+            return {RawBytes(*item.Get<float>())};
+        case VarType::Double:
+            return {RawBytes(*item.Get<double>())};
+        case VarType::Bool:
+            return {RawBytes(item.Get<BoolValue>()->bits)};
+        case VarType::Date:
+            return {RawBytes(item.Get<Date>()->serial)};
+        case VarType::Empty:
+        case VarType::Null:
+        case VarType::Missing:
+            return {};
+        default:  // objects and tables of texts
+            return {{}, true};
+    }
+}
+
+}  // namespace
+
+void Collection::Add(const Variant& item, std::string_view key) {
+    const Stored stored = Store(item);
+    Append(stored.bytes, item.Type(), stored.boxed ? &item : nullptr, &key);
+}
+
+void Collection::Add(const Variant& item, const Variant& key) {
+    if (!key.IsEmpty() && !key.IsMissing()) {
+        if (key.Type() != VarType::Text) throw Error(ErrorCode::TypeMismatch);
+        Add(item, std::string_view(*key.Get<std::string>()));
+        return;
+    }
+    const Stored stored = Store(item);
+    Append(stored.bytes, item.Type(), stored.boxed ? &item : nullptr, nullptr);
+}
+
+void Collection::AddText(std::string_view text) {
+    if (HasRoom(text.size(), nullptr)) {
+        Place(text, VarType::Text, false, nullptr);
+    } else if (text.size() > kMostBytes) {
+        const Variant long_text(text);
+        Append({}, VarType::Text, &long_text, nullptr);
+    } else {
+        Append(text, VarType::Text, nullptr, nullptr);
+    }
+}
+
+void Collection::AddText(std::string_view text, std::string_view key) {
+    if (HasRoom(text.size(), &key)) {
+        Place(text, VarType::Text, false, &key);
+    } else if (text.size() > kMostBytes) {
+        const Variant long_text(text);
+        Append({}, VarType::Text, &long_text, &key);
+    } else {
+        Append(text, VarType::Text, nullptr, &key);
+    }
+}
+
+void Collection::Reserve(std::size_t count) {
+    slots_.reserve(count);
+}
+
+void Collection::ReserveText(std::size_t characters) {
+    Room(characters);
+}
+
+Variant Collection::Item(std::size_t position) const {
+    return Read(SlotAt(position));
+}
+
+Variant Collection::Item(std::string_view key) const {
     const std::size_t position = Find(key);
     if (position == npos) throw Error(ErrorCode::InvalidProcedureCall);
-    return items_[position];
+    return Read(slots_[position]);
 }
 
-const Variant& Collection::Item(const Variant& index) const {
+Variant Collection::Item(const Variant& index) const {
     if (index.Type() == VarType::Text) return Item(std::string_view(*index.Get<std::string>()));
     if (!index.IsNumeric()) throw Error(ErrorCode::TypeMismatch);
     double position = index.ToDouble();
-    if (!(position >= 0.5 && position < static_cast<double>(items_.size()) + 0.5)) {
+    if (!(position >= 0.5 && position < static_cast<double>(slots_.size()) + 0.5)) {
         throw Error(ErrorCode::SubscriptOutOfRange);
     }
     return Item(static_cast<std::size_t>(index.ToInt32()));
 }
 
-void Collection::Add(Variant item, std::string_view key) {
-    const uint64_t hash = FoldedHash(key);
-    if (Find(key, hash) != npos) throw Error(ErrorCode::KeyAlreadyExists);
-    // Everything that may fail comes first, so a failed Add leaves the collection as it was.
-    Key entry{FoldCase(key), hash, true};
-    if (2 * (keyed_ + 1) > index_.size()) {
-        // The first key sizes the index for the room reserved, so a reserved collection is
-        // indexed once.
-        const std::size_t wanted =
-            index_.empty() ? std::max(keyed_ + 1, items_.capacity()) : keyed_ + 1;
-        std::size_t entries = index_.empty() ? 16 : 2 * index_.size();
-        while (2 * wanted > entries) entries *= 2;
-        Reindex(entries);
-    }
-    RoomForOne(items_);
-    if (keys_.capacity() < items_.size() + 1) keys_.reserve(items_.capacity());
-    keys_.resize(items_.size());  // the unkeyed items before this one
-    const std::size_t position = items_.size();
-    items_.push_back(std::move(item));
-    keys_.push_back(std::move(entry));
-    Index(hash, position);
-    ++keyed_;
+std::string_view Collection::TextAt(std::size_t position) const {
+    const Slot& slot = SlotAt(position);
+    if (static_cast<VarType>(slot.type) != VarType::Text) throw Error(ErrorCode::TypeMismatch);
+    if (slot.boxed) return *boxed_[BoxedIndex(slot)].Get<std::string>();
+    return Bytes(slot);
 }
 
-void Collection::Add(Variant item, const Variant& key) {
-    if (!key.IsEmpty() && !key.IsMissing()) {
-        if (key.Type() != VarType::Text) throw Error(ErrorCode::TypeMismatch);
-        Add(std::move(item), std::string_view(*key.Get<std::string>()));
-        return;
-    }
-    items_.push_back(std::move(item));
-}
-
-void Collection::Reserve(std::size_t count) {
-    items_.reserve(count);
-    if (keyed_ > 0) keys_.reserve(count);
+std::optional<std::string_view> Collection::KeyAt(std::size_t position) const {
+    const Slot& slot = SlotAt(position);
+    if (!slot.keyed) return std::nullopt;
+    return Key(slot);
 }
 
 bool Collection::Contains(std::string_view key) const {
     return Find(key) != npos;
 }
 
-const std::string* Collection::KeyAt(std::size_t position) const {
-    if (position < 1 || position > items_.size()) throw Error(ErrorCode::SubscriptOutOfRange);
-    if (position > keys_.size() || !keys_[position - 1].keyed) return nullptr;
-    return &keys_[position - 1].folded;
+// Moves the live bytes down over those of removed items, keeping their order.
+void Collection::Compact() {
+    std::size_t to = 0;
+    for (Slot& slot : slots_) {
+        const std::size_t size = std::size_t{slot.size} + slot.key_size;
+        if (slot.at != to) std::memmove(arena_.get() + to, arena_.get() + slot.at, size);
+        slot.at = to;
+        to += size;
+    }
+    arena_size_ = to;
+    dead_ = 0;
 }
 
 void Collection::Remove(const Variant& index) {
@@ -156,18 +430,37 @@ void Collection::Remove(const Variant& index) {
         if (position == npos) throw Error(ErrorCode::InvalidProcedureCall);
     } else {
         double p = index.ToDouble();
-        if (!(p >= 0.5 && p < static_cast<double>(items_.size()) + 0.5)) {
+        if (!(p >= 0.5 && p < static_cast<double>(slots_.size()) + 0.5)) {
             throw Error(ErrorCode::SubscriptOutOfRange);
         }
         position = static_cast<std::size_t>(index.ToInt32()) - 1;
     }
-    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(position));
-    if (position < keys_.size()) {
-        if (keys_[position].keyed) --keyed_;
-        keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(position));
-        // The positions after it moved down by one.
-        Reindex(index_.size());
+    const Slot removed = slots_[position];
+    // A removed object is released once the collection is whole again.
+    Variant released;
+    if (removed.boxed) {
+        const std::size_t boxed_index = BoxedIndex(removed);
+        released = std::move(boxed_[boxed_index]);
+        boxed_.erase(boxed_.begin() + static_cast<std::ptrdiff_t>(boxed_index));
+        for (std::size_t p = position + 1; p < slots_.size(); ++p) {
+            if (!slots_[p].boxed) continue;
+            const uint64_t moved = BoxedIndex(slots_[p]) - 1;
+            std::memcpy(arena_.get() + slots_[p].at, &moved, sizeof moved);
+        }
     }
+    if (removed.keyed) {
+        Unindex(position);
+        --keyed_;
+    }
+    // The positions after it move down by one.
+    if (keyed_ > 0) {
+        for (Entry& entry : index_) {
+            if (entry.position > position + 1) --entry.position;
+        }
+    }
+    slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(position));
+    dead_ += std::size_t{removed.size} + removed.key_size;
+    if (dead_ >= 4096 && 2 * dead_ > arena_size_) Compact();
 }
 
 namespace {

@@ -139,6 +139,14 @@ std::shared_ptr<automation::Collection> AllInstanceNames(telvane::Connect& c, st
     c.AllInstanceNames(serr, names);
     return names;
 }
+// The same collection, every item then read back as text in place.
+std::size_t AllInstanceNamesRead(telvane::Connect& c, std::string& serr) {
+    const auto names = AllInstanceNames(c, serr);
+    std::size_t characters = 0;
+    const auto count = static_cast<std::size_t>(names->Count());
+    for (std::size_t i = 1; i <= count; ++i) characters += names->TextAt(i).size();
+    return characters;
+}
 std::shared_ptr<automation::Collection> GetReport(telvane::Connect& c, std::string& serr) {
     return c.GetReport("*/Satellite/Sat1", "LLA Position", true, serr);
 }
@@ -156,6 +164,8 @@ BENCHMARK_CAPTURE(Operation, GetObjectPathSatellite_last, &LastSatellite)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Operation, AllSensors, &AllSensors)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Operation, AllInstanceNames_collection, &AllInstanceNames)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Operation, AllInstanceNames_read, &AllInstanceNamesRead)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Raw, Report, kReportCommand)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Call, Report, kReportCommand)->Unit(benchmark::kMicrosecond);

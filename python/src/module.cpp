@@ -154,7 +154,7 @@ std::string TextFromPython(py::handle value) {
                        static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr())));
 }
 
-py::object TextToPython(const std::string& text) {
+py::object TextToPython(std::string_view text) {
     PyObject* s =
         PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
     if (!s) throw py::error_already_set();
@@ -790,7 +790,7 @@ PYBIND11_MODULE(_automationpy, m) {
             [](const automation::Collection& c) {
                 py::list keys;
                 for (std::size_t i = 1; i <= static_cast<std::size_t>(c.Count()); ++i) {
-                    if (const std::string* key = c.KeyAt(i)) keys.append(TextToPython(*key));
+                    if (const auto key = c.KeyAt(i)) keys.append(TextToPython(*key));
                 }
                 return keys;
             },

@@ -31,7 +31,8 @@ AccessOps::CollectionRef AccessOps::ReplyLinesReversed(const std::string& comman
         const Reply reply = Send(command);
         const int64_t count = reply.Count();
         if (count > 0) result->Reserve(static_cast<std::size_t>(count));
-        for (int64_t k = count - 1; k >= 0; --k) result->Add(Variant(reply.Line(k)));
+        std::string scratch;
+        for (int64_t k = count - 1; k >= 0; --k) result->AddText(reply.Line(k, scratch));
     });
     return result;
 }
@@ -78,7 +79,7 @@ AccessOps::CollectionRef AccessOps::Intervals(const std::string& command,
             const std::string_view numbered(
                 key, static_cast<std::size_t>(std::to_chars(key + 1, std::end(key), i).ptr - key));
             if (as_text) {
-                result->Add(Variant(item), numbered);
+                result->AddText(item, numbered);
             } else if (const auto plain = functions::TryPlainUTCGText(item)) {
                 result->Add(Variant(*plain), numbered);  // the common form, read in place
             } else {

@@ -15,6 +15,13 @@ int64_t Reply::Count() const {
 }
 
 std::string Reply::Line(int64_t i) const {
+    std::string scratch;
+    const std::string_view line = Line(i, scratch);
+    if (line.data() == scratch.data()) return scratch;
+    return std::string(line);
+}
+
+std::string_view Reply::Line(int64_t i, std::string& scratch) const {
     if (lines_) {
         // Lines are indexed by 32-bit integers; a wider index overflows as it would late-bound.
         if (i < INT32_MIN || i > INT32_MAX) {
@@ -22,8 +29,9 @@ std::string Reply::Line(int64_t i) const {
         }
         return lines_->LineAt(static_cast<int32_t>(i));
     }
-    return automation::GetProperty(result_set_, "", automation::Variant(static_cast<double>(i)))
-        .ToText();
+    scratch = automation::GetProperty(result_set_, "", automation::Variant(static_cast<double>(i)))
+                  .ToText();
+    return scratch;
 }
 
 ConnectCore::ConnectCore() : ReportWriter(std::make_shared<OrvexXML>()) {}
@@ -34,6 +42,8 @@ Reply ConnectCore::Send(const std::string& command) {
     return Reply(reply.ToObject());
 }
 
-Connect& ConnectCore::Self() { return dynamic_cast<Connect&>(*this); }
+Connect& ConnectCore::Self() {
+    return dynamic_cast<Connect&>(*this);
+}
 
 }  // namespace telvane

@@ -1,6 +1,7 @@
 #include "telvane/inventory.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "reply_text.h"
 #include "telvane/connect.h"
@@ -65,19 +66,40 @@ struct InventoryOps::Listing {
     const char* error_key;
 };
 
+// The instance listing (element 0 of the reply, blanks trimmed), read in place; a failure is
+// written into serr.
+class InventoryOps::InstanceListing {
+  public:
+    InstanceListing(InventoryOps& ops, std::string& serr) {
+        CatchInto(serr, [&] {
+            reply_.emplace(ops.Send("AllInstanceNames /"));
+            names_ = text::TrimBlanks(reply_->Line(0, scratch_));
+        });
+    }
+    InstanceListing(const InstanceListing&) = delete;
+    InstanceListing& operator=(const InstanceListing&) = delete;
+    std::string_view Names() const { return names_; }
+
+  private:
+    std::optional<Reply> reply_;
+    std::string scratch_;  // the line, when the reply cannot hand it over
+    std::string_view names_;
+};
+
 std::string InventoryOps::AllInstanceNames(std::string& serr, const CollectionRef& c) {
-    std::string listing;
+    const InstanceListing listed(*this, serr);
+    const std::string_view names = listed.Names();
+    std::string listing(names);
+    if (!c || names.empty()) return listing;
     CatchInto(serr, [&] {
-        listing = Send("AllInstanceNames /").Line(0);
-        const std::string_view trimmed = text::TrimBlanks(listing);
-        listing.erase(static_cast<std::size_t>(trimmed.data() + trimmed.size() - listing.data()));
-        listing.erase(0, static_cast<std::size_t>(trimmed.data() - listing.data()));
-        if (!c || listing.empty()) return;
-        const auto blanks = std::count(listing.begin(), listing.end(), ' ');
-        c->Reserve(static_cast<std::size_t>(c->Count()) + static_cast<std::size_t>(blanks) + 1);
-        Pieces pieces(listing, ' ');
+        // Room for every piece at once: they hold no more characters than the listing. The
+        // pieces are read from the reply, not from the copy just made: a long copy may be
+        // written past the cache.
+        c->Reserve(static_cast<std::size_t>(c->Count()) + text::CountOf(names, ' ') + 1);
+        c->ReserveText(names.size());
+        Pieces pieces(names, ' ');
         for (std::string_view piece; pieces.Next(piece);) {
-            c->Add(Variant(std::string(text::TrimTrailingWhite(piece))));
+            c->AddText(text::TrimTrailingWhite(piece));
         }
     });
     return listing;
@@ -85,7 +107,7 @@ std::string InventoryOps::AllInstanceNames(std::string& serr, const CollectionRe
 
 std::string InventoryOps::FindPath(const Lookup& lookup, std::string_view name,
                                    std::string_view parent, std::string& serr) {
-    const std::string listing = Self().AllInstanceNames(serr);
+    const InstanceListing listing(*this, serr);
     if (!serr.empty()) return {};
     // The rules on the name alone reject every piece at once; a tail that must have no "/"
     // equals the name, so that rule is one on the name too.
@@ -103,7 +125,7 @@ std::string InventoryOps::FindPath(const Lookup& lookup, std::string_view name,
     const std::string word = automation::FoldCase(lookup.class_word);
     const std::string wanted = word + automation::FoldCase(name);
     const std::string folded_parent = automation::FoldCase(parent);
-    const std::string_view listed = listing;
+    const std::string_view listed = listing.Names();
     std::size_t from = 0;  // the start of a piece not yet searched
     for (std::size_t hit; (hit = text::FindNoCase(listed, wanted, from)) != npos;) {
         const std::size_t start = text::PieceStart(listed, from, hit);
@@ -161,13 +183,20 @@ std::string InventoryOps::GetObjectPathTarget(const std::string& TargetName, std
 InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std::string_view parent,
                                                     std::string& serr) {
     auto result = std::make_shared<Collection>();
-    const std::string names = Self().AllInstanceNames(serr);
+    const InstanceListing listed(*this, serr);
+    const std::string_view names = listed.Names();
     if (!serr.empty()) {
-        if (listing.error_item) result->Add(Variant(listing.error_item), listing.error_key);
+        if (listing.error_item) result->AddText(listing.error_item, listing.error_key);
         return result;
     }
     CatchInto(serr, [&] {
         const std::string folded_parent = automation::FoldCase(parent);
+        // The entries are gathered first, so that the collection is sized for them once.
+        struct Entry {
+            std::string_view item, key;
+        };
+        std::vector<Entry> entries;
+        std::size_t characters = 0;
         text::ClassWordPieces pieces(names, listing.class_word);
         std::string_view piece;
         for (std::size_t at; pieces.Next(piece, at);) {
@@ -178,8 +207,12 @@ InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std:
             std::string_view tail = piece.substr(at + listing.class_word.size());
             if (tail.find('/') != npos) continue;
             if (listing.trim_item) tail = text::TrimTrailingWhite(tail);
-            result->Add(Variant(tail), piece);
+            entries.push_back({tail, piece});
+            characters += tail.size() + piece.size();
         }
+        result->Reserve(entries.size());
+        result->ReserveText(characters);
+        for (const Entry& entry : entries) result->AddText(entry.item, entry.key);
     });
     return result;
 }
@@ -222,12 +255,13 @@ InventoryOps::CollectionRef InventoryOps::AllTargets(std::string& serr) {
 InventoryOps::CollectionRef InventoryOps::ShowNames(ObjectType ObjType, std::string& serr) {
     auto result = std::make_shared<Collection>();
     CatchInto(serr, [&] {
-        const std::string names = Send(ShowNamesCommand(ShowNamesClass(ObjType, false))).Line(0);
-        Pieces pieces(names, ' ');
+        const Reply reply = Send(ShowNamesCommand(ShowNamesClass(ObjType, false)));
+        std::string scratch;
+        Pieces pieces(reply.Line(0, scratch), ' ');
         for (std::string_view piece; pieces.Next(piece);) {
             if (piece.empty()) continue;
             const std::string_view name = Cleaned(piece);
-            result->Add(Variant(std::string(name)), name);
+            result->AddText(name, name);
         }
     });
     return result;

@@ -45,6 +45,40 @@ class Pieces {
     bool done_;
 };
 
+// How many times a character occurs in a text, sixteen characters a step where the machine
+// allows (a plain count of characters is widened to 64 bits character by character).
+inline std::size_t CountOf(std::string_view text, char c) {
+    const char* t = text.data();
+    const std::size_t n = text.size();
+    std::size_t count = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    const auto matches = [&](std::size_t at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at)), wanted);
+    };
+    while (i + 64 <= n) {
+        // Byte counters, four sets of them so the steps overlap, summed before any of them
+        // can overflow.
+        __m128i counters[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                               _mm_setzero_si128()};
+        const std::size_t block_end = i + 255 * 64;
+        for (; i + 64 <= n && i < block_end; i += 64) {
+            for (std::size_t k = 0; k < 4; ++k) {
+                counters[k] = _mm_sub_epi8(counters[k], matches(i + 16 * k));
+            }
+        }
+        for (const __m128i& counter : counters) {
+            const __m128i sums = _mm_sad_epu8(counter, _mm_setzero_si128());
+            count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+                     static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+        }
+    }
+#endif
+    for (; i < n; ++i) count += t[i] == c ? 1 : 0;
+    return count;
+}
+
 // All pieces of a text (see Pieces).
 inline std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::vector<std::string_view> fields;

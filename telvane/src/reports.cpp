@@ -1,5 +1,7 @@
 #include "telvane/reports.h"
 
+#include <algorithm>
+
 #include "command_text.h"
 #include "reply_text.h"
 #include "telvane/connect.h"
@@ -14,6 +16,8 @@ using text::Field;
 namespace {
 
 constexpr double kFeetPerKilometre = 3280.839895;
+// The most characters a report reserves before it is read.
+constexpr std::size_t kMostReserved = std::size_t{64} << 20;
 
 // The report command without a time span: the report name between double quotes.
 std::string ReportCommand(const std::string& objpath, const std::string& reportname) {
@@ -52,9 +56,7 @@ ReportOps::CollectionRef ReportOps::Position(const std::string& objpath, std::st
         const std::vector<std::string_view> fields = text::Split(line, ' ');
         // Six fields always; the twelve Earth-centred ones when there are more than six.
         const std::size_t count = fields.size() > 6 ? std::size(kKeys) : 6;
-        for (std::size_t i = 0; i < count; ++i) {
-            result->Add(Variant(std::string(Field(fields, i))), kKeys[i]);
-        }
+        for (std::size_t i = 0; i < count; ++i) result->AddText(Field(fields, i), kKeys[i]);
     });
     return result;
 }
@@ -106,8 +108,20 @@ ReportOps::CollectionRef ReportOps::GetReport(const std::string& objpath,
         const Reply reply = Send(ReportCommand(objpath, reportname) + TimeSpan(dFrom, dTo));
         const int64_t last = reply.Count() - 1;
         const int64_t first = Header ? 0 : 1;
-        if (last >= first) result->Reserve(static_cast<std::size_t>(last - first + 1));
-        for (int64_t i = first; i <= last; ++i) result->Add(Variant(reply.Line(i)));
+        std::string scratch;
+        for (int64_t i = first; i <= last; ++i) {
+            const std::string_view line = reply.Line(i, scratch);
+            if (i == first) {
+                // Room for the whole report at once, judged by its first line with a quarter
+                // to spare: a long report is not regrown (and copied) step by step. A long
+                // first line reserves no more than kMostReserved; the rest grows as needed.
+                const auto lines = static_cast<std::size_t>(last - first + 1);
+                result->Reserve(lines);
+                result->ReserveText(std::min(kMostReserved / lines, (line.size() + 3) / 4 * 5) *
+                                    lines);
+            }
+            result->AddText(line);
+        }
     });
     return result;
 }
@@ -122,8 +136,9 @@ std::string ReportOps::GetReportString(const std::string& objpath, const std::st
         const Reply reply = Send(command);
         const int64_t last = reply.Count() - 1;
         const int64_t first = Header ? 0 : 1;
+        std::string scratch;
         for (int64_t i = first; i <= last; ++i) {
-            const std::string line = reply.Line(i);  // read before anything is appended
+            const std::string_view line = reply.Line(i, scratch);
             if (i == first) {
                 // Room for the whole report at once, judged by its first line with a quarter
                 // to spare: a long report is not regrown (and copied) step by step.
@@ -152,9 +167,9 @@ ReportOps::CollectionRef ReportOps::GetMoCapReport(const std::string& objpath,
     CatchInto(serr, [&] {
         const Reply reply = Send("GetReport " + objpath + " " + reportname + TimeSpan(dFrom, dTo));
         const int64_t last = reply.Count() - 1;
+        std::string scratch;
         for (int64_t i = 1; i <= last; ++i) {
-            const std::string line = reply.Line(i);
-            const std::vector<std::string_view> fields = text::Split(line, ',');
+            const std::vector<std::string_view> fields = text::Split(reply.Line(i, scratch), ',');
             std::string mocap;
             for (std::size_t f = 0; f < 3; ++f) {
                 mocap +=
@@ -166,7 +181,7 @@ ReportOps::CollectionRef ReportOps::GetMoCapReport(const std::string& objpath,
             mocap += Field(fields, 4);
             mocap += ',';
             mocap += Field(fields, 5);
-            result->Add(Variant(std::move(mocap)));
+            result->AddText(mocap);
         }
     });
     return result;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "automation/automation.h"
@@ -63,6 +66,27 @@ TEST(CollectionKeys, FoldingTouchesOnlyTheLatinCapitals) {
     }
 }
 
+// Keys of every length up to two words and a half: one differing in any single character is
+// another key, one differing only in letter case is the same.
+TEST(CollectionKeys, EveryCharacterOfShortAndLongKeysCounts) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+        std::string key;
+        for (std::size_t i = 0; i < length; ++i) key += static_cast<char>('a' + i);
+        Collection c;
+        c.AddText("item", key);
+        for (std::size_t i = 0; i < length; ++i) {
+            std::string other = key;
+            other[i] = '#';
+            EXPECT_FALSE(c.Contains(other)) << other;
+            other[i] = static_cast<char>(key[i] - 'a' + 'A');
+            EXPECT_TRUE(c.Contains(other)) << other;
+            EXPECT_NO_THROW(c.AddText("other", std::string(key).replace(i, 1, "#")));
+        }
+        EXPECT_EQ(c.Count(), static_cast<int32_t>(length) + 1);
+        EXPECT_EQ(c.KeyAt(1), key);
+    }
+}
+
 // Unkeyed items before, between and after keyed ones; removing shifts the later keys down.
 TEST(CollectionKeys, RemoveKeepsTheKeysOfTheLaterItems) {
     Collection c;
@@ -71,9 +95,9 @@ TEST(CollectionKeys, RemoveKeepsTheKeysOfTheLaterItems) {
     c.Add(Variant("u2"));
     c.Add(Variant("k2"), "Two");
     c.Add(Variant("u3"));
-    EXPECT_EQ(c.KeyAt(1), nullptr);
+    EXPECT_EQ(c.KeyAt(1), std::nullopt);
     EXPECT_EQ(*c.KeyAt(2), "one");
-    EXPECT_EQ(c.KeyAt(5), nullptr);
+    EXPECT_EQ(c.KeyAt(5), std::nullopt);
 
     c.Remove(Variant(1));
     EXPECT_EQ(*c.KeyAt(1), "one");
@@ -90,6 +114,180 @@ TEST(CollectionKeys, RemoveKeepsTheKeysOfTheLaterItems) {
     std::vector<Variant> walked(c.begin(), c.end());
     EXPECT_EQ(walked, (std::vector<Variant>{Variant("u2"), Variant("k2"), Variant("u3"),
                                             Variant("again")}));
+}
+
+// A text of the given length made of varied characters, NULs and capitals among them.
+std::string VariedText(std::size_t length, std::size_t seed) {
+    std::string text(length, ' ');
+    for (std::size_t i = 0; i < length; ++i) {
+        text[i] = static_cast<char>((seed * 31 + i * 7) % 96 + (i % 13 == 0 ? 0 : 32));
+    }
+    return text;
+}
+
+// Thousands of texts (empty, short, long, with NULs) and keys of every length, added without
+// room reserved, so the storage grows many times: each item and key reads back unchanged, by
+// position and by its key in another letter case.
+TEST(CollectionStorage, TextsAndKeysSurviveGrowth) {
+    Collection c;
+    const std::size_t count = 5000;
+    std::vector<std::string> texts, keys;
+    for (std::size_t i = 0; i < count; ++i) {
+        texts.push_back(i == 77 ? std::string(200000, 'x') : VariedText(i % 97, i));
+        keys.push_back("Key/" + std::to_string(i) + std::string(i % 41, 'Q'));
+        if (i % 3 == 0) {
+            c.AddText(texts.back(), keys.back());
+        } else if (i % 3 == 1) {
+            c.Add(Variant(texts.back()), std::string_view(keys.back()));
+        } else {
+            c.Add(Variant(texts.back()), Variant(keys.back()));
+        }
+    }
+    ASSERT_EQ(c.Count(), static_cast<int32_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(c.TextAt(i + 1), texts[i]) << i;
+        ASSERT_EQ(c.KeyAt(i + 1), FoldCase(keys[i])) << i;
+        std::string other_case = keys[i];
+        for (char& ch : other_case) ch = ch == 'Q' ? 'q' : (ch == 'e' ? 'E' : ch);
+        ASSERT_EQ(c.Item(std::string_view(other_case)), Variant(texts[i])) << i;
+    }
+    EXPECT_EQ(c.Item(std::size_t{2}).ToText().size(), texts[1].size());  // "\0" is kept
+    EXPECT_EQ(ErrorNumber([&] { c.TextAt(0); }), 9);
+    EXPECT_EQ(ErrorNumber([&] { c.KeyAt(count + 1); }), 9);
+}
+
+// A text or key read from the collection itself may be added again, even when that grows
+// the storage under it.
+TEST(CollectionStorage, AddsItsOwnTextsAndKeys) {
+    Collection c;
+    c.AddText("Seed text", "Seed");
+    for (int i = 0; i < 400; ++i) {
+        const std::size_t last = static_cast<std::size_t>(c.Count());
+        c.AddText(c.TextAt(last));
+        c.Add(c.Item(last + 1), Variant(std::string(*c.KeyAt(1)) + std::to_string(i)));
+    }
+    for (std::size_t p = 1; p <= static_cast<std::size_t>(c.Count()); ++p) {
+        EXPECT_EQ(c.TextAt(p), "Seed text");
+    }
+    EXPECT_EQ(ErrorNumber([&] { c.AddText(c.TextAt(2), *c.KeyAt(1)); }), 457);
+    EXPECT_EQ(c.Count(), 801);
+}
+
+// Numbers, dates, Booleans, the empty kinds, objects and tables of texts between texts: each
+// comes back as it went in; TextAt takes only texts.
+TEST(CollectionStorage, MixedItemsComeBackAsTheyWentIn) {
+    TextTable table(2, 1);
+    table.At(1, 0) = "cell";
+    const std::vector<Variant> items = {
+        Variant(int16_t{-7}), Variant("text"),         Variant(int32_t{1} << 30),
+        Variant(1.5f),        Variant(-2.25),          Variant(true),
+        Variant(false),       Variant(Date{36526.75}), Variant(),
+        Variant::Null(),      Variant::Missing(),      Variant(std::make_shared<Collection>()),
+        Variant(table),       Variant(std::string()),  Variant(BoolValue{7}),
+    };
+    Collection c;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i % 2 == 0) {
+            c.Add(items[i]);
+        } else {
+            c.Add(items[i], Variant("k" + std::to_string(i)));
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Variant item = c.Item(i + 1);
+        EXPECT_EQ(item.Type(), items[i].Type()) << i;
+        EXPECT_EQ(item, items[i]) << i;
+        if (items[i].Type() == VarType::Text) {
+            EXPECT_EQ(c.TextAt(i + 1), *items[i].Get<std::string>());
+        } else {
+            EXPECT_EQ(ErrorNumber([&] { c.TextAt(i + 1); }), 13) << i;
+        }
+    }
+    EXPECT_EQ(c.Item("K11").ToObject(), items[11].ToObject());
+    EXPECT_EQ(c.Item(std::size_t{15}).Get<BoolValue>()->bits, 7);
+    std::vector<Variant> walked(c.begin(), c.end());
+    EXPECT_EQ(walked, items);
+}
+
+// Removing objects, texts and keyed items in the middle: the later items keep their values
+// and keys, removed keys are gone, and a removed object is released.
+TEST(CollectionStorage, RemoveInTheMiddleKeepsTheRest) {
+    auto first = std::make_shared<Collection>();
+    auto second = std::make_shared<Collection>();
+    std::weak_ptr<Collection> released = first;
+    Collection c;
+    c.Add(Variant(first), "first");
+    c.AddText("one", "One");
+    c.Add(Variant(second));
+    c.AddText("two", "TWO");
+    c.Add(Variant(3.5), "three");
+    first.reset();
+
+    c.Remove(Variant(1));
+    EXPECT_TRUE(released.expired());
+    EXPECT_EQ(c.Item(std::size_t{2}).ToObject(), second);
+    EXPECT_FALSE(c.Contains("first"));
+    c.Remove(Variant("two"));
+    EXPECT_EQ(c.Count(), 3);
+    EXPECT_EQ(c.Item("ONE"), Variant("one"));
+    EXPECT_EQ(c.Item("Three"), Variant(3.5));
+    EXPECT_EQ(c.KeyAt(3), "three");
+    EXPECT_EQ(c.KeyAt(2), std::nullopt);
+    EXPECT_EQ(ErrorNumber([&] { c.Remove(Variant("two")); }), 5);
+    EXPECT_EQ(ErrorNumber([&] { c.Remove(Variant(4)); }), 9);
+}
+
+// A collection used as a queue (add at the end, remove the first) keeps every item and key
+// right while the room of removed texts is reclaimed under it, many times over.
+TEST(CollectionStorage, AQueueKeepsItsKeysAndReclaimsRoom) {
+    Collection c;
+    const std::string filler(100, 'f');
+    int next = 0;
+    for (; next < 50; ++next) c.AddText(filler + std::to_string(next), "Q" + std::to_string(next));
+    for (int round = 0; round < 5000; ++round, ++next) {
+        c.Remove(Variant(1));
+        c.AddText(filler + std::to_string(next), "Q" + std::to_string(next));
+        if (round % 499 == 0) {
+            for (int k = next - 49; k <= next; ++k) {
+                ASSERT_EQ(c.Item(Variant("q" + std::to_string(k))),
+                          Variant(filler + std::to_string(k)));
+            }
+            EXPECT_FALSE(c.Contains("q" + std::to_string(next - 50)));
+        }
+    }
+    EXPECT_EQ(c.Count(), 50);
+    EXPECT_EQ(c.TextAt(1), filler + std::to_string(next - 50));
+}
+
+// A failed Add (a duplicate key in any letter case, a key that is no text) changes nothing:
+// the count, the items, the keys; and the next Add goes where it should.
+TEST(CollectionStorage, AFailedAddChangesNothing) {
+    Collection c;
+    c.AddText("a", "Alpha");
+    c.Add(Variant(2), "beta");
+    c.AddText("unkeyed");
+    struct Failure {
+        std::function<void()> add;
+        int number;
+    };
+    const std::vector<Failure> failures = {
+        {[&] { c.AddText("x", "ALPHA"); }, 457},
+        {[&] { c.Add(Variant(9), "Beta"); }, 457},
+        {[&] { c.Add(Variant("y"), Variant(3)); }, 13},
+        {[&] { c.Add(Variant(std::make_shared<Collection>()), Variant("alpha")); }, 457},
+    };
+    for (const Failure& f : failures) {
+        EXPECT_EQ(ErrorNumber(f.add), f.number);
+        ASSERT_EQ(c.Count(), 3);
+        EXPECT_EQ(c.TextAt(1), "a");
+        EXPECT_EQ(c.Item("BETA"), Variant(2));
+        EXPECT_EQ(c.KeyAt(3), std::nullopt);
+        EXPECT_FALSE(c.Contains("x"));
+    }
+    c.AddText("gamma", "Gamma");
+    EXPECT_EQ(c.Count(), 4);
+    EXPECT_EQ(c.KeyAt(4), "gamma");
+    EXPECT_EQ(c.Item("GAMMA"), Variant("gamma"));
 }
 
 }  // namespace

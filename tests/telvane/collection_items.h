@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,8 +35,9 @@ inline std::vector<std::string> Texts(const std::shared_ptr<automation::Collecti
 inline Keyed KeyedTexts(const std::shared_ptr<automation::Collection>& c) {
     Keyed keyed;
     for (int32_t i = 1; i <= c->Count(); ++i) {
-        const std::string* key = c->KeyAt(static_cast<std::size_t>(i));
-        keyed.emplace_back(key ? *key : "(none)", c->Item(static_cast<std::size_t>(i)).ToText());
+        const std::optional<std::string_view> key = c->KeyAt(static_cast<std::size_t>(i));
+        keyed.emplace_back(key ? std::string(*key) : "(none)",
+                           c->Item(static_cast<std::size_t>(i)).ToText());
     }
     return keyed;
 }

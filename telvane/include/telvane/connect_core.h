@@ -3,6 +3,7 @@
 // report writer, and the command channel to the application.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "automation/automation.h"
 #include "automation/text_lines.h"
@@ -23,6 +24,9 @@ class TELVANE_API Reply {
     int64_t Count() const;
     // Line i; a line the reply does not have is a failure raised by the result set.
     std::string Line(int64_t i) const;
+    // The same line read in place when the result set hands its lines over, else copied into
+    // scratch; valid until the next read.
+    std::string_view Line(int64_t i, std::string& scratch) const;
     const automation::ObjectRef& ResultSet() const { return result_set_; }
 
   private:

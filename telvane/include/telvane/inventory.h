@@ -57,6 +57,7 @@ class TELVANE_API InventoryOps : public virtual ConnectCore {
     enum class SlashRule { NameHasNoSlash, NameDoesNotEndInSlash, TailHasNoSlash };
     struct Lookup;
     struct Listing;
+    class InstanceListing;
     std::string FindPath(const Lookup& lookup, std::string_view name, std::string_view parent,
                          std::string& serr);
     CollectionRef ListClass(const Listing& listing, std::string_view parent, std::string& serr);
