@@ -10,6 +10,14 @@
 
 namespace ftr::norms {
 
+// The drastic and nilpotent norms compare their arguments with 0 and 1 to
+// within 1e-6, as fuzzylite does, so that degrees a rounding away from an
+// edge fall on the same side.
+constexpr double kNormTolerance = 1e-6;
+inline bool near(double a, double b) {
+    return a == b || (a > b ? a - b : b - a) < kNormTolerance;
+}
+
 // Each norm is one formula on regions of its arguments' plane; `branch`
 // names the region, so that callers can tell where an aggregate changes
 // formula (and may bend or jump).
@@ -27,13 +35,15 @@ inline Value tnormBranch(TNorm op, double a, double b) {
         case TNorm::BoundedDifference:
             return a + b - 1.0 > 0.0 ? Value{a + b - 1.0, 1} : Value{0.0, 0};
         case TNorm::DrasticProduct:  // a unit argument gives the other, else 0
-            return std::max(a, b) == 1.0 ? Value{std::min(a, b), a < b ? 2u : 1u} : Value{0.0, 0};
+            return near(std::max(a, b), 1.0) ? Value{std::min(a, b), a < b ? 2u : 1u}
+                                             : Value{0.0, 0};
         case TNorm::EinsteinProduct:
             return {a * b / (2.0 - (a + b - a * b)), 0};
         case TNorm::HamacherProduct:
             return a == 0.0 && b == 0.0 ? Value{0.0, 1} : Value{a * b / (a + b - a * b), 0};
         case TNorm::NilpotentMinimum:
-            return a + b > 1.0 ? Value{std::min(a, b), a < b ? 2u : 1u} : Value{0.0, 0};
+            return a + b > 1.0 && !near(a + b, 1.0) ? Value{std::min(a, b), a < b ? 2u : 1u}
+                                                    : Value{0.0, 0};
     }
     return {0.0, 0};
 }
@@ -47,13 +57,15 @@ inline Value snormBranch(SNorm op, double a, double b) {
         case SNorm::BoundedSum:
             return a + b < 1.0 ? Value{a + b, 0} : Value{1.0, 1};
         case SNorm::DrasticSum:  // a zero argument gives the other, else 1
-            return std::min(a, b) == 0.0 ? Value{std::max(a, b), a > b ? 2u : 1u} : Value{1.0, 0};
+            return near(std::min(a, b), 0.0) ? Value{std::max(a, b), a > b ? 2u : 1u}
+                                             : Value{1.0, 0};
         case SNorm::EinsteinSum:
             return {(a + b) / (1.0 + a * b), 0};
         case SNorm::HamacherSum:
             return a * b == 1.0 ? Value{1.0, 1} : Value{(a + b - 2.0 * a * b) / (1.0 - a * b), 0};
         case SNorm::NilpotentMaximum:
-            return a + b < 1.0 ? Value{std::max(a, b), a > b ? 2u : 1u} : Value{1.0, 0};
+            return a + b < 1.0 && !near(a + b, 1.0) ? Value{std::max(a, b), a > b ? 2u : 1u}
+                                                    : Value{1.0, 0};
         case SNorm::UnboundedSum:
             return {a + b, 0};
     }
