@@ -171,4 +171,41 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Rules of a block with a general implication that do not fire leave the
+// others' result as it was, though their activations are no longer merged
+// per term (smooth terms: the proxy's path; point lists: the exact one).
+TEST(MixedImplications, IdleBlockLeavesTheResult) {
+    const std::string text = std::string("FUNCTION_BLOCK mixed\n") + ftrtest::kRampInput + R"(
+DEFUZZIFY y
+    RANGE := (0 .. 10);
+    TERM g := {g};
+    TERM b := {b};
+    METHOD : COG;
+END_DEFUZZIFY
+RULEBLOCK one
+    ACT : MIN;
+    RULE 1 : IF x IS high THEN y IS g;
+    RULE 2 : IF x IS NOT high THEN y IS b WITH 0.7;
+    RULE 3 : IF x IS high THEN y IS g WITH 0.4;
+    RULE 4 : IF x IS high THEN y IS b WITH 0.2;
+END_RULEBLOCK
+{second}
+END_FUNCTION_BLOCK
+)";
+    const std::string second =
+        "RULEBLOCK two\n    ACT : HPROD;\n    RULE 1 : IF x IS high AND x IS NOT high "
+        "THEN y IS b;\nEND_RULEBLOCK";
+    for (const auto& [g, b] : {std::pair{"Gaussian 3 1.2", "Bell 7 2 3"},
+                               std::pair{"Triangle 1 3 6", "Trapezoid 4 6 7 9"}}) {
+        const std::string base = fill(fill(text, "g", g), "b", b);
+        RuleBase alone(fill(base, "second", "")), mixed(fill(base, "second", second));
+        // `x IS high AND x IS NOT high` is 0 at both ends; at 10 two rules conclude g.
+        for (double x : {0.0, 10.0}) {
+            alone.set(0, x);
+            mixed.set(0, x);
+            EXPECT_NEAR(mixed.get(1), alone.get(1), 1e-11) << g << " at " << x;
+        }
+    }
+}
+
 }  // namespace
