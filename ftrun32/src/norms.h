@@ -72,12 +72,35 @@ inline Value snormBranch(SNorm op, double a, double b) {
     return {0.0, 0};
 }
 
+// Out of line, so that the common norms below stay small where they are inlined.
+double otherTNorm(TNorm op, double a, double b);
+double otherSNorm(SNorm op, double a, double b);
+
+// The values alone, for rules' conditions and aggregates.
 inline double tnorm(TNorm op, double a, double b) {
-    return tnormBranch(op, a, b).value;
+    switch (op) {
+        case TNorm::Min:
+            return std::min(a, b);
+        case TNorm::Prod:
+            return a * b;
+        case TNorm::BoundedDifference:
+            return std::max(0.0, a + b - 1.0);
+        default:
+            return otherTNorm(op, a, b);
+    }
 }
 
 inline double snorm(SNorm op, double a, double b) {
-    return snormBranch(op, a, b).value;
+    switch (op) {
+        case SNorm::Max:
+            return std::max(a, b);
+        case SNorm::AlgebraicSum:
+            return a + b - a * b;
+        case SNorm::BoundedSum:
+            return std::min(1.0, a + b);
+        default:
+            return otherSNorm(op, a, b);
+    }
 }
 
 // The conorm an output accumulates with.
