@@ -275,25 +275,92 @@ struct Named {
     T value;
 };
 
-constexpr std::array<Named<TNorm>, 6> kTNorms = {{{"MIN", TNorm::Min},
-                                                  {"PROD", TNorm::Prod},
-                                                  {"BDIF", TNorm::BoundedDifference},
-                                                  {"MINIMUM", TNorm::Min},
-                                                  {"ALGEBRAICPRODUCT", TNorm::Prod},
-                                                  {"BOUNDEDDIFFERENCE", TNorm::BoundedDifference}}};
-constexpr std::array<Named<SNorm>, 6> kSNorms = {{{"MAX", SNorm::Max},
-                                                  {"ASUM", SNorm::AlgebraicSum},
-                                                  {"BSUM", SNorm::BoundedSum},
-                                                  {"MAXIMUM", SNorm::Max},
-                                                  {"ALGEBRAICSUM", SNorm::AlgebraicSum},
-                                                  {"BOUNDEDSUM", SNorm::BoundedSum}}};
-constexpr std::array<Named<Accumulation>, 6> kAccumulations = {
+// Norms by their FCL and their fuzzylite names, in either language.
+// fuzzylite's normalised sum, (a + b) / max(1, a + b), is the bounded sum.
+constexpr std::array<Named<TNorm>, 14> kTNorms = {{{"MIN", TNorm::Min},
+                                                   {"PROD", TNorm::Prod},
+                                                   {"BDIF", TNorm::BoundedDifference},
+                                                   {"DPROD", TNorm::DrasticProduct},
+                                                   {"EPROD", TNorm::EinsteinProduct},
+                                                   {"HPROD", TNorm::HamacherProduct},
+                                                   {"NMIN", TNorm::NilpotentMinimum},
+                                                   {"MINIMUM", TNorm::Min},
+                                                   {"ALGEBRAICPRODUCT", TNorm::Prod},
+                                                   {"BOUNDEDDIFFERENCE", TNorm::BoundedDifference},
+                                                   {"DRASTICPRODUCT", TNorm::DrasticProduct},
+                                                   {"EINSTEINPRODUCT", TNorm::EinsteinProduct},
+                                                   {"HAMACHERPRODUCT", TNorm::HamacherProduct},
+                                                   {"NILPOTENTMINIMUM", TNorm::NilpotentMinimum}}};
+constexpr std::array<Named<SNorm>, 17> kSNorms = {{{"MAX", SNorm::Max},
+                                                   {"ASUM", SNorm::AlgebraicSum},
+                                                   {"BSUM", SNorm::BoundedSum},
+                                                   {"DSUM", SNorm::DrasticSum},
+                                                   {"ESUM", SNorm::EinsteinSum},
+                                                   {"HSUM", SNorm::HamacherSum},
+                                                   {"NMAX", SNorm::NilpotentMaximum},
+                                                   {"NSUM", SNorm::BoundedSum},
+                                                   {"UNBOUNDEDSUM", SNorm::UnboundedSum},
+                                                   {"MAXIMUM", SNorm::Max},
+                                                   {"ALGEBRAICSUM", SNorm::AlgebraicSum},
+                                                   {"BOUNDEDSUM", SNorm::BoundedSum},
+                                                   {"DRASTICSUM", SNorm::DrasticSum},
+                                                   {"EINSTEINSUM", SNorm::EinsteinSum},
+                                                   {"HAMACHERSUM", SNorm::HamacherSum},
+                                                   {"NILPOTENTMAXIMUM", SNorm::NilpotentMaximum},
+                                                   {"NORMALIZEDSUM", SNorm::BoundedSum}}};
+constexpr std::array<Named<Accumulation>, 17> kAccumulations = {
     {{"MAX", Accumulation::Max},
+     {"ASUM", Accumulation::AlgebraicSum},
      {"BSUM", Accumulation::BoundedSum},
-     {"NSUM", Accumulation::NormalizedSum},
+     {"DSUM", Accumulation::DrasticSum},
+     {"ESUM", Accumulation::EinsteinSum},
+     {"HSUM", Accumulation::HamacherSum},
+     {"NMAX", Accumulation::NilpotentMaximum},
+     {"NSUM", Accumulation::BoundedSum},
+     {"UNBOUNDEDSUM", Accumulation::UnboundedSum},
      {"MAXIMUM", Accumulation::Max},
+     {"ALGEBRAICSUM", Accumulation::AlgebraicSum},
      {"BOUNDEDSUM", Accumulation::BoundedSum},
-     {"NORMALIZEDSUM", Accumulation::NormalizedSum}}};
+     {"DRASTICSUM", Accumulation::DrasticSum},
+     {"EINSTEINSUM", Accumulation::EinsteinSum},
+     {"HAMACHERSUM", Accumulation::HamacherSum},
+     {"NILPOTENTMAXIMUM", Accumulation::NilpotentMaximum},
+     {"NORMALIZEDSUM", Accumulation::BoundedSum}}};
+constexpr const char* kFclTNorms = "MIN, PROD, BDIF, DPROD, EPROD, HPROD or NMIN";
+constexpr const char* kFclSNorms = "MAX, ASUM, BSUM, DSUM, ESUM, HSUM, NMAX, NSUM or UnboundedSum";
+constexpr const char* kFllTNorms =
+    "Minimum, AlgebraicProduct, BoundedDifference, DrasticProduct, EinsteinProduct, "
+    "HamacherProduct, NilpotentMinimum or none";
+constexpr const char* kFllSNorms =
+    "Maximum, AlgebraicSum, BoundedSum, DrasticSum, EinsteinSum, HamacherSum, "
+    "NilpotentMaximum, NormalizedSum, UnboundedSum or none";
+
+// The conorm paired with a norm, and back; the unbounded sum has no norm.
+SNorm dualOf(TNorm t) {
+    switch (t) {
+        case TNorm::Min:
+            return SNorm::Max;
+        case TNorm::Prod:
+            return SNorm::AlgebraicSum;
+        case TNorm::BoundedDifference:
+            return SNorm::BoundedSum;
+        case TNorm::DrasticProduct:
+            return SNorm::DrasticSum;
+        case TNorm::EinsteinProduct:
+            return SNorm::EinsteinSum;
+        case TNorm::HamacherProduct:
+            return SNorm::HamacherSum;
+        case TNorm::NilpotentMinimum:
+            return SNorm::NilpotentMaximum;
+    }
+    return SNorm::Max;
+}
+std::optional<TNorm> dualOf(SNorm s) {
+    for (TNorm t : {TNorm::Min, TNorm::Prod, TNorm::BoundedDifference, TNorm::DrasticProduct,
+                    TNorm::EinsteinProduct, TNorm::HamacherProduct, TNorm::NilpotentMinimum})
+        if (dualOf(t) == s) return t;
+    return std::nullopt;
+}
 constexpr std::array<Named<Method>, 14> kMethods = {{{"COG", Method::Cog},
                                                      {"COGSS", Method::WeightedSum},
                                                      {"WEIGHTEDAVERAGE", Method::WeightedAverage},
@@ -309,11 +376,6 @@ constexpr std::array<Named<Method>, 14> kMethods = {{{"COG", Method::Cog},
                                                      {"LARGESTOFMAXIMUM", Method::RightMost},
                                                      {"MEANOFMAXIMUM", Method::MeanOfMaxima}}};
 
-constexpr std::array<Named<Accumulation>, 4> kAggregations = {
-    {{"MAXIMUM", Accumulation::Max},
-     {"BOUNDEDSUM", Accumulation::BoundedSum},
-     {"UNBOUNDEDSUM", Accumulation::NormalizedSum},  // a constant factor moves no result
-     {"NORMALIZEDSUM", Accumulation::NormalizedSum}}};
 constexpr std::array<Named<Method>, 7> kDefuzzifiers = {
     {{"CENTROID", Method::Cog},
      {"BISECTOR", Method::Coa},
@@ -435,8 +497,7 @@ class Parser {
                 in(Section::Output, "an output variable");
                 OutputVariable& v = m_.outputs[std::size_t(current)];
                 if (!acceptKeyword("none")) {
-                    v.accumulation = choice(
-                        kAggregations, "Maximum, BoundedSum, UnboundedSum, NormalizedSum or none");
+                    v.accumulation = choice(kAccumulations, kFllSNorms);
                     outputNotes_[std::size_t(current)].accumulationSet = true;
                 }
             } else if (is("defuzzifier")) {
@@ -467,15 +528,11 @@ class Parser {
                 RuleBlock& b = m_.blocks.back();
                 if (acceptKeyword("none")) {
                 } else if (is("conjunction")) {
-                    b.andOp =
-                        choice(kTNorms, "Minimum, AlgebraicProduct, BoundedDifference or none");
+                    b.andOp = choice(kTNorms, kFllTNorms);
                 } else if (is("disjunction")) {
-                    b.orOp = choice(kSNorms, "Maximum, AlgebraicSum, BoundedSum or none");
+                    b.orOp = choice(kSNorms, kFllSNorms);
                 } else {
-                    const Token at = peek();
-                    b.activation = choice(kTNorms, "Minimum, AlgebraicProduct or none");
-                    if (b.activation == TNorm::BoundedDifference)
-                        fail(at, "Minimum, AlgebraicProduct or none");
+                    b.activation = choice(kTNorms, kFllTNorms);
                 }
             } else if (is("activation")) {
                 in(Section::Block, "a rule block");
@@ -875,7 +932,7 @@ class Parser {
             } else if (isKeyword(t, "ACCU")) {
                 take();
                 expect(Tok::Colon, "':'");
-                v.accumulation = choice(kAccumulations, "MAX, BSUM or NSUM");
+                v.accumulation = choice(kAccumulations, kFclSNorms);
                 notes.accumulationSet = true;
                 expect(Tok::Semi, "';'");
             } else if (isKeyword(t, "DEFAULT")) {
@@ -903,21 +960,19 @@ class Parser {
         };
         for (;;) {
             if (setting("AND")) {
-                b.andOp = choice(kTNorms, "MIN, PROD or BDIF");
+                b.andOp = choice(kTNorms, kFclTNorms);
                 andSet = true;
             } else if (setting("OR")) {
-                b.orOp = choice(kSNorms, "MAX, ASUM or BSUM");
+                b.orOp = choice(kSNorms, kFclSNorms);
                 orSet = true;
             } else if (setting("ACT")) {
-                const Token at = peek();
-                b.activation = choice(kTNorms, "MIN or PROD");
-                if (b.activation == TNorm::BoundedDifference) fail(at, "MIN or PROD");
+                b.activation = choice(kTNorms, kFclTNorms);
             } else if (setting("ACTIVATION")) {
                 activation(b);
             } else if (isKeyword(peek(), "ACCU") && peek(1).kind == Tok::Colon) {
                 notes.accu = take();
                 take();
-                notes.accumulation = choice(kAccumulations, "MAX, BSUM or NSUM");
+                notes.accumulation = choice(kAccumulations, kFclSNorms);
                 notes.accumulationSet = true;
             } else if (acceptKeyword("RULE")) {
                 expect(Tok::Number, "a rule number");
@@ -934,15 +989,11 @@ class Parser {
             }
             expect(Tok::Semi, "';'");
         }
-        // One operator given: its dual completes the pair.
+        // One operator given: its dual completes the pair (the unbounded sum has none).
         if (andSet && !orSet) {
-            b.orOp = b.andOp == TNorm::Min    ? SNorm::Max
-                     : b.andOp == TNorm::Prod ? SNorm::AlgebraicSum
-                                              : SNorm::BoundedSum;
+            b.orOp = dualOf(b.andOp);
         } else if (orSet && !andSet) {
-            b.andOp = b.orOp == SNorm::Max            ? TNorm::Min
-                      : b.orOp == SNorm::AlgebraicSum ? TNorm::Prod
-                                                      : TNorm::BoundedDifference;
+            b.andOp = dualOf(b.orOp).value_or(b.andOp);
         }
     }
 

@@ -7,36 +7,16 @@
 #include <limits>
 
 #include "formula.h"
+#include "norm_aggregate.h"
+#include "norms.h"
 #include "roots.h"
 
 namespace ftr {
 namespace {
 
 using Segment = Scratch::Segment;
-
-double tnorm(TNorm op, double a, double b) {
-    switch (op) {
-        case TNorm::Min:
-            return std::min(a, b);
-        case TNorm::Prod:
-            return a * b;
-        case TNorm::BoundedDifference:
-            return std::max(0.0, a + b - 1.0);
-    }
-    return 0.0;
-}
-
-double snorm(SNorm op, double a, double b) {
-    switch (op) {
-        case SNorm::Max:
-            return std::max(a, b);
-        case SNorm::AlgebraicSum:
-            return a + b - a * b;
-        case SNorm::BoundedSum:
-            return std::min(1.0, a + b);
-    }
-    return 0.0;
-}
+using norms::snorm;
+using norms::tnorm;
 
 double hedge(Hedge h, double x) {
     switch (h) {
@@ -355,9 +335,13 @@ constexpr double kGauss[4] = {
 
 class Aggregate {
   public:
-    Aggregate(const OutputVariable& v, std::span<const Activation> acts) : v_(v), acts_(acts) {}
+    // With general, its norms take the place of clipping or scaling and MAX, BSUM or sum.
+    Aggregate(const OutputVariable& v, std::span<const Activation> acts,
+              const NormAggregate* general = nullptr)
+        : v_(v), acts_(acts), general_(general) {}
 
     double operator()(double x) const {
+        if (general_) return (*general_)(x);
         double r = 0.0;
         for (const Activation& a : acts_) {
             const double m = activate(a, a.shape->membership(x));
@@ -411,6 +395,7 @@ class Aggregate {
   private:
     const OutputVariable& v_;
     std::span<const Activation> acts_;
+    const NormAggregate* general_;
 };
 
 struct Integral {
@@ -620,9 +605,12 @@ bool smoothMaxima(const Aggregate& f, Method m, Scratch& s, double& result) {
 }
 
 bool smoothResult(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
-                  double& result) {
-    const Aggregate f(v, acts);
-    smoothCuts(v, acts, s);
+                  double& result, const NormAggregate* general = nullptr) {
+    const Aggregate f(v, acts, general);
+    if (general)
+        general->cuts(s);
+    else
+        smoothCuts(v, acts, s);
     if (v.method != Method::Cog && v.method != Method::Coa)
         return smoothMaxima(f, v.method, s, result);
     const double centre = 0.5 * (v.lo + v.hi), scale = 0.5 * (v.hi - v.lo);
@@ -672,11 +660,22 @@ bool smoothResult(const OutputVariable& v, std::span<const Activation> acts, Scr
     return true;
 }
 
+// Norms the paths above do not handle: the aggregate evaluated point by
+// point, exact on linear pieces and integrated adaptively on the others.
+bool normResult(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
+                double& result) {
+    if (v.singletons) return normSingletonResult(v, acts, s, result);
+    if (!(v.hi > v.lo)) return false;
+    const NormAggregate general(v, acts);
+    return smoothResult(v, acts, s, result, &general);
+}
+
 }  // namespace
 
 bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
                double& result, const Proxy* proxy) {
     if (acts.empty()) return false;
+    if (needsNormAggregate(v, acts)) return normResult(v, acts, s, result);
     if (v.singletons) return singletonResult(v, acts, s, result);
     if (!(v.hi > v.lo)) return false;
     const bool linear = std::all_of(acts.begin(), acts.end(),
@@ -721,6 +720,7 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
                 auto& st = out_[c.output];
                 if (st.rules.empty() || st.rules.back() != std::pair{b, r})
                     st.rules.emplace_back(b, r);
+                st.mergeable = st.mergeable && norms::fastActivation(m_.blocks[b].activation);
                 ++st.maxActivations;
             }
         }
@@ -819,6 +819,8 @@ double Runtime::antecedent(const RuleBlock& block, const Rule& rule) {
             case TNorm::BoundedDifference:
                 return chain(rule.slots, d,
                              [](double a, double b) { return std::max(0.0, a + b - 1.0); });
+            default:  // the other norms through the general code below
+                break;
         }
     } else if (rule.chain == Rule::Chain::Or) {
         const double* d = degrees_.data();
@@ -830,6 +832,8 @@ double Runtime::antecedent(const RuleBlock& block, const Rule& rule) {
             case SNorm::BoundedSum:
                 return chain(rule.slots, d,
                              [](double a, double b) { return std::min(1.0, a + b); });
+            default:
+                break;
         }
     }
     std::size_t top = 0;
@@ -943,7 +947,7 @@ double Runtime::takagiSugenoValue(const Shape& s) const {
 void Runtime::evaluate(std::size_t output) {
     OutputState& st = out_[output];
     const OutputVariable& v = m_.outputs[output];
-    const bool merge = v.accumulation == Accumulation::Max && !v.takagiSugeno;
+    const bool merge = v.accumulation == Accumulation::Max && !v.takagiSugeno && st.mergeable;
     if (merge) {
         std::fill(st.bestMin.begin(), st.bestMin.end(), 0.0);
         std::fill(st.bestProd.begin(), st.bestProd.end(), 0.0);

@@ -59,6 +59,7 @@ class Runtime {
         std::size_t maxActivations = 0;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> rules;  // block, rule
         std::vector<double> bestMin, bestProd;                       // per term, for MAX
+        bool mergeable = true;  // every block concluding here clips or scales
     };
 
     void fuzzify(std::size_t input);

@@ -9,9 +9,38 @@
 
 namespace ftr {
 
-enum class TNorm { Min, Prod, BoundedDifference };
-enum class SNorm { Max, AlgebraicSum, BoundedSum };
-enum class Accumulation { Max, BoundedSum, NormalizedSum };
+// Norms by fuzzylite's names; their formulas are in norms.h. Its
+// NormalizedSum, (a + b) / max(1, a + b), is the bounded sum and is read as it.
+enum class TNorm {
+    Min,
+    Prod,
+    BoundedDifference,
+    DrasticProduct,
+    EinsteinProduct,
+    HamacherProduct,
+    NilpotentMinimum,
+};
+enum class SNorm {
+    Max,
+    AlgebraicSum,
+    BoundedSum,
+    DrasticSum,
+    EinsteinSum,
+    HamacherSum,
+    NilpotentMaximum,
+    UnboundedSum,
+};
+// The first three are the ones the exact and proxy paths handle.
+enum class Accumulation {
+    Max,
+    BoundedSum,
+    UnboundedSum,
+    AlgebraicSum,
+    DrasticSum,
+    EinsteinSum,
+    HamacherSum,
+    NilpotentMaximum,
+};
 enum class Method {
     Cog,
     Cogs,
@@ -88,7 +117,7 @@ struct RuleBlock {
     std::string name;
     TNorm andOp = TNorm::Min;
     SNorm orOp = SNorm::Max;
-    TNorm activation = TNorm::Min;  // Min or Prod
+    TNorm activation = TNorm::Min;
     ActivationMethod method = ActivationMethod::General;
     std::size_t count = 1;   // First, Last, Highest, Lowest: how many rules
     double threshold = 0.0;  // First, Last, Highest, Lowest, Threshold

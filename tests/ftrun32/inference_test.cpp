@@ -130,10 +130,13 @@ INSTANTIATE_TEST_SUITE_P(Accumulation, TwoRules,
                              // P + Q/2 stays below 1: area 3, moment 8
                              TwoRuleCase{"BSUM", "PROD", kPandHalfQ, 8.0 / 3.0},
                              TwoRuleCase{"NSUM", "PROD", kPandHalfQ, 8.0 / 3.0},
-                             // R twice: MAX and NSUM keep R's shape; BSUM cuts 2R at 1
+                             TwoRuleCase{"UnboundedSum", "PROD", kPandHalfQ, 8.0 / 3.0},
+                             // R twice: MAX and the plain sum keep R's shape; BSUM and
+                             // fuzzylite's NSUM, (a + b) / max(1, a + b), cut 2R at 1
                              TwoRuleCase{"MAX", "MIN", kRTwice, 5.0 / 3.0},
-                             TwoRuleCase{"NSUM", "MIN", kRTwice, 5.0 / 3.0},
-                             TwoRuleCase{"BSUM", "MIN", kRTwice, 16.0 / 9.0}));
+                             TwoRuleCase{"UnboundedSum", "MIN", kRTwice, 5.0 / 3.0},
+                             TwoRuleCase{"BSUM", "MIN", kRTwice, 16.0 / 9.0},
+                             TwoRuleCase{"NSUM", "MIN", kRTwice, 16.0 / 9.0}));
 
 // Two separate plateaus: the mean of all maxima lies between them.
 TEST(Maxima, MeanOfAllMaximaSpansSeparatePlateaus) {
@@ -186,9 +189,10 @@ END_FUNCTION_BLOCK
         const char *method, *accu;
         double expected;
     };
-    for (const Case& c : {Case{"COGS", "MAX", 2.3 / 0.9}, Case{"COGS", "BSUM", 3.2 / 1.2},
-                          Case{"COGS", "NSUM", 4.1 / 1.5}, Case{"COG", "MAX", 2.3 / 0.9},
-                          Case{"LM", "MAX", 3.0}, Case{"MM", "MAX", 3.0}}) {
+    for (const Case& c :
+         {Case{"COGS", "MAX", 2.3 / 0.9}, Case{"COGS", "BSUM", 3.2 / 1.2},
+          Case{"COGS", "NSUM", 3.2 / 1.2}, Case{"COGS", "UnboundedSum", 4.1 / 1.5},
+          Case{"COG", "MAX", 2.3 / 0.9}, Case{"LM", "MAX", 3.0}, Case{"MM", "MAX", 3.0}}) {
         RuleBase rb(fill(fill(text, "method", c.method), "accu", c.accu));
         rb.set(0, 1.0);
         EXPECT_NEAR(rb.get(1), c.expected, 1e-12) << c.method << " " << c.accu;

@@ -54,7 +54,7 @@ void compare(const std::string& ours, const std::string& theirs, int inputs,
 std::vector<Config> centroidConfigs() {
     std::vector<Config> out;
     for (const Norms& act : {kMin, kProd})
-        for (const Norms& accu : {kMax, kBsum, kNsum})
+        for (const Norms& accu : {kMax, kBsum, kNsum, kUsum})
             for (const auto& [andOp, orOp] :
                  {std::pair{kMin, kMax}, std::pair{kProd, kAsum}, std::pair{kBdif, kBsum}})
                 out.push_back({act, accu, andOp, orOp, kCog, 200000, 1e-6});
@@ -68,7 +68,7 @@ std::vector<Config> sampledConfigs() {
     return {{kMin, kMax, kMin, kMax, kCoa, kResolution, 1.5 * kStep},
             {kProd, kBsum, kProd, kAsum, kCoa, kResolution, 1.5 * kStep},
             {kMin, kMax, kMin, kMax, kLm, kResolution, 1.5 * kStep},
-            {kMin, kNsum, kBdif, kBsum, kRm, kResolution, 1.5 * kStep}};
+            {kMin, kUsum, kBdif, kBsum, kRm, kResolution, 1.5 * kStep}};
 }
 
 class LinearTwin : public ::testing::TestWithParam<Config> {};

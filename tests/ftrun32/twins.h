@@ -193,7 +193,8 @@ inline std::string configure(std::string text, const Config& c, bool ours) {
 
 inline const Norms kMin{"MIN", "Minimum"}, kProd{"PROD", "AlgebraicProduct"},
     kBdif{"BDIF", "BoundedDifference"}, kMax{"MAX", "Maximum"}, kAsum{"ASUM", "AlgebraicSum"},
-    kBsum{"BSUM", "BoundedSum"}, kNsum{"NSUM", "UnboundedSum"};  // NSUM scales; same results
+    kBsum{"BSUM", "BoundedSum"}, kNsum{"NSUM", "NormalizedSum"},
+    kUsum{"UnboundedSum", "UnboundedSum"};
 inline const Norms kCog{"COG", "Centroid"}, kCoa{"COA", "Bisector"}, kLm{"LM", "SmallestOfMaximum"},
     kRm{"RM", "LargestOfMaximum"};
 

@@ -15,9 +15,11 @@
  * or named shapes Triangle, Trapezoid, Rectangle, Ramp, Discrete, Singleton,
  * Gaussian, GaussianProduct, Bell, Sigmoid, SShape, ZShape, PiShape, Cosine,
  * and trian, trape, gauss, gbell, sigm), METHOD COG | COGS | COA | LM | RM |
- * MM, ACCU MAX | BSUM | NSUM (in DEFUZZIFY or RULEBLOCK), DEFAULT, RULEBLOCKs
- * with AND MIN | PROD | BDIF, OR MAX | ASUM | BSUM (one of a pair given, its
- * dual completes it), ACT MIN | PROD, and rules `RULE n : IF ... THEN ...`
+ * MM, ACCU (in DEFUZZIFY or RULEBLOCK), DEFAULT, RULEBLOCKs with AND, OR (one
+ * of a pair given, its dual completes it) and ACT; AND and ACT take MIN | PROD
+ * | BDIF | DPROD | EPROD | HPROD | NMIN, OR and ACCU MAX | ASUM | BSUM | DSUM |
+ * ESUM | HSUM | NMAX | NSUM | UnboundedSum (fuzzylite's long names too), and
+ * rules `RULE n : IF ... THEN ...`
  * with AND, OR, NOT, IS NOT, parentheses, several conclusions (`,` or AND)
  * and WITH weights; `;` after a rule is optional. Comments (* *) and //.
  * Keywords and names ignore letter case.
