@@ -1174,7 +1174,12 @@ class Parser {
             const auto ts = std::count_if(v.terms.begin(), v.terms.end(),
                                           [](const Term& t) { return t.shape.takagiSugeno(); });
             if (tsukamoto(v, notes)) continue;
-            if (ts > 0 || v.method == Method::WeightedAverage || v.method == Method::WeightedSum) {
+            // fuzzylite writes its weighted outputs of constants as COGS without ACCU.
+            const bool weightedConstants = v.method == Method::Cogs && !notes.accumulationSet &&
+                                           !blockAccu[o] &&
+                                           singles == std::ptrdiff_t(v.terms.size());
+            if (ts > 0 || weightedConstants || v.method == Method::WeightedAverage ||
+                v.method == Method::WeightedSum) {
                 takagiSugeno(v, notes, singles + ts == std::ptrdiff_t(v.terms.size()));
                 continue;
             }

@@ -459,7 +459,8 @@ TEST(Robustness, LargeRuleBasesLoad) {
     for (int i = 0; i < kMany; ++i)
         text += "TERM t" + std::to_string(i) + " := " + std::to_string(i) + ";\n";
     text +=
-        "END_FUZZIFY\nDEFUZZIFY y TERM one := 1; TERM zero := 0; METHOD : COGS; END_DEFUZZIFY\n";
+        "END_FUZZIFY\nDEFUZZIFY y TERM one := 1; TERM zero := 0; METHOD : COGS; ACCU : MAX;\n"
+        "END_DEFUZZIFY\n";
     text += "RULEBLOCK r\nRULE 1 : IF v0 IS t0";
     for (int i = 1; i < kLong; ++i) text += " OR v0 IS t" + std::to_string(i);
     text += " THEN y IS one";
