@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "formula.h"
+#include "tsukamoto.h"
 
 namespace ftr {
 namespace {
@@ -391,7 +392,11 @@ struct OutputNotes {
     bool accumulationSet = false;
     Token defuzzify;
     Token method;
+    bool takagiSugenoType = false;  // FLL `defuzzifier: WeightedAverage TakagiSugeno`
 };
+
+// Marks an output variable in a rule's condition until the inputs are all known.
+constexpr std::uint32_t kOutputProposition = 1u << 31;
 
 struct BlockNotes {
     bool accumulationSet = false;
@@ -510,9 +515,9 @@ class Parser {
                                       "MeanOfMaximum, WeightedAverage or WeightedSum");
                     if (peek().kind == Tok::Number && sameLine(line)) {
                         take();  // resolution: the centroids here are exact
-                    } else if (sameLine(line) && !acceptKeyword("TakagiSugeno") &&
-                               !acceptKeyword("Automatic")) {
-                        fail(peek(), "a resolution, TakagiSugeno or Automatic");
+                    } else if (sameLine(line) &&
+                               !weightedType(outputNotes_[std::size_t(current)])) {
+                        fail(peek(), "a resolution, TakagiSugeno, Tsukamoto or Automatic");
                     }
                 }
             } else if (is("default")) {
@@ -615,6 +620,8 @@ class Parser {
     }
 
     void declare(const Token& name, bool input) {
+        if (input && m_.formulasNameOutputs)
+            fail(name, "input variables declared before the formulas that name output variables");
         if (input) {
             inputIndex_.emplace(key(name.text), int(m_.inputs.size()));
             m_.inputs.push_back({std::string(name.text), {}});
@@ -822,7 +829,8 @@ class Parser {
         auto formula = std::make_shared<Formula>();
         Formula::Error e;
         if (text.empty()) fail(start, "a formula after Function");
-        if (!Formula::compile(text, names, *formula, e)) {
+        if (!Formula::compile(text, names, *formula, e) &&
+            !compileNamingOutputs(text, names, *formula, e)) {
             Token at = start;
             at.kind = Tok::Ident;
             at.column = start.column + int(e.offset);
@@ -1140,10 +1148,15 @@ class Parser {
         }
         const Token var = expectName("an input variable, NOT or '('");
         const int i = find(inputIndex_, var.text);
-        if (i < 0) fail(var, "an input variable declared in VAR_INPUT");
+        const int o = i < 0 ? find(outputIndex_, var.text) : -1;  // chained: `IF power IS low`
+        if (i < 0 && o < 0)
+            fail(var, "an input variable declared in VAR_INPUT or an output variable");
         expectKeyword("IS");
-        const InputVariable& v = m_.inputs[std::size_t(i)];
-        const Index& terms = inputTerms_[std::size_t(i)];
+        const std::string& owner =
+            i >= 0 ? m_.inputs[std::size_t(i)].name : m_.outputs[std::size_t(o)].name;
+        const Index& terms = i >= 0 ? inputTerms_[std::size_t(i)] : outputTerms_[std::size_t(o)];
+        const std::uint32_t variable =
+            i >= 0 ? std::uint32_t(i) : kOutputProposition | std::uint32_t(o);
         // NOT and hedges, outermost first; `any` makes the degree 1 whatever follows.
         std::vector<Op> modifiers;
         bool any = false;
@@ -1172,15 +1185,15 @@ class Parser {
             code.push_back({Op::Any});
             if (peek().kind == Tok::Ident && !reserved(peek())) {
                 const Token termName = take();
-                if (find(terms, termName.text) < 0) fail(termName, "a term of '" + v.name + "'");
+                if (find(terms, termName.text) < 0) fail(termName, "a term of '" + owner + "'");
             }
         } else {
-            const Token termName = expectName("a hedge, NOT or a term of '" + v.name + "'");
+            const Token termName = expectName("a hedge, NOT or a term of '" + owner + "'");
             const int t = find(terms, termName.text);
-            if (t < 0) fail(termName, "a term of '" + v.name + "'");
+            if (t < 0) fail(termName, "a term of '" + owner + "'");
             const bool negate = modifiers.size() == 1 && modifiers[0].kind == Op::Not;
             if (negate) modifiers.clear();
-            code.push_back({Op::Degree, negate, std::uint32_t(i), std::uint32_t(t)});
+            code.push_back({Op::Degree, negate, variable, std::uint32_t(t)});
         }
         for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) code.push_back(*m);
     }
@@ -1208,7 +1221,13 @@ class Parser {
             });
             const auto ts = std::count_if(v.terms.begin(), v.terms.end(),
                                           [](const Term& t) { return t.shape.takagiSugeno(); });
-            if (ts > 0 || v.method == Method::WeightedAverage || v.method == Method::WeightedSum) {
+            if (tsukamoto(v, notes)) continue;
+            // fuzzylite writes its weighted outputs of constants as COGS without ACCU.
+            const bool weightedConstants = v.method == Method::Cogs && !notes.accumulationSet &&
+                                           !blockAccu[o] &&
+                                           singles == std::ptrdiff_t(v.terms.size());
+            if (ts > 0 || weightedConstants || v.method == Method::WeightedAverage ||
+                v.method == Method::WeightedSum) {
                 takagiSugeno(v, notes, singles + ts == std::ptrdiff_t(v.terms.size()));
                 continue;
             }
@@ -1239,6 +1258,8 @@ class Parser {
             }
             if (!notes.accumulationSet && blockAccu[o]) v.accumulation = blockAccu[o]->accumulation;
         }
+        weighDegreesOfTerms(blockAccu);
+        resolveOutputPropositions();
     }
 
     // Constants, Linear and Function terms weighted by their rules' degrees.
@@ -1260,6 +1281,85 @@ class Parser {
         }
         v.takagiSugeno = true;
         v.singletons = false;
+    }
+
+    // ---- Tsukamoto outputs and chained rule bases ---------------------------
+    // FLL: the type after WeightedAverage or WeightedSum; Automatic and
+    // Tsukamoto invert monotonic shapes, TakagiSugeno takes their membership.
+    bool weightedType(OutputNotes& notes) {
+        if (acceptKeyword("TakagiSugeno")) {
+            notes.takagiSugenoType = true;
+            return true;
+        }
+        return acceptKeyword("Automatic") || acceptKeyword("Tsukamoto");
+    }
+
+    // A weighted output (WeightedAverage, WeightedSum; COGS, COGSS in FCL) with
+    // monotonic shapes among its terms: Ramp, Sigmoid, SShape, ZShape and
+    // Concave beside constants, Linear and Function terms. False, changing
+    // nothing, for any other output.
+    bool tsukamoto(OutputVariable& v, const OutputNotes& notes) {
+        if (v.method != Method::WeightedAverage && v.method != Method::WeightedSum &&
+            v.method != Method::Cogs)
+            return false;
+        if (std::none_of(v.terms.begin(), v.terms.end(),
+                         [](const Term& t) { return monotonicShape(t.shape); }))
+            return false;
+        for (const Term& t : v.terms) {
+            const Shape& s = t.shape;
+            if (!monotonicShape(s) && !s.takagiSugeno() && s.kind != ShapeKind::Singleton)
+                fail(notes.defuzzify,
+                     "terms of '" + v.name +
+                         "' that are Ramp, Sigmoid, SShape, ZShape or Concave (Tsukamoto), "
+                         "constants, Linear or Function, not '" +
+                         t.name + "'");
+        }
+        takagiSugeno(v, notes, true);
+        v.tsukamoto = true;
+        v.invertShapes = !notes.takagiSugenoType;
+        // A Sigmoid reaches the ends of the range: fuzzylite's are unbounded by default.
+        if (!notes.hasRange) {
+            v.lo = -std::numeric_limits<double>::infinity();
+            v.hi = std::numeric_limits<double>::infinity();
+        }
+        return true;
+    }
+
+    // How the degrees of a term add up when a rule reads it: weighted outputs
+    // without aggregation sum them; the rest combine them by their accumulation
+    // (UnboundedSum sums too), a weighted output by that of its rule blocks' ACCU.
+    void weighDegreesOfTerms(const std::vector<const BlockNotes*>& blockAccu) {
+        for (std::size_t o = 0; o < m_.outputs.size(); ++o) {
+            OutputVariable& v = m_.outputs[o];
+            const OutputNotes& notes = outputNotes_[o];
+            if (v.takagiSugeno && !notes.accumulationSet && blockAccu[o])
+                v.accumulation = blockAccu[o]->accumulation;
+            v.degreesAddUp = v.takagiSugeno && !notes.accumulationSet && !blockAccu[o];
+        }
+    }
+
+    // Output variables in conditions become slots after the inputs'.
+    void resolveOutputPropositions() {
+        const auto inputs = std::uint32_t(m_.inputs.size());
+        for (RuleBlock& b : m_.blocks)
+            for (Rule& r : b.rules)
+                for (Op& op : r.code)
+                    if (op.kind == Op::Degree && (op.variable & kOutputProposition))
+                        op.variable = inputs + (op.variable & ~kOutputProposition);
+    }
+
+    // A formula that names output variables (declared so far) besides the
+    // inputs; false with the error of that reading.
+    bool compileNamingOutputs(std::string_view text, std::vector<std::string> names,
+                              Formula& formula, Formula::Error& e) {
+        for (const OutputVariable& out : m_.outputs) names.push_back(out.name);
+        if (!Formula::compile(text, names, formula, e)) {
+            if (e.expected.rfind("an input variable,", 0) == 0)
+                e.expected = "an input or output variable," + e.expected.substr(18);
+            return false;
+        }
+        m_.formulasNameOutputs = true;
+        return true;
     }
 
     // The ACCU of the rule blocks concluding on each output, unless its

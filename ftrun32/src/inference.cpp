@@ -708,6 +708,7 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
         slots += in.terms.size();
     }
     degrees_.assign(slots, 0.0);
+    setUpChains();
     for (std::size_t i = 0; i < m_.inputs.size(); ++i) fuzzify(i);
 
     out_.resize(m_.outputs.size());
@@ -761,7 +762,8 @@ bool Runtime::set(std::size_t index, double value) {
     if (in.lockRange && in.hi > in.lo && !std::isnan(value))
         value = std::clamp(value, in.lo, in.hi);
     // Compare bit patterns so that NaN counts as unchanged only against NaN.
-    if (std::memcmp(&inputs_[index], &value, sizeof value) == 0) return true;
+    if (std::memcmp(&inputs_[index], &value, sizeof value) == 0 && !m_.formulasNameOutputs)
+        return true;
     inputs_[index] = value;
     fuzzify(index);
     ++version_;
@@ -938,7 +940,7 @@ double Runtime::takagiSugenoValue(const Shape& s) const {
             return z;
         }
         case ShapeKind::Function:
-            return s.formula->eval(inputs_);
+            return s.formula->eval(formulaValues_.empty() ? inputs_ : formulaValues_);
         default:
             return s.p[0];
     }
@@ -959,7 +961,7 @@ void Runtime::evaluate(std::size_t output) {
         const RuleBlock& block = m_.blocks[b];
         const Rule& rule = block.rules[r];
         double a;
-        if (block.method == ActivationMethod::General) {
+        if (block.method == ActivationMethod::General && !outputPropositions_) {
             a = antecedent(block, rule);
         } else {
             if (blockVersion_[b] != version_) activateBlock(b);
@@ -969,7 +971,9 @@ void Runtime::evaluate(std::size_t output) {
         for (const Conclusion& c : rule.conclusions) {
             const double d = a * c.weight;
             if (c.output != output || !(d > 0.0)) continue;
-            if (v.takagiSugeno) {
+            if (v.tsukamoto) {
+                weigh(v, v.terms[c.term].shape, d, tsWeights, tsSum);
+            } else if (v.takagiSugeno) {
                 tsWeights += d;
                 tsSum += d * takagiSugenoValue(v.terms[c.term].shape);
             } else if (merge) {  // max of clipped (or scaled) copies of one term is one copy
@@ -1013,7 +1017,10 @@ bool Runtime::get(std::size_t index, double& value, bool& fired) {
     }
     index -= inputs_.size();
     if (index >= out_.size()) return false;
-    if (out_[index].version != version_) evaluate(index);
+    if (out_[index].version != version_ && chained_)
+        process();
+    else if (out_[index].version != version_)
+        evaluate(index);
     value = out_[index].value;
     fired = out_[index].fired;
     return true;

@@ -71,6 +71,16 @@ class Runtime {
     double takagiSugenoValue(const Shape& s) const;
     void evaluate(std::size_t output);
 
+    // Chained rule bases (chains.cpp): output variables in conditions, and
+    // formulas that name outputs, evaluated in fuzzylite's order.
+    void setUpChains();
+    void process();
+    void concludeInOrder(std::size_t block);
+    void conclude(const Rule& rule, double factor);
+    // Adds what one activation of a term of Tsukamoto output v weighs.
+    void weigh(const OutputVariable& v, const Shape& s, double degree, double& weights,
+               double& sum) const;
+
     Model m_;
     std::vector<double> inputs_;
     std::vector<std::size_t> termBase_;  // first slot of each input in degrees_
@@ -84,6 +94,9 @@ class Runtime {
     std::vector<std::pair<double, std::size_t>> blockOrder_;
     std::vector<Activation> acts_;
     Scratch scratch_;
+    bool outputPropositions_ = false;    // conditions read output terms: rules run in order
+    bool chained_ = false;               // outputs are evaluated together, in order
+    std::vector<double> formulaValues_;  // chained: inputs, then outputs' latest values
 };
 
 }  // namespace ftr

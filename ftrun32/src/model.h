@@ -85,6 +85,15 @@ struct OutputVariable {
     // Every activation counts on its own: constants, Linear and Function terms
     // weighted by their degrees (WeightedAverage or WeightedSum).
     bool takagiSugeno = false;
+    // A weighted output (takagiSugeno too) with monotonic shapes among its terms
+    // (Tsukamoto): each activation weighs the value where its shape reaches the
+    // degree; invertShapes false (fuzzylite's type TakagiSugeno) weighs the
+    // membership at the degree instead.
+    bool tsukamoto = false;
+    bool invertShapes = true;
+    // Degrees of one term read in a rule (`IF out IS t`) add up without bound:
+    // an output without aggregation or with UnboundedSum, as fuzzylite.
+    bool degreesAddUp = false;
 };
 
 // Antecedents are compiled to postfix code run on a small value stack.
@@ -92,6 +101,8 @@ struct Op {
     // Hedge modifies the value on top (term holds the Hedge); Any pushes 1.
     enum Kind : std::uint8_t { Degree, Not, And, Or, HedgeOp, Any } kind;
     bool negate = false;  // Degree only: `IS NOT`
+    // An input, or inputs.size() + o for output o: the degree of its term as
+    // concluded by the rules before, in fuzzylite's order.
     std::uint32_t variable = 0;
     std::uint32_t term = 0;
 };
@@ -130,6 +141,9 @@ struct Model {
     std::vector<InputVariable> inputs;
     std::vector<OutputVariable> outputs;
     std::vector<RuleBlock> blocks;
+    // Some Function term names output variables: outputs are evaluated together,
+    // in declaration order, and each one sees the values of the others.
+    bool formulasNameOutputs = false;
 };
 
 }  // namespace ftr

@@ -238,6 +238,8 @@ NamedShapeResult unitShape(std::string_view name, std::span<const double> v) {
                 points({v[0], v[1]}, {0, 1});
             else
                 points({v[1], v[0]}, {1, 0});
+            r.shape.ramp = true;
+            r.shape.p = {v[0], v[1], 0.0, 0.0};
         }
     } else if (is({"DISCRETE"})) {
         if (!check(v.size() >= 2 && v.size() % 2 == 0, "pairs of abscissa and degree")) return r;
@@ -352,7 +354,10 @@ NamedShapeResult makeNamedShape(std::string_view name, std::span<const double> v
     if (r.shape.kind == ShapeKind::Points) {
         std::vector<double> ms = r.shape.ms;
         for (double& m : ms) m *= height;
-        r.shape = pointShape(std::move(r.shape.xs), std::move(ms));
+        Shape scaled = pointShape(std::move(r.shape.xs), std::move(ms));
+        scaled.ramp = r.shape.ramp;
+        scaled.p = r.shape.p;
+        r.shape = std::move(scaled);
     } else {
         r.shape.height = height;
     }

@@ -56,6 +56,9 @@ struct Shape {
     // Linear: one coefficient per input, then the constant.
     std::vector<double> coefficients;
     std::shared_ptr<const Formula> formula;  // Function
+    // Points made from a Ramp, with p[0] its start (degree 0) and p[1] its end:
+    // a Tsukamoto output inverts it.
+    bool ramp = false;
 
     bool takagiSugeno() const { return kind == ShapeKind::Linear || kind == ShapeKind::Function; }
 

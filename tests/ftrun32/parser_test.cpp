@@ -342,8 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
                 11, "RANGE"},
         BadCase{"unknown input in rule", withRule("RULE 1 : IF w IS t THEN y IS o;"), 7, 13,
                 "input variable"},
-        BadCase{"output in condition", withRule("RULE 1 : IF y IS o THEN y IS o;"), 7, 13,
-                "input variable"},
+        BadCase{"unknown output term in condition", withRule("RULE 1 : IF y IS p THEN y IS o;"), 7,
+                18, "a term of 'y'"},
         BadCase{"unknown term", withRule("RULE 1 : IF x IS tt THEN y IS o;"), 7, 18,
                 "a term of 'x'"},
         BadCase{"input concluded", withRule("RULE 1 : IF x IS t THEN x IS t;"), 7, 25,
@@ -460,7 +460,8 @@ TEST(Robustness, LargeRuleBasesLoad) {
     for (int i = 0; i < kMany; ++i)
         text += "TERM t" + std::to_string(i) + " := " + std::to_string(i) + ";\n";
     text +=
-        "END_FUZZIFY\nDEFUZZIFY y TERM one := 1; TERM zero := 0; METHOD : COGS; END_DEFUZZIFY\n";
+        "END_FUZZIFY\nDEFUZZIFY y TERM one := 1; TERM zero := 0; METHOD : COGS; ACCU : MAX;\n"
+        "END_DEFUZZIFY\n";
     text += "RULEBLOCK r\nRULE 1 : IF v0 IS t0";
     for (int i = 1; i < kLong; ++i) text += " OR v0 IS t" + std::to_string(i);
     text += " THEN y IS one";
