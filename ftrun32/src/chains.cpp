@@ -15,9 +15,6 @@
 namespace ftr {
 namespace {
 
-// fuzzylite triggers a rule only above this degree.
-constexpr double kFires = 1e-6;
-
 bool holds(Comparison c, double a, double b) {
     switch (c) {
         case Comparison::Less:
@@ -76,9 +73,10 @@ void Runtime::process() {
 }
 
 void Runtime::conclude(const Rule& rule, double factor) {
+    if (!(factor > 0.0)) return;  // a rule that does not fire concludes nothing
     const std::size_t inputs = m_.inputs.size();
     for (const Conclusion& c : rule.conclusions) {
-        const double d = factor * c.weight;
+        const double d = concludedDegree(c, factor);
         if (!(d > kFires)) continue;
         double& degree = degrees_[termBase_[inputs + c.output] + c.term];
         degree = accumulateDegree(m_.outputs[c.output], degree, d);

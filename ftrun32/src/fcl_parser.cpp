@@ -1073,6 +1073,28 @@ class Parser {
         throw f;
     }
 
+    // NOT, hedges and `any` before a conclusion's term, appended innermost
+    // first (fuzzylite applies them to the rule's degree).
+    void conclusionModifiers(std::vector<Op>& out) {
+        std::vector<Op> written;  // outermost first
+        for (std::size_t n = 0; n < std::size_t(kMaxNesting); ++n) {
+            const Token& h = peek();
+            const bool termFollows = peek(1).kind == Tok::Ident && !reserved(peek(1));
+            if (!termFollows) break;
+            const int hedge = hedgeOf(h);
+            if (isKeyword(h, "NOT"))
+                written.push_back({Op::Not});
+            else if (hedge >= 0)
+                written.push_back({Op::HedgeOp, false, 0, std::uint32_t(hedge)});
+            else if (isKeyword(h, "ANY"))
+                written.push_back({Op::Any});
+            else
+                break;
+            take();
+        }
+        out.insert(out.end(), written.rbegin(), written.rend());
+    }
+
     Rule rule() {
         Rule r;
         expectKeyword("IF");
@@ -1084,10 +1106,14 @@ class Parser {
             if (o < 0) fail(out, "an output variable declared in VAR_OUTPUT");
             expectKeyword("IS");
             const OutputVariable& v = m_.outputs[std::size_t(o)];
-            const Token termName = expectName("a term of '" + v.name + "'");
+            Conclusion c{
+                std::uint32_t(o), 0, 1.0,
+                r.conclusions.empty() ? std::vector<Op>{} : r.conclusions.back().modifiers};
+            conclusionModifiers(c.modifiers);
+            const Token termName = expectName("a hedge, NOT or a term of '" + v.name + "'");
             const int t = find(outputTerms_[std::size_t(o)], termName.text);
             if (t < 0) fail(termName, "a term of '" + v.name + "'");
-            Conclusion c{std::uint32_t(o), std::uint32_t(t), 1.0};
+            c.term = std::uint32_t(t);
             if (acceptKeyword("WITH")) {
                 const Token w = peek();
                 c.weight = number("a weight");

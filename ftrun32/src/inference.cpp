@@ -88,18 +88,15 @@ bool singletonResult(const OutputVariable& v, std::span<const Activation> acts, 
         result = moment / sum;
         return true;
     }
-    double left = std::numeric_limits<double>::infinity(), right = -left, mean = 0.0;
-    int count = 0;
+    // Each position at the top is a stretch of its own: MeanOfMaxima takes the
+    // first, as LeftMost.
+    double left = std::numeric_limits<double>::infinity(), right = -left;
     for (const auto& [x, d] : w) {
         if (d < top) continue;
         left = std::min(left, x);
         right = std::max(right, x);
-        mean += x;
-        ++count;
     }
-    result = v.method == Method::LeftMost    ? left
-             : v.method == Method::RightMost ? right
-                                             : mean / count;
+    result = v.method == Method::RightMost ? right : left;
     return true;
 }
 
@@ -259,34 +256,44 @@ double areaOffset(double y0, double k, double r) {
     return den > 0.0 ? 2.0 * r / den : 0.0;
 }
 
+// The maxima of linear pieces in ascending order. MeanOfMaxima takes the
+// middle of the first stretch at the top, as fuzzylite does (a lone point at
+// the top is a stretch of its own); LeftMost and RightMost the ends of all.
 bool maximaResult(Method m, std::span<const Segment> segs, double& result) {
     double top = 0.0;
     for (const Segment& g : segs) top = std::max({top, g.y0, g.y1});
     if (!(top > 0.0)) return false;
     const double level = top * (1.0 - 1e-12);
     double left = std::numeric_limits<double>::infinity(), right = -left;
-    double length = 0.0, weighted = 0.0, pointSum = 0.0, lastPoint = -left;
-    int points = 0;
-    const auto point = [&](double x) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        if (x != lastPoint) {
-            pointSum += x;
-            ++points;
-            lastPoint = x;
-        }
+    double firstStart = 0.0, firstEnd = 0.0;
+    bool open = false, found = false;  // the first stretch begun, and ended
+    const auto close = [&] {
+        found = found || open;
+        open = false;
+    };
+    // [x0, x1] at the top: it continues the open stretch, unless a gap (below
+    // the top) separates them.
+    const auto extend = [&](double x0, double x1) {
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        if (open && x0 > firstEnd) close();
+        if (found) return;
+        if (!open) firstStart = x0;
+        firstEnd = x1;
+        open = true;
     };
     for (const Segment& g : segs) {
         const bool a = g.y0 >= level, b = g.y1 >= level;
         if (a && b) {
-            left = std::min(left, g.x0);
-            right = std::max(right, g.x1);
-            length += g.x1 - g.x0;
-            weighted += 0.5 * (g.x0 + g.x1) * (g.x1 - g.x0);
+            extend(g.x0, g.x1);
         } else if (a) {
-            point(g.x0);
+            extend(g.x0, g.x0);
+            close();
         } else if (b) {
-            point(g.x1);
+            close();
+            extend(g.x1, g.x1);
+        } else {
+            close();
         }
     }
     if (m == Method::LeftMost)
@@ -294,7 +301,7 @@ bool maximaResult(Method m, std::span<const Segment> segs, double& result) {
     else if (m == Method::RightMost)
         result = right;
     else
-        result = length > 0.0 ? weighted / length : pointSum / points;
+        result = 0.5 * (firstStart + firstEnd);
     return true;
 }
 
@@ -561,13 +568,12 @@ bool smoothMaxima(const Aggregate& f, Method m, Scratch& s, double& result) {
     }
     if (!(top > 0.0)) return false;
     const double level = top * (1.0 - 1e-15);
-    double left = std::numeric_limits<double>::infinity(), right = -left, length = 0.0,
-           weighted = 0.0;
+    // MeanOfMaxima: the middle of the first stretch at the top, as fuzzylite.
+    double left = std::numeric_limits<double>::infinity(), right = -left, firstEnd = left;
     const auto add = [&](double l, double r) {
+        if (l < left) firstEnd = r;
         left = std::min(left, l);
         right = std::max(right, r);
-        length += r - l;
-        weighted += 0.5 * (l + r) * (r - l);
     };
     for (std::size_t j = 0; j < n;) {
         if (s.fs[j] < level) {
@@ -588,19 +594,17 @@ bool smoothMaxima(const Aggregate& f, Method m, Scratch& s, double& result) {
         const double hi = it == s.xs.end() ? x : *it;
         if (f(lo) >= level || f(hi) >= level) continue;  // part of a sampled plateau
         const double l = boundary(f, x, lo, level), r = boundary(f, x, hi, level);
-        if (r > l) {
+        if (r > l)
             add(l, r);
-        } else {
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
+        else
+            add(x, x);
     }
     if (m == Method::LeftMost)
         result = left;
     else if (m == Method::RightMost)
         result = right;
     else
-        result = length > 0.0 ? weighted / length : 0.5 * (left + right);
+        result = 0.5 * (left + firstEnd);
     return true;
 }
 
@@ -671,6 +675,13 @@ bool normResult(const OutputVariable& v, std::span<const Activation> acts, Scrat
 }
 
 }  // namespace
+
+double concludedDegree(const Conclusion& c, double a) {
+    double d = a * c.weight;
+    for (const Op& op : c.modifiers)
+        d = op.kind == Op::Not ? 1.0 - d : op.kind == Op::Any ? 1.0 : hedge(Hedge(op.term), d);
+    return d;
+}
 
 bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
                double& result, const Proxy* proxy) {
@@ -882,7 +893,6 @@ void Runtime::activateBlock(std::size_t b) {
     };
     // Selecting methods pass over rules that barely fire, as fuzzylite does
     // (its comparisons hold to 1e-6).
-    constexpr double kFires = 1e-6;
     const auto qualifies = [&](double w) { return w > kFires && w >= block.threshold; };
     switch (block.method) {
         case ActivationMethod::General:
@@ -969,8 +979,11 @@ void Runtime::evaluate(std::size_t output) {
         }
         if (!(a > 0.0)) continue;
         for (const Conclusion& c : rule.conclusions) {
-            const double d = a * c.weight;
-            if (c.output != output || !(d > 0.0)) continue;
+            if (c.output != output) continue;
+            // Weighted outputs count only the rules fuzzylite triggers.
+            if (v.takagiSugeno && !(a * c.weight > kFires)) continue;
+            const double d = concludedDegree(c, a);
+            if (!(d > 0.0)) continue;
             if (v.tsukamoto) {
                 weigh(v, v.terms[c.term].shape, d, tsWeights, tsSum);
             } else if (v.takagiSugeno) {

@@ -38,6 +38,13 @@ struct Scratch {
 bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
                double& result, const Proxy* proxy = nullptr);
 
+// fuzzylite triggers a rule only above this degree (times its weight).
+inline constexpr double kFires = 1e-6;
+
+// The degree a rule of degree a concludes c with: times c's weight, then c's
+// modifiers.
+double concludedDegree(const Conclusion& c, double a);
+
 class Runtime {
   public:
     explicit Runtime(Model model);

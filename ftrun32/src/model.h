@@ -111,6 +111,10 @@ struct Conclusion {
     std::uint32_t output = 0;
     std::uint32_t term = 0;
     double weight = 1.0;
+    // NOT, hedges and Any on the degree (times the weight), innermost first.
+    // As in fuzzylite, a conclusion's modifiers carry over to the ones after
+    // it in its rule, so these hold the earlier conclusions' first.
+    std::vector<Op> modifiers;
 };
 
 struct Rule {

@@ -96,18 +96,15 @@ bool normSingletonResult(const OutputVariable& v, std::span<const Activation> ac
         result = moment / sum;
         return true;
     }
-    double left = std::numeric_limits<double>::infinity(), right = -left, mean = 0.0;
-    int count = 0;
+    // Each position at the top is a stretch of its own: MeanOfMaxima takes the
+    // first, as LeftMost.
+    double left = std::numeric_limits<double>::infinity(), right = -left;
     for (const auto& [x, d] : w) {
         if (d < top) continue;
         left = std::min(left, x);
         right = std::max(right, x);
-        mean += x;
-        ++count;
     }
-    result = v.method == Method::LeftMost    ? left
-             : v.method == Method::RightMost ? right
-                                             : mean / count;
+    result = v.method == Method::RightMost ? right : left;
     return true;
 }
 

@@ -62,11 +62,9 @@ std::vector<double> sharpen(fl::Engine& e, int centroidResolution) {
 }
 
 // Each row of inputs in turn, every output of both after each row.
-// fuzzylite's MeanOfMaximum takes the middle of the first stretch at the
-// maximum, ours the mean over all of them: examples may skip those outputs.
 void compareRows(const std::string& ours, fl::Engine& theirs,
                  const std::vector<std::vector<double>>& rows, const std::string& what,
-                 int centroidResolution = 200000, bool skipMeanOfMaximum = false) {
+                 int centroidResolution = 200000) {
     ftrtest::RuleBase rb(ours);
     ASSERT_NE(rb.handle(), 0) << what;
     const std::vector<double> tolerance = sharpen(theirs, centroidResolution);
@@ -81,9 +79,6 @@ void compareRows(const std::string& ours, fl::Engine& theirs,
         for (std::size_t o = 0; o < theirs.numberOfOutputVariables(); ++o) {
             const double expected = theirs.getOutputVariable(o)->getValue();
             const double got = rb.get(int32_t(inputs + o));
-            if (skipMeanOfMaximum && dynamic_cast<const fl::MeanOfMaximum*>(
-                                         theirs.getOutputVariable(o)->getDefuzzifier()))
-                continue;
             std::ostringstream at;
             at << what << ": output " << theirs.getOutputVariable(o)->getName() << " at";
             for (double x : row) at << ' ' << x;
@@ -367,12 +362,6 @@ std::string slurp(const std::filesystem::path& p) {
     return s.str();
 }
 
-// The norms a file names that this runtime does not read yet.
-bool missingNorm(const ftrtest::LoadResult& r) {
-    return r.expected.find("Maximum, BoundedSum") != std::string::npos ||
-           r.expected.find("Minimum, AlgebraicProduct") != std::string::npos;
-}
-
 TEST(FuzzyliteExamples, EveryOneAgreesDirectlyAndThroughTheFclOfItsBinary) {
     const std::filesystem::path dir = FTR_FUZZYLITE_EXAMPLES;
     if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no examples at " << dir;
@@ -383,7 +372,6 @@ TEST(FuzzyliteExamples, EveryOneAgreesDirectlyAndThroughTheFclOfItsBinary) {
         const std::string fll = slurp(entry.path());
         const ftrtest::LoadResult loaded = ftrtest::load(fll);
         if (loaded.ok) ftrClose(loaded.handle);
-        if (!loaded.ok && missingNorm(loaded)) continue;
         EXPECT_TRUE(loaded.ok) << entry.path() << ": " << loaded.message;
         if (!loaded.ok) continue;
         auto theirs = importFll(fll);
@@ -400,7 +388,7 @@ TEST(FuzzyliteExamples, EveryOneAgreesDirectlyAndThroughTheFclOfItsBinary) {
                 }
             rows.swap(next);
         }
-        compareRows(fll, *theirs, rows, entry.path().string(), 1000000, true);
+        compareRows(fll, *theirs, rows, entry.path().string(), 1000000);
         ++compared;
         if (binary.empty()) continue;
         const auto fcl = ftrtest::freshPath(".fcl");
@@ -409,10 +397,10 @@ TEST(FuzzyliteExamples, EveryOneAgreesDirectlyAndThroughTheFclOfItsBinary) {
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         auto fresh = importFll(fll);  // the state of lock-previous starts anew
         compareRows(slurp(fcl), *fresh, rows, fcl.string() + " from " + entry.path().string(),
-                    1000000, true);
+                    1000000);
         std::filesystem::remove(fcl);
     }
-    EXPECT_GT(compared, 20) << "the examples that use no missing norm";
+    EXPECT_GT(compared, 20) << "examples compared";
 }
 
 }  // namespace

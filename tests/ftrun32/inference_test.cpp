@@ -138,8 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Accumulation, TwoRules,
                              TwoRuleCase{"BSUM", "MIN", kRTwice, 16.0 / 9.0},
                              TwoRuleCase{"NSUM", "MIN", kRTwice, 16.0 / 9.0}));
 
-// Two separate plateaus: the mean of all maxima lies between them.
-TEST(Maxima, MeanOfAllMaximaSpansSeparatePlateaus) {
+// Two separate stretches at the top, the second one longer: MeanOfMaxima takes
+// the middle of the first, as fuzzylite (its sampling sees plateaus; a lone
+// apex at the top is a stretch of its own here). Point lists take the exact
+// path, Gaussians the sampled and refined one.
+TEST(Maxima, MeanOfMaximaTakesTheFirstOfSeparateStretches) {
     const std::string text = R"(
 FUNCTION_BLOCK mm
 VAR_INPUT x : REAL; END_VAR
@@ -147,26 +150,47 @@ VAR_OUTPUT y : REAL; END_VAR
 FUZZIFY x TERM t := (0, 0) (1, 1); END_FUZZIFY
 DEFUZZIFY y
     RANGE := (0 .. 6);
-    TERM P := (0, 0) (1, 1) (2, 0);
-    TERM Q := (4, 0) (5, 1) (6, 0);
+    TERM P := {p};
+    TERM Q := {q};
     METHOD : {method};
 END_DEFUZZIFY
 RULEBLOCK r
     ACT : {act};
-    RULE 1 : IF x IS t THEN y IS P;
-    RULE 2 : IF x IS t THEN y IS Q;
+    RULE 1 : IF x IS t THEN y IS {first};
+    RULE 2 : IF x IS t THEN y IS {second};
 END_RULEBLOCK
 END_FUNCTION_BLOCK
 )";
     struct Case {
-        const char *method, *act;
+        const char *p, *q, *method, *act;
         double expected;
     };
-    for (const Case& c : {Case{"MM", "MIN", 3.0}, Case{"LM", "MIN", 0.5}, Case{"RM", "MIN", 5.5},
-                          Case{"MM", "PROD", 3.0}, Case{"LM", "PROD", 1.0}}) {
-        RuleBase rb(fill(fill(text, "method", c.method), "act", c.act));
-        rb.set(0, 0.5);
-        EXPECT_NEAR(rb.get(1), c.expected, 1e-12) << c.method << " " << c.act;
+    const char* triangle = "(0, 0) (1, 1) (2, 0)";
+    const char* trapezoid = "(3, 0) (4, 1) (5, 1) (6, 0)";
+    const double halfWidth = 0.3 * std::sqrt(2.0 * std::log(2.0));  // P's Gaussian at 0.5
+    for (const Case& c : {
+             // clipped at 0.5: [0.5, 1.5] and [3.5, 5.5]
+             Case{triangle, trapezoid, "MM", "MIN", 1.0},
+             Case{triangle, trapezoid, "LM", "MIN", 0.5},
+             Case{triangle, trapezoid, "RM", "MIN", 5.5},
+             // scaled to 0.5: the apex 1 alone, then [4, 5]
+             Case{triangle, trapezoid, "MM", "PROD", 1.0},
+             Case{triangle, trapezoid, "RM", "PROD", 5.0},
+             // the longer stretch first
+             Case{trapezoid, "(5.5, 0) (5.75, 1) (6, 0)", "MM", "MIN", 4.5},
+             Case{"Gaussian 1 0.3", "Gaussian 5 0.6", "MM", "MIN", 1.0},
+             Case{"Gaussian 1 0.3", "Gaussian 5 0.6", "LM", "MIN", 1.0 - halfWidth},
+             Case{"Gaussian 1 0.3", "Gaussian 5 0.6", "MM", "PROD", 1.0},
+             Case{"Gaussian 5 0.3", "Gaussian 2 0.6", "MM", "MIN", 2.0},
+         }) {
+        for (const bool swapped : {false, true}) {  // the rules' order does not matter
+            std::string t = fill(fill(text, "p", c.p), "q", c.q);
+            t = fill(fill(t, "first", swapped ? "Q" : "P"), "second", swapped ? "P" : "Q");
+            RuleBase rb(fill(fill(t, "method", c.method), "act", c.act));
+            rb.set(0, 0.5);
+            EXPECT_NEAR(rb.get(1), c.expected, 1e-9)
+                << c.p << " " << c.q << " " << c.method << " " << c.act;
+        }
     }
 }
 
@@ -272,6 +296,39 @@ END_FUNCTION_BLOCK
     rb.set(0, 1.0);
     EXPECT_NEAR(rb.get(2), 1.0, 1e-12);
     EXPECT_NEAR(rb.get(3), 10.0, 1e-12);
+}
+
+// Hedges in a conclusion modify the rule's degree and, as in fuzzylite, carry
+// over to the conclusions after it; a rule that does not fire concludes nothing,
+// whatever NOT would make of its degree. Constants 0 and 10 weighted.
+TEST(ConclusionHedges, ModifyTheDegreeAndCarryOver) {
+    const std::string text = R"(
+FUNCTION_BLOCK h
+VAR_INPUT x : REAL; END_VAR
+VAR_OUTPUT y : REAL; z : REAL; END_VAR
+FUZZIFY x TERM t := (0, 0) (1, 1); TERM all := (0, 1) (1, 1); END_FUZZIFY
+DEFUZZIFY y TERM p := 0; TERM q := 10; METHOD : COGS; END_DEFUZZIFY
+DEFUZZIFY z TERM p := 0; TERM q := 10; METHOD : COGS; END_DEFUZZIFY
+RULEBLOCK r
+    RULE 1 : IF x IS t THEN y IS {hedges} p AND z IS p;
+    RULE 2 : IF x IS all THEN y IS q AND z IS q;
+END_RULEBLOCK
+END_FUNCTION_BLOCK
+)";
+    struct Case {
+        const char* hedges;
+        double x, p;  // the degree p is concluded with
+    };
+    const double extremelySomewhat = 1.0 - 2.0 * std::pow(1.0 - std::sqrt(0.5), 2.0);
+    for (const Case& c : {Case{"very", 0.5, 0.25}, Case{"NOT", 0.8, 0.2},
+                          Case{"extremely somewhat", 0.5, extremelySomewhat}, Case{"any", 0.8, 1.0},
+                          Case{"NOT", 0.0, 0.0}}) {
+        RuleBase rb(fill(text, "hedges", c.hedges));
+        rb.set(0, c.x);
+        const double expected = 10.0 / (c.p + 1.0);
+        EXPECT_NEAR(rb.get(1), expected, 1e-12) << c.hedges << " at " << c.x;
+        EXPECT_NEAR(rb.get(2), expected, 1e-12) << c.hedges << " at " << c.x << ", carried";
+    }
 }
 
 }  // namespace
