@@ -250,6 +250,53 @@ void linearAggregate(const OutputVariable& v, std::span<const Activation> acts, 
     }
 }
 
+// Where clipping bends line l inside [a, b]; a when it does not.
+inline double kink(const Scratch::Clipped& l, double a, double b) {
+    if (l.slope == 0.0 || l.factor != 1.0) return a;
+    return std::clamp(l.x0 + (l.cap - l.m0) / l.slope, a, b);
+}
+
+inline double clippedAt(const Scratch::Clipped& l, double x) {
+    return std::min(l.cap, l.factor * (l.m0 + (x - l.x0) * l.slope));
+}
+
+// The larger of two lines on [p, q], from their values at both ends: they
+// cross at most once, and the crossing clamped to the ends does for none.
+template <typename Sink>
+inline void upperOfTwo(double p, double q, double a0, double b0, double a1, double b1,
+                       Sink& sink) {
+    const double d0 = a0 - a1, d1 = b0 - b1;
+    const double t = std::max(0.0, std::min(1.0, d0 / (d0 - d1)));
+    const double xm = p + (q - p) * t;
+    const double ym = std::max(a0 + (b0 - a0) * t, a1 + (b1 - a1) * t);
+    sink(p, std::max(a0, a1), xm, ym);
+    sink(xm, ym, q, std::max(b0, b1));
+}
+
+// MAX of one or two clipped lines on [a, b], without a search: each bends
+// once at most, and between the bends both are straight.
+template <typename Sink>
+void maxOfFew(const Scratch::Clipped* lines, std::size_t k, double a, double b, Sink& sink) {
+    if (k == 1) {
+        const Scratch::Clipped& l = lines[0];
+        const double x = kink(l, a, b);
+        const double ya = std::min(clippedAt(l, a), 1.0), yx = std::min(clippedAt(l, x), 1.0),
+                     yb = std::min(clippedAt(l, b), 1.0);
+        sink(a, ya, x, yx);
+        sink(x, yx, b, yb);
+        return;
+    }
+    const double k0 = kink(lines[0], a, b), k1 = kink(lines[1], a, b);
+    const double at[4] = {a, std::min(k0, k1), std::max(k0, k1), b};
+    double v0 = clippedAt(lines[0], a), v1 = clippedAt(lines[1], a);
+    for (int i = 0; i < 3; ++i) {
+        const double w0 = clippedAt(lines[0], at[i + 1]), w1 = clippedAt(lines[1], at[i + 1]);
+        upperOfTwo(at[i], at[i + 1], v0, w0, v1, w1, sink);
+        v0 = w0;
+        v1 = w1;
+    }
+}
+
 // The same pieces from the output's table: only the clipping points are found
 // at run time, inside the intervals of the table.
 template <typename Sink>
@@ -290,6 +337,10 @@ void tableAggregate(const OutputVariable& v, const LinearTable& table,
             crossings[j] = x;
         }
         if (k == 0) continue;
+        if (v.accumulation == Accumulation::Max && k <= 2) {
+            maxOfFew(lines, k, a, b, sink);
+            continue;
+        }
         double p = a;
         for (std::size_t i = 0; i <= cuts; ++i) {
             const double q = i < cuts ? crossings[i] : b;
@@ -880,6 +931,8 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
     for (std::size_t o = 0; o < out_.size(); ++o) {
         const OutputVariable& v = m_.outputs[o];
         out_[o].value = v.defaultValue;
+        out_[o].selectable = std::all_of(out_[o].firings.begin(), out_[o].firings.end(),
+                                         [](const Firing& f) { return f.general; });
         out_[o].maxActivations = std::max(out_[o].maxActivations, 2 * v.terms.size());
         out_[o].bestMin.resize(v.terms.size());
         out_[o].bestProd.resize(v.terms.size());
@@ -909,7 +962,7 @@ void Runtime::fuzzify(std::size_t input) {
             const PointTerm& p = points_[std::size_t(it.point)];
             std::uint32_t i = 0;
             for (std::size_t j = 0; j < PointTerm::kMax; ++j) i += p.xs[j] < x;
-            if (i < p.n && p.xs[i] == x)
+            if (p.xs[i] == x)
                 d = it.shape->membership(x);
             else
                 d = p.m[i] + (x - p.x[i]) * p.slope[i];
@@ -1111,7 +1164,27 @@ void Runtime::evaluate(std::size_t output) {
     run(st.code, 0, st.code.size());
     std::size_t count = 0;
     double tsWeights = 0.0, tsSum = 0.0;
+    if (v.takagiSugeno && st.selectable) {
+        // Constants and Linear terms are summed without a branch on whether
+        // their rule fired: the weight and the value are selected instead.
+        for (const Firing& f : st.firings) {
+            const double a = regs_[f.reg], d = a * f.weight;
+            const bool fires = a > 0.0 && d > 0.0;
+            const Shape& shape = v.terms[f.term].shape;
+            if (shape.kind == ShapeKind::Function) {
+                if (!fires) continue;
+                tsWeights += d;
+                tsSum += d * shape.formula->eval(inputs_);
+                continue;
+            }
+            const double z = takagiSugenoValue(shape);
+            const double weights[2] = {0.0, d}, terms[2] = {0.0, d * z};
+            tsWeights += weights[fires];
+            tsSum += terms[fires];
+        }
+    }
     for (const Firing& f : st.firings) {
+        if (v.takagiSugeno && st.selectable) break;
         double a;
         if (f.general) {
             a = regs_[f.reg];

@@ -123,7 +123,7 @@ class Runtime {
     struct PointTerm {
         static constexpr std::size_t kMax = 8;
         std::uint32_t n = 0;
-        double xs[kMax];
+        double xs[kMax + 1];  // padded with +inf
         double x[kMax + 1], m[kMax + 1], slope[kMax + 1];
     };
     struct InputTerm {
@@ -136,6 +136,7 @@ class Runtime {
         std::uint64_t version = 0;  // inputs' version the value was computed from
         std::size_t maxActivations = 0;
         std::vector<Step> code;  // antecedents of its rules in General blocks
+        bool selectable = false;  // every rule in a General block
         std::vector<Firing> firings;
         std::vector<double> bestMin, bestProd;  // per term, for MAX
     };
