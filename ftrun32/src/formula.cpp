@@ -55,28 +55,29 @@ inline double reduce(double x, long& quadrant) {
     return ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
 }
 
+// Both series in powers of z = r^2, summed by Estrin's scheme: pairs of terms
+// combine with z^2 and z^4 so that few steps wait on each other.
+inline double estrin7(const double (&c)[7], double z) {
+    const double z2 = z * z, z4 = z2 * z2;
+    return (c[0] + c[1] * z) + z2 * (c[2] + c[3] * z) + z4 * ((c[4] + c[5] * z) + z2 * c[6]);
+}
+
 inline double sinSeries(double r) {
-    const double r2 = r * r;
-    double p = -1.0 / 1307674368000.0;  // -1/15!
-    p = p * r2 + 1.0 / 6227020800.0;
-    p = p * r2 - 1.0 / 39916800.0;
-    p = p * r2 + 1.0 / 362880.0;
-    p = p * r2 - 1.0 / 5040.0;
-    p = p * r2 + 1.0 / 120.0;
-    p = p * r2 - 1.0 / 6.0;
-    return r + r * r2 * p;
+    // 1/3!, 1/5!, ... 1/15! with alternating signs
+    static constexpr double kSin[7] = {-1.0 / 6.0,        1.0 / 120.0,          -1.0 / 5040.0,
+                                       1.0 / 362880.0,    -1.0 / 39916800.0,    1.0 / 6227020800.0,
+                                       -1.0 / 1307674368000.0};
+    const double z = r * r;
+    return r + r * z * estrin7(kSin, z);
 }
 
 inline double cosSeries(double r) {
-    const double r2 = r * r;
-    double p = 1.0 / 20922789888000.0;  // 1/16!
-    p = p * r2 - 1.0 / 87178291200.0;
-    p = p * r2 + 1.0 / 479001600.0;
-    p = p * r2 - 1.0 / 3628800.0;
-    p = p * r2 + 1.0 / 40320.0;
-    p = p * r2 - 1.0 / 720.0;
-    p = p * r2 + 1.0 / 24.0;
-    return 1.0 - 0.5 * r2 + r2 * r2 * p;
+    // 1/4!, 1/6!, ... 1/16! with alternating signs
+    static constexpr double kCos[7] = {1.0 / 24.0,          -1.0 / 720.0,         1.0 / 40320.0,
+                                       -1.0 / 3628800.0,    1.0 / 479001600.0,    -1.0 / 87178291200.0,
+                                       1.0 / 20922789888000.0};
+    const double z = r * r;
+    return 1.0 - 0.5 * z + z * z * estrin7(kCos, z);
 }
 
 // The quadrant picks the series and its sign from tables rather than by
