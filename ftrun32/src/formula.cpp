@@ -64,18 +64,18 @@ inline double estrin7(const double (&c)[7], double z) {
 
 inline double sinSeries(double r) {
     // 1/3!, 1/5!, ... 1/15! with alternating signs
-    static constexpr double kSin[7] = {-1.0 / 6.0,        1.0 / 120.0,          -1.0 / 5040.0,
-                                       1.0 / 362880.0,    -1.0 / 39916800.0,    1.0 / 6227020800.0,
-                                       -1.0 / 1307674368000.0};
+    static constexpr double kSin[7] = {
+        -1.0 / 6.0,        1.0 / 120.0,        -1.0 / 5040.0,         1.0 / 362880.0,
+        -1.0 / 39916800.0, 1.0 / 6227020800.0, -1.0 / 1307674368000.0};
     const double z = r * r;
     return r + r * z * estrin7(kSin, z);
 }
 
 inline double cosSeries(double r) {
     // 1/4!, 1/6!, ... 1/16! with alternating signs
-    static constexpr double kCos[7] = {1.0 / 24.0,          -1.0 / 720.0,         1.0 / 40320.0,
-                                       -1.0 / 3628800.0,    1.0 / 479001600.0,    -1.0 / 87178291200.0,
-                                       1.0 / 20922789888000.0};
+    static constexpr double kCos[7] = {
+        1.0 / 24.0,        -1.0 / 720.0,         1.0 / 40320.0,         -1.0 / 3628800.0,
+        1.0 / 479001600.0, -1.0 / 87178291200.0, 1.0 / 20922789888000.0};
     const double z = r * r;
     return 1.0 - 0.5 * z + z * z * estrin7(kCos, z);
 }
@@ -373,7 +373,8 @@ bool Formula::compile(std::string_view text, std::span<const std::string> variab
     for (const Op& op : out.code_) {
         if (op.code == Number || op.code == Variable)
             out.depth_ = std::max(out.depth_, ++depth);
-        else if (op.operand == OnStack && (op.code == CallBinary || (op.code >= Add && op.code <= LogicalOr)))
+        else if (op.operand == OnStack &&
+                 (op.code == CallBinary || (op.code >= Add && op.code <= LogicalOr)))
             --depth;
     }
     return true;
@@ -449,8 +450,8 @@ void Formula::optimise() {
     };
     for (const Op& op : code_) {
         if (op.code == Number || op.code == Variable) {
-            stack.push_back({op.code == Number, op.code == Number ? constants_[op.index] : 0.0,
-                             out.size()});
+            stack.push_back(
+                {op.code == Number, op.code == Number ? constants_[op.index] : 0.0, out.size()});
             out.push_back(op);
             continue;
         }

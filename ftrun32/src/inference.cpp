@@ -263,8 +263,7 @@ inline double clippedAt(const Scratch::Clipped& l, double x) {
 // The larger of two lines on [p, q], from their values at both ends: they
 // cross at most once, and the crossing clamped to the ends does for none.
 template <typename Sink>
-inline void upperOfTwo(double p, double q, double a0, double b0, double a1, double b1,
-                       Sink& sink) {
+inline void upperOfTwo(double p, double q, double a0, double b0, double a1, double b1, Sink& sink) {
     const double d0 = a0 - a1, d1 = b0 - b1;
     const double t = std::max(0.0, std::min(1.0, d0 / (d0 - d1)));
     const double xm = p + (q - p) * t;
@@ -864,8 +863,7 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
         for (const Term& t : in.terms) {
             InputTerm it{&t.shape, -1};
             const Shape& sh = t.shape;
-            if (sh.kind == ShapeKind::Points && !sh.xs.empty() &&
-                sh.xs.size() <= PointTerm::kMax) {
+            if (sh.kind == ShapeKind::Points && !sh.xs.empty() && sh.xs.size() <= PointTerm::kMax) {
                 PointTerm p;
                 const std::size_t n = sh.xs.size();
                 p.n = std::uint32_t(n);
@@ -949,6 +947,34 @@ const std::string& Runtime::name(std::size_t index) const {
                                     : m_.outputs[index - m_.inputs.size()].name;
 }
 
+namespace {
+
+// How many abscissas of a point list lie below x, counted without branches.
+template <std::size_t n>
+std::uint32_t belowOf(const double* xs, double x) {
+    std::uint32_t i = 0;
+    for (std::size_t j = 0; j < n; ++j) i += xs[j] < x;
+    return i;
+}
+
+}  // namespace
+
+std::uint32_t Runtime::below(const PointTerm& p, double x) {
+    // The count of points picks the loop: the same for every evaluation of a term.
+    switch (p.n) {
+        case 1:
+            return belowOf<1>(p.xs, x);
+        case 2:
+            return belowOf<2>(p.xs, x);
+        case 3:
+            return belowOf<3>(p.xs, x);
+        case 4:
+            return belowOf<4>(p.xs, x);
+        default:
+            return belowOf<PointTerm::kMax>(p.xs, x);
+    }
+}
+
 void Runtime::fuzzify(std::size_t input) {
     const double x = inputs_[input];
     const std::size_t base = termBase_[input], count = m_.inputs[input].terms.size();
@@ -960,8 +986,7 @@ void Runtime::fuzzify(std::size_t input) {
         double d;
         if (it.point >= 0 && finite) {
             const PointTerm& p = points_[std::size_t(it.point)];
-            std::uint32_t i = 0;
-            for (std::size_t j = 0; j < PointTerm::kMax; ++j) i += p.xs[j] < x;
+            const std::uint32_t i = below(p, x);
             if (p.xs[i] == x)
                 d = it.shape->membership(x);
             else
@@ -1022,8 +1047,8 @@ void Runtime::compileRule(const Rule& rule, const RuleBlock& block, RuleCode& ou
             }
             case Op::HedgeOp: {
                 const Hedge h = Hedge(op.term);
-                const Step::Code code = h == Hedge::Very       ? Step::Very
-                                        : h == Hedge::Somewhat ? Step::Somewhat
+                const Step::Code code = h == Hedge::Very        ? Step::Very
+                                        : h == Hedge::Somewhat  ? Step::Somewhat
                                         : h == Hedge::Extremely ? Step::Extremely
                                                                 : Step::Seldom;
                 stack.back() = fresh(code, stack.back(), stack.back());

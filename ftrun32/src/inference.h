@@ -135,12 +135,13 @@ class Runtime {
         bool fired = false;
         std::uint64_t version = 0;  // inputs' version the value was computed from
         std::size_t maxActivations = 0;
-        std::vector<Step> code;  // antecedents of its rules in General blocks
+        std::vector<Step> code;   // antecedents of its rules in General blocks
         bool selectable = false;  // every rule in a General block
         std::vector<Firing> firings;
         std::vector<double> bestMin, bestProd;  // per term, for MAX
     };
 
+    static std::uint32_t below(const PointTerm& p, double x);
     void fuzzify(std::size_t input);
     void compileRule(const Rule& rule, const RuleBlock& block, RuleCode& out);
     void run(const std::vector<Step>& code, std::size_t first, std::size_t count);
@@ -160,9 +161,9 @@ class Runtime {
     std::vector<Step> code_;
     std::vector<std::vector<RuleCode>> ruleCode_;  // per block, per rule
     std::vector<OutputState> out_;
-    std::vector<Proxy> proxies_;       // one per output
-    std::vector<LinearTable> tables_;  // one per output
-    std::uint64_t version_ = 1;        // counts changes of any input
+    std::vector<Proxy> proxies_;                     // one per output
+    std::vector<LinearTable> tables_;                // one per output
+    std::uint64_t version_ = 1;                      // counts changes of any input
     std::vector<std::vector<double>> blockFactors_;  // per rule, blocks not General only
     std::vector<std::uint64_t> blockVersion_;
     std::vector<std::pair<double, std::size_t>> blockOrder_;

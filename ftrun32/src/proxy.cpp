@@ -18,8 +18,8 @@ constexpr int N = Proxy::kOrder;
 // closely before Newton steps refine it.
 constexpr int kSampleCount = 9;
 constexpr std::size_t kSlope = N, kFirst = kSlope + N - 1, kSecond = kFirst + N + 1;
-constexpr std::size_t kSamples = kSecond + N + 2;
-constexpr std::size_t kStride = kSamples + kSampleCount;
+constexpr std::size_t kSampled = kSecond + N + 2;
+constexpr std::size_t kStride = kSampled + kSampleCount;
 constexpr int kTests = 2 * N;         // interior points where a fit is checked
 constexpr double kTolerance = 1e-14;  // largest deviation of an accepted fit, well above rounding
 constexpr int kMaxDepth = 48;
@@ -256,7 +256,7 @@ void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
         toPowers(i1, N + 1, m + kFirst);
         toPowers(i2, N + 2, m + kSecond);
         for (int j = 0; j < kSampleCount; ++j)
-            m[kSamples + std::size_t(j)] = powers<N>(m, -1.0 + 2.0 * j / (kSampleCount - 1));
+            m[kSampled + std::size_t(j)] = powers<N>(m, -1.0 + 2.0 * j / (kSampleCount - 1));
         // The integrals in powers of u must hold the series' accuracy too.
         double drift = 0.0;
         for (int i = 0; i <= kTests; ++i) {
@@ -460,7 +460,7 @@ class ProxyEvaluator {
             const double u = -1.0 + 2.0 * j / (kSampleCount - 1);
             if (u <= a) continue;
             if (u >= b) break;
-            const double g = c[kSamples + std::size_t(j)] - d;
+            const double g = c[kSampled + std::size_t(j)] - d;
             if ((g < 0.0) == (ga < 0.0)) {
                 a = u;
                 ga = g;
@@ -470,8 +470,8 @@ class ProxyEvaluator {
                 break;
             }
         }
-        return newton([&](double u, double& slope) { return withSlope(c, u, slope) - d; }, a, b,
-                      ga, gb);
+        return newton([&](double u, double& slope) { return withSlope(c, u, slope) - d; }, a, b, ga,
+                      gb);
     }
 
     // Activation k at u with its slope in u.
