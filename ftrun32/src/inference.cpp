@@ -1194,7 +1194,7 @@ void Runtime::evaluate(std::size_t output) {
         // their rule fired: the weight and the value are selected instead.
         for (const Firing& f : st.firings) {
             const double a = regs_[f.reg], d = a * f.weight;
-            const bool fires = a > 0.0 && d > 0.0;
+            const bool fires = (a > 0.0) & (d > 0.0);
             const Shape& shape = v.terms[f.term].shape;
             if (shape.kind == ShapeKind::Function) {
                 if (!fires) continue;
