@@ -1208,8 +1208,18 @@ void Runtime::evaluate(std::size_t output) {
             tsSum += terms[fires];
         }
     }
+    if (merge && st.selectable) {
+        // MAX keeps the largest degree of each term: a rule that does not fire
+        // offers 0, which changes nothing, so no branch decides on it.
+        for (const Firing& f : st.firings) {
+            const double a = regs_[f.reg], d = a * f.weight;
+            const double offers[2] = {0.0, d};
+            double& best = f.act == TNorm::Min ? st.bestMin[f.term] : st.bestProd[f.term];
+            best = std::max(best, offers[(a > 0.0) & (d > 0.0)]);
+        }
+    }
     for (const Firing& f : st.firings) {
-        if (v.takagiSugeno && st.selectable) break;
+        if (st.selectable && (v.takagiSugeno || merge)) break;
         double a;
         if (f.general) {
             a = regs_[f.reg];
@@ -1232,10 +1242,11 @@ void Runtime::evaluate(std::size_t output) {
     if (merge) {
         for (std::size_t t = 0; t < v.terms.size(); ++t) {
             const auto term = std::uint32_t(t);
-            if (st.bestMin[t] > 0.0)
-                acts_[count++] = {&v.terms[t].shape, st.bestMin[t], TNorm::Min, term};
-            if (st.bestProd[t] > 0.0)
-                acts_[count++] = {&v.terms[t].shape, st.bestProd[t], TNorm::Prod, term};
+            // Written in any case, kept when the term fired.
+            acts_[count] = {&v.terms[t].shape, st.bestMin[t], TNorm::Min, term};
+            count += st.bestMin[t] > 0.0;
+            acts_[count] = {&v.terms[t].shape, st.bestProd[t], TNorm::Prod, term};
+            count += st.bestProd[t] > 0.0;
         }
     }
     double value = 0.0;
