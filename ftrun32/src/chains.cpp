@@ -51,8 +51,8 @@ void Runtime::setUpChains() {
     chained_ = outputPropositions_ || m_.formulasNameOutputs;
     if (outputPropositions_) {  // slots of the output terms follow the inputs'
         for (const OutputVariable& out : m_.outputs) {
-            termBase_.push_back(degrees_.size());
-            degrees_.resize(degrees_.size() + out.terms.size(), 0.0);
+            termBase_.push_back(regs_.size());
+            regs_.resize(regs_.size() + out.terms.size(), 0.0);
         }
     }
     // Before their first evaluation outputs have no value, as in fuzzylite.
@@ -62,7 +62,9 @@ void Runtime::setUpChains() {
 void Runtime::process() {
     const std::size_t inputs = m_.inputs.size();
     if (outputPropositions_) {
-        std::fill(degrees_.begin() + std::ptrdiff_t(termBase_[inputs]), degrees_.end(), 0.0);
+        // The output terms' slots end where the constant 1 is kept.
+        std::fill(regs_.begin() + std::ptrdiff_t(termBase_[inputs]),
+                  regs_.begin() + std::ptrdiff_t(one_), 0.0);
         for (std::size_t b = 0; b < m_.blocks.size(); ++b) concludeInOrder(b);
     }
     std::copy(inputs_.begin(), inputs_.end(), formulaValues_.begin());
@@ -78,7 +80,7 @@ void Runtime::conclude(const Rule& rule, double factor) {
     for (const Conclusion& c : rule.conclusions) {
         const double d = concludedDegree(c, factor);
         if (!(d > kFires)) continue;
-        double& degree = degrees_[termBase_[inputs + c.output] + c.term];
+        double& degree = regs_[termBase_[inputs + c.output] + c.term];
         degree = accumulateDegree(m_.outputs[c.output], degree, d);
     }
 }
@@ -105,7 +107,7 @@ void Runtime::concludeInOrder(std::size_t b) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t r = block.method == ActivationMethod::Last ? n - 1 - i : i;
         const Rule& rule = block.rules[r];
-        const double a = antecedent(block, rule), w = a * rule.weight;
+        const double a = antecedent(b, r), w = a * rule.weight;
         bool kept = true;
         if (block.method == ActivationMethod::First || block.method == ActivationMethod::Last) {
             kept = taken < block.count && w > kFires && w >= block.threshold;

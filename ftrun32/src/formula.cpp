@@ -29,9 +29,78 @@ enum Code : std::uint8_t {
     LogicalAnd,
     LogicalOr,
     LogicalNot,
+    // Compiled forms of the functions below.
+    CallUnary,
+    CallBinary,
     // One-argument functions follow, then two-argument ones.
     FirstUnary,
 };
+
+// Where a binary operation finds its right operand.
+enum Operand : std::uint8_t { OnStack, InConstant, InVariable };
+
+// sin and cos of x reduced by a multiple k of pi/2 (returned in quadrant):
+// pi/2 is taken in three parts whose leading two multiply by k exactly for
+// |k| < 2^20, then Taylor series to the 15th and 16th power on [-pi/4, pi/4]
+// hold the result to a few units in the last place.
+constexpr double kTwoOverPi = 0.6366197723675814;
+constexpr double kHalfPi1 = 0x1.921fb54400000p+0, kHalfPi2 = 0x1.0b4611a600000p-34,
+                 kHalfPi3 = 0x1.3198a2e037073p-69;
+constexpr double kReducible = 0x1p19;
+
+inline double reduce(double x, long& quadrant) {
+    constexpr double kRound = 0x1.8p52;  // adding it rounds to an integer
+    const double k = (x * kTwoOverPi + kRound) - kRound;
+    quadrant = long(k);
+    return ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
+}
+
+// Both series in powers of z = r^2, summed by Estrin's scheme: pairs of terms
+// combine with z^2 and z^4 so that few steps wait on each other.
+inline double estrin7(const double (&c)[7], double z) {
+    const double z2 = z * z, z4 = z2 * z2;
+    return (c[0] + c[1] * z) + z2 * (c[2] + c[3] * z) + z4 * ((c[4] + c[5] * z) + z2 * c[6]);
+}
+
+inline double sinSeries(double r) {
+    // 1/3!, 1/5!, ... 1/15! with alternating signs
+    static constexpr double kSin[7] = {
+        -1.0 / 6.0,        1.0 / 120.0,        -1.0 / 5040.0,         1.0 / 362880.0,
+        -1.0 / 39916800.0, 1.0 / 6227020800.0, -1.0 / 1307674368000.0};
+    const double z = r * r;
+    return r + r * z * estrin7(kSin, z);
+}
+
+inline double cosSeries(double r) {
+    // 1/4!, 1/6!, ... 1/16! with alternating signs
+    static constexpr double kCos[7] = {
+        1.0 / 24.0,        -1.0 / 720.0,         1.0 / 40320.0,         -1.0 / 3628800.0,
+        1.0 / 479001600.0, -1.0 / 87178291200.0, 1.0 / 20922789888000.0};
+    const double z = r * r;
+    return 1.0 - 0.5 * z + z * z * estrin7(kCos, z);
+}
+
+// The quadrant picks the series and its sign from tables rather than by
+// branches, which random arguments would mispredict.
+inline double quadrantValue(double r, long quadrant) {
+    const double values[4] = {sinSeries(r), cosSeries(r), -sinSeries(r), -cosSeries(r)};
+    return values[quadrant & 3];
+}
+
+double sine(double x) {
+    if (!(std::abs(x) < kReducible)) return std::sin(x);
+    if (x == 0.0) return x;  // keeps the sign of zero
+    long q = 0;
+    const double r = reduce(x, q);
+    return quadrantValue(r, q);
+}
+
+double cosine(double x) {
+    if (!(std::abs(x) < kReducible)) return std::cos(x);
+    long q = 0;
+    const double r = reduce(x, q);
+    return quadrantValue(r, q + 1);
+}
 
 using Unary = double (*)(double);
 using Binary = double (*)(double, double);
@@ -46,8 +115,8 @@ struct BinaryFunction {
 };
 
 const UnaryFunction kUnary[] = {
-    {"sin", [](double x) { return std::sin(x); }},
-    {"cos", [](double x) { return std::cos(x); }},
+    {"sin", sine},
+    {"cos", cosine},
     {"tan", [](double x) { return std::tan(x); }},
     {"asin", [](double x) { return std::asin(x); }},
     {"acos", [](double x) { return std::acos(x); }},
@@ -131,7 +200,11 @@ class FormulaReader {
         return true;
     }
 
-    void emit(std::uint8_t code, std::uint32_t index = 0) { out_.code_.push_back({code, index}); }
+    void emit(std::uint8_t code, std::uint32_t index = 0) {
+        Formula::Op op{code};
+        op.index = index;
+        out_.code_.push_back(op);
+    }
 
     void orExpr(int depth) {
         andExpr(depth);
@@ -295,16 +368,130 @@ bool Formula::compile(std::string_view text, std::span<const std::string> variab
         error = std::move(f.error);
         return false;
     }
+    out.optimise();
     std::size_t depth = 0;
     for (const Op& op : out.code_) {
-        if (op.code == Number || op.code == Variable) {
+        if (op.code == Number || op.code == Variable)
             out.depth_ = std::max(out.depth_, ++depth);
-        } else if (op.code >= FirstUnary + kUnaryCount ||
-                   (op.code >= Add && op.code <= LogicalOr)) {
+        else if (op.operand == OnStack &&
+                 (op.code == CallBinary || (op.code >= Add && op.code <= LogicalOr)))
             --depth;
-        }
     }
     return true;
+}
+
+namespace {
+
+bool isBinary(std::uint8_t code) {
+    return (code >= Add && code <= LogicalOr) || code >= FirstUnary + kUnaryCount;
+}
+
+double binaryValue(std::uint8_t code, double a, double b) {
+    switch (code) {
+        case Add:
+            return a + b;
+        case Sub:
+            return a - b;
+        case Mul:
+            return a * b;
+        case Div:
+            return a / b;
+        case Mod:
+            return std::fmod(a, b);
+        case Pow:
+            return std::pow(a, b);
+        case Less:
+            return a < b;
+        case Greater:
+            return a > b;
+        case LessEq:
+            return a <= b;
+        case GreaterEq:
+            return a >= b;
+        case Equal:
+            return a == b;
+        case NotEqual:
+            return a != b;
+        case LogicalAnd:
+            return a != 0.0 && b != 0.0;
+        case LogicalOr:
+            return a != 0.0 || b != 0.0;
+        default:
+            return 0.0;
+    }
+}
+
+double unaryValue(std::uint8_t code, double a) {
+    switch (code) {
+        case Neg:
+            return -a;
+        case LogicalNot:
+            return a == 0.0 ? 1.0 : 0.0;
+        default:
+            return kUnary[code - FirstUnary].f(a);
+    }
+}
+
+}  // namespace
+
+void Formula::optimise() {
+    struct Value {
+        bool constant;
+        double value;
+        std::size_t start;  // where its code begins in the output
+    };
+    std::vector<Value> stack;
+    std::vector<Op> out;
+    const auto number = [&](double v) {
+        Op op{Number};
+        op.index = std::uint32_t(constants_.size());
+        constants_.push_back(v);
+        return op;
+    };
+    for (const Op& op : code_) {
+        if (op.code == Number || op.code == Variable) {
+            stack.push_back(
+                {op.code == Number, op.code == Number ? constants_[op.index] : 0.0, out.size()});
+            out.push_back(op);
+            continue;
+        }
+        if (!isBinary(op.code)) {
+            Value& a = stack.back();
+            if (a.constant) {
+                a.value = unaryValue(op.code, a.value);
+                out.resize(a.start);
+                out.push_back(number(a.value));
+            } else if (op.code >= FirstUnary) {
+                Op call{CallUnary};
+                call.unary = kUnary[op.code - FirstUnary].f;
+                out.push_back(call);
+            } else {
+                out.push_back(op);
+            }
+            continue;
+        }
+        const Value b = stack.back();
+        stack.pop_back();
+        Value& a = stack.back();
+        const bool function = op.code >= FirstUnary + kUnaryCount;
+        const Binary f = function ? kBinary[op.code - FirstUnary - kUnaryCount].f : nullptr;
+        if (a.constant && b.constant) {
+            a.value = function ? f(a.value, b.value) : binaryValue(op.code, a.value, b.value);
+            out.resize(a.start);
+            out.push_back(number(a.value));
+            continue;
+        }
+        Op next{function ? std::uint8_t(CallBinary) : op.code};
+        next.binary = f;
+        if (out.size() == b.start + 1) {  // the right operand is one push: take it directly
+            next.operand = out.back().code == Number ? InConstant : InVariable;
+            next.index = out.back().index;
+            out.pop_back();
+        }
+        a.constant = false;
+        out.push_back(next);
+    }
+    code_ = std::move(out);
 }
 
 double Formula::eval(std::span<const double> values) const {
@@ -316,6 +503,7 @@ double Formula::eval(std::span<const double> values) const {
         large.resize(depth_);
         st = large.data();
     }
+    const auto variable = [&](std::uint32_t i) { return i < values.size() ? values[i] : 0.0; };
     std::size_t top = 0;
     for (const Op& op : code_) {
         switch (op.code) {
@@ -323,7 +511,7 @@ double Formula::eval(std::span<const double> values) const {
                 st[top++] = constants_[op.index];
                 continue;
             case Variable:
-                st[top++] = op.index < values.size() ? values[op.index] : 0.0;
+                st[top++] = variable(op.index);
                 continue;
             case Neg:
                 st[top - 1] = -st[top - 1];
@@ -331,62 +519,17 @@ double Formula::eval(std::span<const double> values) const {
             case LogicalNot:
                 st[top - 1] = st[top - 1] == 0.0 ? 1.0 : 0.0;
                 continue;
+            case CallUnary:
+                st[top - 1] = op.unary(st[top - 1]);
+                continue;
             default:
                 break;
         }
-        if (op.code >= FirstUnary && op.code < FirstUnary + kUnaryCount) {
-            st[top - 1] = kUnary[op.code - FirstUnary].f(st[top - 1]);
-            continue;
-        }
-        const double b = st[--top], a = st[top - 1];
+        const double b = op.operand == OnStack      ? st[--top]
+                         : op.operand == InConstant ? constants_[op.index]
+                                                    : variable(op.index);
         double& r = st[top - 1];
-        switch (op.code) {
-            case Add:
-                r = a + b;
-                break;
-            case Sub:
-                r = a - b;
-                break;
-            case Mul:
-                r = a * b;
-                break;
-            case Div:
-                r = a / b;
-                break;
-            case Mod:
-                r = std::fmod(a, b);
-                break;
-            case Pow:
-                r = std::pow(a, b);
-                break;
-            case Less:
-                r = a < b;
-                break;
-            case Greater:
-                r = a > b;
-                break;
-            case LessEq:
-                r = a <= b;
-                break;
-            case GreaterEq:
-                r = a >= b;
-                break;
-            case Equal:
-                r = a == b;
-                break;
-            case NotEqual:
-                r = a != b;
-                break;
-            case LogicalAnd:
-                r = (a != 0.0 && b != 0.0);
-                break;
-            case LogicalOr:
-                r = (a != 0.0 || b != 0.0);
-                break;
-            default:
-                r = kBinary[op.code - FirstUnary - kUnaryCount].f(a, b);
-                break;
-        }
+        r = op.code == CallBinary ? op.binary(r, b) : binaryValue(op.code, r, b);
     }
     return top > 0 ? st[0] : 0.0;
 }

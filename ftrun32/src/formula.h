@@ -33,8 +33,15 @@ class Formula {
   private:
     struct Op {
         std::uint8_t code;
-        std::uint32_t index;  // variable or constant
+        std::uint8_t operand = 0;  // of a binary operation: the stack, a constant or a variable
+        std::uint32_t index = 0;   // variable or constant
+        double (*unary)(double) = nullptr;
+        double (*binary)(double, double) = nullptr;
     };
+    // Folds operations on constants and takes a constant or variable right
+    // operand straight into the operation that uses it.
+    void optimise();
+
     std::vector<Op> code_;
     std::vector<double> constants_;
     std::size_t depth_ = 1;

@@ -15,8 +15,6 @@ namespace ftr {
 namespace {
 
 using Segment = Scratch::Segment;
-using norms::snorm;
-using norms::tnorm;
 
 double hedge(Hedge h, double x) {
     switch (h) {
@@ -49,6 +47,8 @@ bool compare(Comparison c, double a, double b) {
     }
     return false;
 }
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 const Shape& shape(const Activation& a) {
     return *a.shape;
@@ -245,6 +245,135 @@ void linearAggregate(const OutputVariable& v, std::span<const Activation> acts, 
             sink(a, std::min(sa, 1.0), b, std::min(sb, 1.0));
         } else {
             sink(a, sa, b, sb);
+        }
+    }
+}
+
+// Where clipping bends line l inside [a, b]; a when it does not.
+inline double kink(const Scratch::Clipped& l, double a, double b) {
+    if (l.slope == 0.0 || l.factor != 1.0) return a;
+    return std::clamp(l.x0 + (l.cap - l.m0) / l.slope, a, b);
+}
+
+inline double clippedAt(const Scratch::Clipped& l, double x) {
+    return std::min(l.cap, l.factor * (l.m0 + (x - l.x0) * l.slope));
+}
+
+// The larger of two lines on [p, q], from their values at both ends: they
+// cross at most once, and the crossing clamped to the ends does for none.
+template <typename Sink>
+inline void upperOfTwo(double p, double q, double a0, double b0, double a1, double b1, Sink& sink) {
+    const double d0 = a0 - a1, d1 = b0 - b1;
+    const double t = std::max(0.0, std::min(1.0, d0 / (d0 - d1)));
+    const double xm = p + (q - p) * t;
+    const double ym = std::max(a0 + (b0 - a0) * t, a1 + (b1 - a1) * t);
+    sink(p, std::max(a0, a1), xm, ym);
+    sink(xm, ym, q, std::max(b0, b1));
+}
+
+// MAX of one or two clipped lines on [a, b], without a search: each bends
+// once at most, and between the bends both are straight.
+template <typename Sink>
+void maxOfFew(const Scratch::Clipped* lines, std::size_t k, double a, double b, Sink& sink) {
+    if (k == 1) {
+        const Scratch::Clipped& l = lines[0];
+        const double x = kink(l, a, b);
+        const double ya = std::min(clippedAt(l, a), 1.0), yx = std::min(clippedAt(l, x), 1.0),
+                     yb = std::min(clippedAt(l, b), 1.0);
+        sink(a, ya, x, yx);
+        sink(x, yx, b, yb);
+        return;
+    }
+    const double k0 = kink(lines[0], a, b), k1 = kink(lines[1], a, b);
+    const double at[4] = {a, std::min(k0, k1), std::max(k0, k1), b};
+    double v0 = clippedAt(lines[0], a), v1 = clippedAt(lines[1], a);
+    for (int i = 0; i < 3; ++i) {
+        const double w0 = clippedAt(lines[0], at[i + 1]), w1 = clippedAt(lines[1], at[i + 1]);
+        upperOfTwo(at[i], at[i + 1], v0, w0, v1, w1, sink);
+        v0 = w0;
+        v1 = w1;
+    }
+}
+
+// The same pieces from the output's table: only the clipping points are found
+// at run time, inside the intervals of the table.
+template <typename Sink>
+void tableAggregate(const OutputVariable& v, const LinearTable& table,
+                    std::span<const Activation> acts, Scratch& s, Sink& sink) {
+    const std::size_t n = acts.size();
+    // Other paths clear some of these buffers: each is sized on its own.
+    for (auto* buffer : {&s.ya, &s.yb, &s.crossings})
+        if (buffer->size() < n) buffer->resize(n);
+    if (s.lines.size() < n) s.lines.resize(n);
+    Scratch::Clipped* lines = s.lines.data();
+    double* ya = s.ya.data();
+    double* yb = s.yb.data();
+    double* crossings = s.crossings.data();
+    std::uint32_t from = std::numeric_limits<std::uint32_t>::max(), to = 0;
+    for (const Activation& a : acts) {
+        from = std::min(from, table.first(a.term));
+        to = std::max(to, table.last(a.term));
+    }
+    for (std::size_t c = from; c <= to && c < table.intervals(); ++c) {
+        const double a = table.cut(c), b = table.cut(c + 1);
+        // The lines on this interval; clipping bends one where it crosses its degree.
+        std::size_t k = 0, cuts = 0;
+        for (const Activation& act : acts) {
+            if (c < table.first(act.term) || c > table.last(act.term)) continue;
+            const LinearTable::Line& l = table.line(c, act.term);
+            const bool clip = act.act == TNorm::Min;
+            lines[k++] = {l.x0, l.m0, l.slope, clip ? act.degree : kInfinity,
+                          clip ? 1.0 : act.degree};
+            if (!clip || l.slope == 0.0) continue;
+            const double ma = l.m0 + (a - l.x0) * l.slope, mb = l.m0 + (b - l.x0) * l.slope;
+            if ((ma - act.degree) * (mb - act.degree) >= 0.0) continue;
+            const double x = l.x0 + (act.degree - l.m0) / l.slope;
+            if (!(x > a && x < b)) continue;
+            // Insertion keeps the few crossings in order.
+            std::size_t j = cuts++;
+            for (; j > 0 && crossings[j - 1] > x; --j) crossings[j] = crossings[j - 1];
+            crossings[j] = x;
+        }
+        if (k == 0) continue;
+        if (v.accumulation == Accumulation::Max && k <= 2) {
+            maxOfFew(lines, k, a, b, sink);
+            continue;
+        }
+        double p = a;
+        for (std::size_t i = 0; i <= cuts; ++i) {
+            const double q = i < cuts ? crossings[i] : b;
+            if (!(q > p)) continue;
+            std::size_t live = 0;
+            for (std::size_t j = 0; j < k; ++j) {
+                const Scratch::Clipped& l = lines[j];
+                const double va = std::min(l.cap, l.factor * (l.m0 + (p - l.x0) * l.slope));
+                const double vb = std::min(l.cap, l.factor * (l.m0 + (q - l.x0) * l.slope));
+                ya[live] = va;
+                yb[live] = vb;
+                live += va > 0.0 || vb > 0.0;
+            }
+            if (live == 1) {
+                sink(p, std::min(ya[0], 1.0), q, std::min(yb[0], 1.0));
+            } else if (live > 1 && v.accumulation == Accumulation::Max) {
+                envelope(s, live, p, q, sink);
+            } else if (live > 1) {
+                double sa = 0.0, sb = 0.0;
+                for (std::size_t j = 0; j < live; ++j) {
+                    sa += ya[j];
+                    sb += yb[j];
+                }
+                // NSUM scales the sum by a constant, which moves none of the results.
+                if (v.accumulation == Accumulation::BoundedSum && (sa - 1.0) * (sb - 1.0) < 0.0) {
+                    const double xm = p + (q - p) * (1.0 - sa) / (sb - sa);
+                    sink(p, std::min(sa, 1.0), xm, 1.0);
+                    sink(xm, 1.0, q, std::min(sb, 1.0));
+                } else if (v.accumulation == Accumulation::BoundedSum) {
+                    sink(p, std::min(sa, 1.0), q, std::min(sb, 1.0));
+                } else {
+                    sink(p, sa, q, sb);
+                }
+            }
+            p = q;
         }
     }
 }
@@ -683,8 +812,47 @@ double concludedDegree(const Conclusion& c, double a) {
     return d;
 }
 
+LinearTable::LinearTable(const OutputVariable& v) {
+    if (!(v.hi > v.lo)) return;
+    std::vector<double> cuts{v.lo, v.hi};
+    for (const Term& t : v.terms)
+        if (t.shape.kind == ShapeKind::Points)
+            for (double x : t.shape.xs)
+                if (x > v.lo && x < v.hi) cuts.push_back(x);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    const std::size_t intervals = cuts.size() - 1, terms = v.terms.size();
+    if (terms == 0 || intervals * terms > kMaxLines) return;
+    terms_ = terms;
+    lines_.assign(intervals * terms, Line{0.0, 0.0, 0.0});
+    first_.assign(terms, std::numeric_limits<std::uint32_t>::max());
+    last_.assign(terms, 0);
+    for (std::uint32_t t = 0; t < terms; ++t) {
+        const Shape& sh = v.terms[t].shape;
+        if (sh.kind != ShapeKind::Points || sh.xs.empty()) continue;
+        const auto& xs = sh.xs;
+        const auto& ms = sh.ms;
+        std::size_t i = 0;
+        for (std::size_t c = 0; c < intervals; ++c) {
+            const double a = cuts[c], b = cuts[c + 1], mid = 0.5 * (a + b);
+            while (i < xs.size() && xs[i] <= mid) ++i;
+            Line& l = lines_[c * terms + t];
+            if (i == 0 || i == xs.size())
+                l = {0.0, i == 0 ? ms.front() : ms.back(), 0.0};
+            else
+                l = {xs[i - 1], ms[i - 1], sh.slopes[i - 1]};
+            const double ya = l.m0 + (a - l.x0) * l.slope, yb = l.m0 + (b - l.x0) * l.slope;
+            if (ya > 0.0 || yb > 0.0) {
+                first_[t] = std::min(first_[t], std::uint32_t(c));
+                last_[t] = std::uint32_t(c);
+            }
+        }
+    }
+    cuts_ = std::move(cuts);
+}
+
 bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
-               double& result, const Proxy* proxy) {
+               double& result, const Proxy* proxy, const LinearTable* table) {
     if (acts.empty()) return false;
     if (needsNormAggregate(v, acts)) return normResult(v, acts, s, result);
     if (v.singletons) return singletonResult(v, acts, s, result);
@@ -696,16 +864,23 @@ bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratc
         if (r != ProxyResult::Unsure) return r == ProxyResult::Fired;
     }
     if (!linear) return smoothResult(v, acts, s, result);
+    const bool tabled = table && table->usable();
+    const auto aggregate = [&](auto& sink) {
+        if (tabled)
+            tableAggregate(v, *table, acts, s, sink);
+        else
+            linearAggregate(v, acts, s, sink);
+    };
     if (v.method == Method::Cog) {  // the centroid needs no list of pieces
         Moments m;
-        linearAggregate(v, acts, s, m);
+        aggregate(m);
         if (!(m.area2 > 0.0)) return false;
         result = m.moment6 / (3.0 * m.area2);
         return true;
     }
     s.segments.clear();
     SegmentList list{s.segments};
-    linearAggregate(v, acts, s, list);
+    aggregate(list);
     return !s.segments.empty() && segmentResult(v.method, s.segments, result);
 }
 
@@ -717,43 +892,92 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
     for (const InputVariable& in : m_.inputs) {
         termBase_.push_back(slots);
         slots += in.terms.size();
+        for (const Term& t : in.terms) {
+            InputTerm it{&t.shape, -1};
+            const Shape& sh = t.shape;
+            if (sh.kind == ShapeKind::Points && !sh.xs.empty() && sh.xs.size() <= PointTerm::kMax) {
+                PointTerm p;
+                const std::size_t n = sh.xs.size();
+                p.n = std::uint32_t(n);
+                std::fill(std::begin(p.xs), std::end(p.xs), kInfinity);  // never below x
+                std::copy(sh.xs.begin(), sh.xs.end(), p.xs);
+                // Below the first abscissa and above the last the degree stays flat.
+                p.x[0] = 0.0;
+                p.m[0] = sh.ms.front();
+                p.slope[0] = 0.0;
+                for (std::size_t i = 1; i < n; ++i) {
+                    p.x[i] = sh.xs[i - 1];
+                    p.m[i] = sh.ms[i - 1];
+                    p.slope[i] = sh.slopes[i - 1];
+                }
+                p.x[n] = 0.0;
+                p.m[n] = sh.ms.back();
+                p.slope[n] = 0.0;
+                it.point = std::int32_t(points_.size());
+                points_.push_back(p);
+            }
+            inputTerms_.push_back(it);
+        }
     }
-    degrees_.assign(slots, 0.0);
-    setUpChains();
+    regs_.assign(slots, 0.0);
+    setUpChains();  // output terms read in conditions take the slots after the inputs'
+    one_ = std::uint32_t(regs_.size());
+    regs_.push_back(1.0);
+
+    ruleCode_.resize(m_.blocks.size());
+    for (std::size_t b = 0; b < m_.blocks.size(); ++b) {
+        ruleCode_[b].resize(m_.blocks[b].rules.size());
+        for (std::size_t r = 0; r < m_.blocks[b].rules.size(); ++r)
+            compileRule(m_.blocks[b].rules[r], m_.blocks[b], ruleCode_[b][r]);
+    }
     for (std::size_t i = 0; i < m_.inputs.size(); ++i) fuzzify(i);
 
     out_.resize(m_.outputs.size());
-    std::uint32_t depth = 1;
     for (std::uint32_t b = 0; b < m_.blocks.size(); ++b) {
-        for (std::uint32_t r = 0; r < m_.blocks[b].rules.size(); ++r) {
-            const Rule& rule = m_.blocks[b].rules[r];
-            depth = std::max(depth, rule.stackDepth);
-            for (const Conclusion& c : rule.conclusions) {
-                auto& st = out_[c.output];
-                if (st.rules.empty() || st.rules.back() != std::pair{b, r})
-                    st.rules.emplace_back(b, r);
-                st.mergeable = st.mergeable && norms::fastActivation(m_.blocks[b].activation);
-                ++st.maxActivations;
+        const RuleBlock& block = m_.blocks[b];
+        // Chained rule bases conclude in order (chains.cpp), so that their
+        // outputs read each rule's degree from the block's factors.
+        const bool general = block.method == ActivationMethod::General && !outputPropositions_;
+        for (std::uint32_t r = 0; r < block.rules.size(); ++r) {
+            const Rule& rule = block.rules[r];
+            const RuleCode& rc = ruleCode_[b][r];
+            for (std::size_t o = 0; o < out_.size(); ++o) {
+                bool concludes = false;
+                for (std::uint32_t k = 0; k < rule.conclusions.size(); ++k) {
+                    const Conclusion& c = rule.conclusions[k];
+                    if (c.output != o) continue;
+                    concludes = true;
+                    out_[o].mergeable =
+                        out_[o].mergeable && norms::fastActivation(block.activation);
+                    out_[o].firings.push_back({rc.result, b, r, c.term, k, c.weight,
+                                               block.activation, general, !c.modifiers.empty()});
+                    ++out_[o].maxActivations;
+                }
+                if (concludes && general)
+                    out_[o].code.insert(out_[o].code.end(), code_.begin() + rc.first,
+                                        code_.begin() + rc.first + rc.count);
             }
         }
     }
-    stack_.resize(depth);
-    for (RuleBlock& block : m_.blocks)
-        for (Rule& rule : block.rules) compileChain(rule);
     blockFactors_.resize(m_.blocks.size());
     blockVersion_.assign(m_.blocks.size(), 0);
     for (std::size_t b = 0; b < m_.blocks.size(); ++b)
         if (m_.blocks[b].method != ActivationMethod::General)
             blockFactors_[b].assign(m_.blocks[b].rules.size(), 0.0);
     for (std::size_t o = 0; o < out_.size(); ++o) {
-        out_[o].value = m_.outputs[o].defaultValue;
-        out_[o].maxActivations = std::max(out_[o].maxActivations, 2 * m_.outputs[o].terms.size());
-        out_[o].bestMin.resize(m_.outputs[o].terms.size());
-        out_[o].bestProd.resize(m_.outputs[o].terms.size());
-        proxies_.emplace_back(m_.outputs[o].method == Method::Cog && !m_.outputs[o].takagiSugeno
-                                  ? Proxy(m_.outputs[o])
-                                  : Proxy());
+        const OutputVariable& v = m_.outputs[o];
+        out_[o].value = v.defaultValue;
+        out_[o].selectable = std::all_of(out_[o].firings.begin(), out_[o].firings.end(),
+                                         [](const Firing& f) { return f.general && !f.hedged; });
+        out_[o].maxActivations = std::max(out_[o].maxActivations, 2 * v.terms.size());
+        out_[o].bestMin.resize(v.terms.size());
+        out_[o].bestProd.resize(v.terms.size());
+        proxies_.emplace_back(v.method == Method::Cog && !v.takagiSugeno ? Proxy(v) : Proxy());
+        tables_.emplace_back(v.takagiSugeno || v.singletons ? LinearTable() : LinearTable(v));
     }
+    std::size_t most = 0;
+    for (const OutputState& st : out_) most = std::max(most, st.maxActivations);
+    acts_.resize(most);
 }
 
 const std::string& Runtime::name(std::size_t index) const {
@@ -761,10 +985,55 @@ const std::string& Runtime::name(std::size_t index) const {
                                     : m_.outputs[index - m_.inputs.size()].name;
 }
 
+namespace {
+
+// How many abscissas of a point list lie below x, counted without branches.
+template <std::size_t n>
+std::uint32_t belowOf(const double* xs, double x) {
+    std::uint32_t i = 0;
+    for (std::size_t j = 0; j < n; ++j) i += xs[j] < x;
+    return i;
+}
+
+}  // namespace
+
+std::uint32_t Runtime::below(const PointTerm& p, double x) {
+    // The count of points picks the loop: the same for every evaluation of a term.
+    switch (p.n) {
+        case 1:
+            return belowOf<1>(p.xs, x);
+        case 2:
+            return belowOf<2>(p.xs, x);
+        case 3:
+            return belowOf<3>(p.xs, x);
+        case 4:
+            return belowOf<4>(p.xs, x);
+        default:
+            return belowOf<PointTerm::kMax>(p.xs, x);
+    }
+}
+
 void Runtime::fuzzify(std::size_t input) {
-    const auto& terms = m_.inputs[input].terms;
-    for (std::size_t t = 0; t < terms.size(); ++t)
-        degrees_[termBase_[input] + t] = terms[t].shape.membership(inputs_[input]);
+    const double x = inputs_[input];
+    const std::size_t base = termBase_[input], count = m_.inputs[input].terms.size();
+    // Infinite and NaN inputs take the general path, as do exact abscissas
+    // (a vertical step takes its upper value there).
+    const bool finite = std::abs(x) <= std::numeric_limits<double>::max();
+    for (std::size_t t = 0; t < count; ++t) {
+        const InputTerm& it = inputTerms_[base + t];
+        double d;
+        if (it.point >= 0 && finite) {
+            const PointTerm& p = points_[std::size_t(it.point)];
+            const std::uint32_t i = below(p, x);
+            if (p.xs[i] == x)
+                d = it.shape->membership(x);
+            else
+                d = p.m[i] + (x - p.x[i]) * p.slope[i];
+        } else {
+            d = it.shape->membership(x);
+        }
+        regs_[base + t] = d;
+    }
 }
 
 bool Runtime::set(std::size_t index, double value) {
@@ -781,102 +1050,103 @@ bool Runtime::set(std::size_t index, double value) {
     return true;
 }
 
-namespace {
-
-constexpr std::uint32_t kNegated = 1u << 31;
-
-template <typename Join>
-double chain(const std::vector<std::uint32_t>& slots, const double* degrees, Join join) {
-    const auto degree = [&](std::uint32_t s) {
-        const double d = degrees[s & ~kNegated];
-        return (s & kNegated) ? 1.0 - d : d;
+void Runtime::compileRule(const Rule& rule, const RuleBlock& block, RuleCode& out) {
+    // The postfix code run on a stack of register numbers: each operation
+    // writes a register of its own.
+    std::vector<std::uint32_t> stack;
+    out.first = std::uint32_t(code_.size());
+    const auto fresh = [&](Step::Code code, std::uint32_t a, std::uint32_t b,
+                           std::uint8_t norm = 0) {
+        const auto dst = std::uint32_t(regs_.size());
+        regs_.push_back(0.0);
+        code_.push_back({code, norm, dst, a, b});
+        return dst;
     };
-    double r = degree(slots[0]);
-    for (std::size_t i = 1; i < slots.size(); ++i) r = join(r, degree(slots[i]));
-    return r;
-}
-
-}  // namespace
-
-void Runtime::compileChain(Rule& rule) const {
-    // Postfix of a chain: d0, then d1 op, d2 op, ... with one op throughout.
-    const auto& code = rule.code;
-    if (code.empty() || code.size() % 2 == 0) return;
-    const Op::Kind join = code.size() > 1 ? code[2].kind : Op::And;
-    if (join != Op::And && join != Op::Or) return;
-    std::vector<std::uint32_t> slots;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const Op& op = code[i];
-        const bool degreeHere = i == 0 || i % 2 == 1;
-        if (!degreeHere) {
-            if (op.kind != join) return;
-            continue;
-        }
-        if (op.kind != Op::Degree) return;
-        const std::size_t slot = termBase_[op.variable] + op.term;
-        if (slot >= kNegated) return;
-        slots.push_back(std::uint32_t(slot) | (op.negate ? kNegated : 0u));
-    }
-    rule.slots = std::move(slots);
-    rule.chain = join == Op::And ? Rule::Chain::And : Rule::Chain::Or;
-}
-
-double Runtime::antecedent(const RuleBlock& block, const Rule& rule) {
-    if (rule.chain == Rule::Chain::And) {
-        const double* d = degrees_.data();
-        switch (block.andOp) {
-            case TNorm::Min:
-                return chain(rule.slots, d, [](double a, double b) { return std::min(a, b); });
-            case TNorm::Prod:
-                return chain(rule.slots, d, [](double a, double b) { return a * b; });
-            case TNorm::BoundedDifference:
-                return chain(rule.slots, d,
-                             [](double a, double b) { return std::max(0.0, a + b - 1.0); });
-            default:  // the other norms through the general code below
-                break;
-        }
-    } else if (rule.chain == Rule::Chain::Or) {
-        const double* d = degrees_.data();
-        switch (block.orOp) {
-            case SNorm::Max:
-                return chain(rule.slots, d, [](double a, double b) { return std::max(a, b); });
-            case SNorm::AlgebraicSum:
-                return chain(rule.slots, d, [](double a, double b) { return a + b - a * b; });
-            case SNorm::BoundedSum:
-                return chain(rule.slots, d,
-                             [](double a, double b) { return std::min(1.0, a + b); });
-            default:
-                break;
-        }
-    }
-    std::size_t top = 0;
+    // The common norms have steps of their own; the others call norms.h.
+    const Step::Code andCode = block.andOp == TNorm::Min                 ? Step::Min
+                               : block.andOp == TNorm::Prod              ? Step::Prod
+                               : block.andOp == TNorm::BoundedDifference ? Step::BoundedDifference
+                                                                         : Step::OtherTNorm;
+    const Step::Code orCode = block.orOp == SNorm::Max            ? Step::Max
+                              : block.orOp == SNorm::AlgebraicSum ? Step::AlgebraicSum
+                              : block.orOp == SNorm::BoundedSum   ? Step::BoundedSum
+                                                                  : Step::OtherSNorm;
     for (const Op& op : rule.code) {
         switch (op.kind) {
             case Op::Degree: {
-                const double d = degrees_[termBase_[op.variable] + op.term];
-                stack_[top++] = op.negate ? 1.0 - d : d;
+                const auto slot = std::uint32_t(termBase_[op.variable] + op.term);
+                stack.push_back(op.negate ? fresh(Step::Not, slot, slot) : slot);
                 break;
             }
             case Op::Not:
-                stack_[top - 1] = 1.0 - stack_[top - 1];
+                stack.back() = fresh(Step::Not, stack.back(), stack.back());
                 break;
             case Op::And:
-                --top;
-                stack_[top - 1] = tnorm(block.andOp, stack_[top - 1], stack_[top]);
+            case Op::Or: {
+                const std::uint32_t right = stack.back();
+                stack.pop_back();
+                const bool isAnd = op.kind == Op::And;
+                stack.back() = fresh(isAnd ? andCode : orCode, stack.back(), right,
+                                     isAnd ? std::uint8_t(block.andOp) : std::uint8_t(block.orOp));
                 break;
-            case Op::Or:
-                --top;
-                stack_[top - 1] = snorm(block.orOp, stack_[top - 1], stack_[top]);
+            }
+            case Op::HedgeOp: {
+                const Hedge h = Hedge(op.term);
+                const Step::Code code = h == Hedge::Very        ? Step::Very
+                                        : h == Hedge::Somewhat  ? Step::Somewhat
+                                        : h == Hedge::Extremely ? Step::Extremely
+                                                                : Step::Seldom;
+                stack.back() = fresh(code, stack.back(), stack.back());
                 break;
-            case Op::HedgeOp:
-                stack_[top - 1] = hedge(Hedge(op.term), stack_[top - 1]);
-                break;
+            }
             case Op::Any:
-                stack_[top++] = 1.0;
+                stack.push_back(one_);
                 break;
         }
     }
-    return stack_[0];
+    out.count = std::uint32_t(code_.size()) - out.first;
+    out.result = stack.empty() ? one_ : stack.front();
+}
+
+void Runtime::run(const std::vector<Step>& code, std::size_t first, std::size_t count) {
+    double* r = regs_.data();
+    for (const Step *st = code.data() + first, *end = st + count; st != end; ++st) {
+        const double a = r[st->a], b = r[st->b];
+        double v;
+        switch (st->code) {
+            case Step::Not:
+                v = 1.0 - a;
+                break;
+            case Step::Min:
+                v = std::min(a, b);
+                break;
+            case Step::Prod:
+                v = a * b;
+                break;
+            case Step::BoundedDifference:
+                v = std::max(0.0, a + b - 1.0);
+                break;
+            case Step::Max:
+                v = std::max(a, b);
+                break;
+            case Step::AlgebraicSum:
+                v = a + b - a * b;
+                break;
+            case Step::BoundedSum:
+                v = std::min(1.0, a + b);
+                break;
+            case Step::OtherTNorm:
+                v = norms::otherTNorm(TNorm(st->norm), a, b);
+                break;
+            case Step::OtherSNorm:
+                v = norms::otherSNorm(SNorm(st->norm), a, b);
+                break;
+            default:
+                v = hedge(Hedge(st->code - Step::Very), a);
+                break;
+        }
+        r[st->dst] = v;
+    }
 }
 
 void Runtime::activateBlock(std::size_t b) {
@@ -885,7 +1155,7 @@ void Runtime::activateBlock(std::size_t b) {
     auto& order = blockOrder_;
     order.clear();
     for (std::size_t r = 0; r < block.rules.size(); ++r) {
-        m[r] = antecedent(block, block.rules[r]);
+        m[r] = antecedent(b, r);
         order.emplace_back(m[r] * block.rules[r].weight, r);
     }
     const auto keep = [&](std::size_t r, bool kept) {
@@ -941,6 +1211,12 @@ void Runtime::activateBlock(std::size_t b) {
     blockVersion_[b] = version_;
 }
 
+double Runtime::antecedent(std::size_t block, std::size_t rule) {
+    const RuleCode& rc = ruleCode_[block][rule];
+    run(code_, rc.first, rc.count);
+    return regs_[rc.result];
+}
+
 double Runtime::takagiSugenoValue(const Shape& s) const {
     switch (s.kind) {
         case ShapeKind::Linear: {
@@ -960,51 +1236,82 @@ void Runtime::evaluate(std::size_t output) {
     OutputState& st = out_[output];
     const OutputVariable& v = m_.outputs[output];
     const bool merge = v.accumulation == Accumulation::Max && !v.takagiSugeno && st.mergeable;
+    // Tsukamoto outputs weigh each activation by its own inversion, below.
+    const bool sums = v.takagiSugeno && !v.tsukamoto;
     if (merge) {
         std::fill(st.bestMin.begin(), st.bestMin.end(), 0.0);
         std::fill(st.bestProd.begin(), st.bestProd.end(), 0.0);
     }
+    run(st.code, 0, st.code.size());
     std::size_t count = 0;
-    if (acts_.size() < st.maxActivations) acts_.resize(st.maxActivations);
     double tsWeights = 0.0, tsSum = 0.0;
-    for (const auto& [b, r] : st.rules) {
-        const RuleBlock& block = m_.blocks[b];
-        const Rule& rule = block.rules[r];
+    if (sums && st.selectable) {
+        // Constants and Linear terms are summed without a branch on whether
+        // their rule fired: the weight and the value are selected instead.
+        for (const Firing& f : st.firings) {
+            const double a = regs_[f.reg], d = a * f.weight;
+            // Weighted outputs count only the rules fuzzylite triggers.
+            const bool fires = (a > 0.0) & (d > kFires);
+            const Shape& shape = v.terms[f.term].shape;
+            if (shape.kind == ShapeKind::Function) {
+                if (!fires) continue;
+                tsWeights += d;
+                tsSum += d * shape.formula->eval(formulaValues_.empty() ? inputs_ : formulaValues_);
+                continue;
+            }
+            const double z = takagiSugenoValue(shape);
+            const double weights[2] = {0.0, d}, terms[2] = {0.0, d * z};
+            tsWeights += weights[fires];
+            tsSum += terms[fires];
+        }
+    }
+    if (merge && st.selectable) {
+        // MAX keeps the largest degree of each term: a rule that does not fire
+        // offers 0, which changes nothing, so no branch decides on it.
+        for (const Firing& f : st.firings) {
+            const double a = regs_[f.reg], d = a * f.weight;
+            const double offers[2] = {0.0, d};
+            double& best = f.act == TNorm::Min ? st.bestMin[f.term] : st.bestProd[f.term];
+            best = std::max(best, offers[(a > 0.0) & (d > 0.0)]);
+        }
+    }
+    for (const Firing& f : st.firings) {
+        if (st.selectable && (sums || merge)) break;
         double a;
-        if (block.method == ActivationMethod::General && !outputPropositions_) {
-            a = antecedent(block, rule);
+        if (f.general) {
+            a = regs_[f.reg];
         } else {
-            if (blockVersion_[b] != version_) activateBlock(b);
-            a = blockFactors_[b][r];
+            if (blockVersion_[f.block] != version_) activateBlock(f.block);
+            a = blockFactors_[f.block][f.rule];
         }
         if (!(a > 0.0)) continue;
-        for (const Conclusion& c : rule.conclusions) {
-            if (c.output != output) continue;
-            // Weighted outputs count only the rules fuzzylite triggers.
-            if (v.takagiSugeno && !(a * c.weight > kFires)) continue;
-            const double d = concludedDegree(c, a);
-            if (!(d > 0.0)) continue;
-            if (v.tsukamoto) {
-                weigh(v, v.terms[c.term].shape, d, tsWeights, tsSum);
-            } else if (v.takagiSugeno) {
-                tsWeights += d;
-                tsSum += d * takagiSugenoValue(v.terms[c.term].shape);
-            } else if (merge) {  // max of clipped (or scaled) copies of one term is one copy
-                double& best =
-                    block.activation == TNorm::Min ? st.bestMin[c.term] : st.bestProd[c.term];
-                best = std::max(best, d);
-            } else {
-                acts_[count++] = {&v.terms[c.term].shape, d, block.activation, c.term};
-            }
+        // Weighted outputs count only the rules fuzzylite triggers.
+        if (v.takagiSugeno && !(a * f.weight > kFires)) continue;
+        const double d =
+            f.hedged
+                ? concludedDegree(m_.blocks[f.block].rules[f.rule].conclusions[f.conclusion], a)
+                : a * f.weight;
+        if (!(d > 0.0)) continue;
+        if (v.tsukamoto) {
+            weigh(v, v.terms[f.term].shape, d, tsWeights, tsSum);
+        } else if (v.takagiSugeno) {
+            tsWeights += d;
+            tsSum += d * takagiSugenoValue(v.terms[f.term].shape);
+        } else if (merge) {  // max of clipped (or scaled) copies of one term is one copy
+            double& best = f.act == TNorm::Min ? st.bestMin[f.term] : st.bestProd[f.term];
+            best = std::max(best, d);
+        } else {
+            acts_[count++] = {&v.terms[f.term].shape, d, f.act, f.term};
         }
     }
     if (merge) {
         for (std::size_t t = 0; t < v.terms.size(); ++t) {
             const auto term = std::uint32_t(t);
-            if (st.bestMin[t] > 0.0)
-                acts_[count++] = {&v.terms[t].shape, st.bestMin[t], TNorm::Min, term};
-            if (st.bestProd[t] > 0.0)
-                acts_[count++] = {&v.terms[t].shape, st.bestProd[t], TNorm::Prod, term};
+            // Written in any case, kept when the term fired.
+            acts_[count] = {&v.terms[t].shape, st.bestMin[t], TNorm::Min, term};
+            count += st.bestMin[t] > 0.0;
+            acts_[count] = {&v.terms[t].shape, st.bestProd[t], TNorm::Prod, term};
+            count += st.bestProd[t] > 0.0;
         }
     }
     double value = 0.0;
@@ -1012,7 +1319,8 @@ void Runtime::evaluate(std::size_t output) {
         st.fired = tsWeights > 0.0;
         value = v.method == Method::WeightedSum ? tsSum : tsSum / tsWeights;
     } else {
-        st.fired = defuzzify(v, std::span(acts_.data(), count), scratch_, value, &proxies_[output]);
+        st.fired = defuzzify(v, std::span(acts_.data(), count), scratch_, value, &proxies_[output],
+                             &tables_[output]);
     }
     if (st.fired) {
         st.value = v.lockRange && v.hi > v.lo ? std::clamp(value, v.lo, v.hi) : value;

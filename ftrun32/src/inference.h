@@ -20,23 +20,59 @@ struct Scratch {
     struct Leaf {
         double a, b, area;
     };
+    struct Clipped {  // a line m0 + (x - x0) slope, activated as min(cap, factor m)
+        double x0, m0, slope, cap, factor;
+    };
     struct Estimate {  // quadrature of one panel
         double area, moment, areaError, momentError;
     };
-    std::vector<double> cuts, ya, yb, xs, fs, m0, m1, v0, v1;
+    std::vector<double> cuts, ya, yb, xs, fs, m0, m1, v0, v1, crossings;
     std::vector<std::size_t> cursor;
     std::vector<Segment> segments;
+    std::vector<Clipped> lines;
     std::vector<Leaf> leaves;
     std::vector<Estimate> estimates;
     std::vector<std::pair<double, double>> weights;
     std::vector<double> proxyWork;
 };
 
+// The lines of an output's point-list terms between consecutive abscissas of
+// all of them, built once so that an evaluation only looks them up.
+class LinearTable {
+  public:
+    LinearTable() = default;
+    explicit LinearTable(const OutputVariable& v);
+
+    bool usable() const { return !cuts_.empty(); }
+
+    // One term on one interval: m0 + (x - x0) slope.
+    struct Line {
+        double x0, m0, slope;
+    };
+    std::size_t intervals() const { return cuts_.size() - 1; }
+    double cut(std::size_t c) const { return cuts_[c]; }
+    const Line& line(std::size_t c, std::uint32_t term) const { return lines_[c * terms_ + term]; }
+    // Intervals on which a term is not zero: first(t) to last(t), none when first > last.
+    std::uint32_t first(std::uint32_t term) const { return first_[term]; }
+    std::uint32_t last(std::uint32_t term) const { return last_[term]; }
+
+    // Tables beyond this many lines are not kept (the pieces are then merged
+    // at each evaluation).
+    static constexpr std::size_t kMaxLines = std::size_t{1} << 18;
+
+  private:
+    std::size_t terms_ = 0;
+    std::vector<double> cuts_;  // ascending, lo to hi
+    std::vector<Line> lines_;   // interval-major
+    std::vector<std::uint32_t> first_, last_;
+};
+
 // Crisp value of output v for the given activations; false when the
 // aggregated set is empty (no rule fired, or nothing inside the range).
-// A usable proxy takes over the centroid of smooth shapes.
+// A usable proxy takes over the centroid of smooth shapes; a usable table the
+// pieces of point lists.
 bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
-               double& result, const Proxy* proxy = nullptr);
+               double& result, const Proxy* proxy = nullptr, const LinearTable* table = nullptr);
 
 // fuzzylite triggers a rule only above this degree (times its weight).
 inline constexpr double kFires = 1e-6;
@@ -59,19 +95,71 @@ class Runtime {
     bool get(std::size_t index, double& value, bool& fired);
 
   private:
+    // Antecedents as three-address code over regs_, which holds the degree of
+    // every input term first, then the constant 1, then one value per step.
+    struct Step {
+        enum Code : std::uint8_t {
+            Not,
+            Min,
+            Prod,
+            BoundedDifference,
+            Max,
+            AlgebraicSum,
+            BoundedSum,
+            OtherTNorm,  // the rarer norms, named by norm
+            OtherSNorm,
+            Very,
+            Somewhat,
+            Extremely,
+            Seldom,
+        } code;
+        std::uint8_t norm;  // OtherTNorm and OtherSNorm: the TNorm or SNorm
+        std::uint32_t dst, a, b;
+    };
+    struct RuleCode {
+        std::uint32_t first = 0, count = 0;  // its steps in code_
+        std::uint32_t result = 0;            // its degree in regs_
+    };
+    // One conclusion on an output, in the order of rules and conclusions.
+    struct Firing {
+        std::uint32_t reg;  // the rule's degree in regs_, General blocks only
+        std::uint32_t block, rule, term;
+        std::uint32_t conclusion;  // its place among the rule's conclusions
+        double weight;
+        TNorm act;
+        bool general;  // the block's activation method is General
+        bool hedged;   // the conclusion has hedges or NOT of its own
+    };
+    // A point-list input term, evaluated without a search: with i the number
+    // of abscissas below x, its degree is m[i] + (x - x[i]) slope[i].
+    struct PointTerm {
+        static constexpr std::size_t kMax = 8;
+        std::uint32_t n = 0;
+        double xs[kMax + 1];  // padded with +inf
+        double x[kMax + 1], m[kMax + 1], slope[kMax + 1];
+    };
+    struct InputTerm {
+        const Shape* shape;
+        std::int32_t point;  // index in points_, or -1
+    };
     struct OutputState {
         double value = 0.0;
         bool fired = false;
         std::uint64_t version = 0;  // inputs' version the value was computed from
         std::size_t maxActivations = 0;
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> rules;  // block, rule
-        std::vector<double> bestMin, bestProd;                       // per term, for MAX
-        bool mergeable = true;  // every block concluding here clips or scales
+        std::vector<Step> code;   // antecedents of its rules in General blocks
+        bool selectable = false;  // every rule in a General block, no conclusion hedged
+        std::vector<Firing> firings;
+        std::vector<double> bestMin, bestProd;  // per term, for MAX
+        bool mergeable = true;                  // every block concluding here clips or scales
     };
 
+    static std::uint32_t below(const PointTerm& p, double x);
     void fuzzify(std::size_t input);
-    double antecedent(const RuleBlock& block, const Rule& rule);
-    void compileChain(Rule& rule) const;
+    void compileRule(const Rule& rule, const RuleBlock& block, RuleCode& out);
+    void run(const std::vector<Step>& code, std::size_t first, std::size_t count);
+    // Runs one rule's code: its degree.
+    double antecedent(std::size_t block, std::size_t rule);
     // Degrees of a block's rules after its activation method, as factors of
     // each conclusion's weight.
     void activateBlock(std::size_t block);
@@ -90,12 +178,17 @@ class Runtime {
 
     Model m_;
     std::vector<double> inputs_;
-    std::vector<std::size_t> termBase_;  // first slot of each input in degrees_
-    std::vector<double> degrees_;        // membership of every input term
+    std::vector<std::size_t> termBase_;  // first slot of each input in regs_
+    std::vector<InputTerm> inputTerms_;  // every input's terms, in slot order
+    std::vector<PointTerm> points_;
+    std::vector<double> regs_;
+    std::uint32_t one_ = 0;  // the slot holding 1
+    std::vector<Step> code_;
+    std::vector<std::vector<RuleCode>> ruleCode_;  // per block, per rule
     std::vector<OutputState> out_;
-    std::vector<Proxy> proxies_;  // one per output
-    std::uint64_t version_ = 1;   // counts changes of any input
-    std::vector<double> stack_;
+    std::vector<Proxy> proxies_;                     // one per output
+    std::vector<LinearTable> tables_;                // one per output
+    std::uint64_t version_ = 1;                      // counts changes of any input
     std::vector<std::vector<double>> blockFactors_;  // per rule, blocks not General only
     std::vector<std::uint64_t> blockVersion_;
     std::vector<std::pair<double, std::size_t>> blockOrder_;

@@ -122,10 +122,6 @@ struct Rule {
     std::uint32_t stackDepth = 1;
     std::vector<Conclusion> conclusions;
     double weight = 1.0;  // the first conclusion's, which ranks the rule in its block
-    // Filled by the runtime: a condition that is terms joined by one operator
-    // (`a IS x AND b IS NOT y AND ...`) as degree slots, negation in the top bit.
-    enum class Chain : std::uint8_t { None, And, Or } chain = Chain::None;
-    std::vector<std::uint32_t> slots;
 };
 
 struct RuleBlock {

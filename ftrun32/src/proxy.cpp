@@ -14,8 +14,12 @@ namespace {
 
 constexpr int N = Proxy::kOrder;
 // Per fit, in powers of u: p, its slope, its integral, the integral of u p.
+// Then p at kSampleCount evenly spaced u from -1 to 1, which bracket a root
+// closely before Newton steps refine it.
+constexpr int kSampleCount = 9;
 constexpr std::size_t kSlope = N, kFirst = kSlope + N - 1, kSecond = kFirst + N + 1;
-constexpr std::size_t kStride = kSecond + N + 2;
+constexpr std::size_t kSampled = kSecond + N + 2;
+constexpr std::size_t kStride = kSampled + kSampleCount;
 constexpr int kTests = 2 * N;         // interior points where a fit is checked
 constexpr double kTolerance = 1e-14;  // largest deviation of an accepted fit, well above rounding
 constexpr int kMaxDepth = 48;
@@ -251,6 +255,8 @@ void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
         for (int k = 1; k < N; ++k) m[kSlope + std::size_t(k - 1)] = k * m[k];
         toPowers(i1, N + 1, m + kFirst);
         toPowers(i2, N + 2, m + kSecond);
+        for (int j = 0; j < kSampleCount; ++j)
+            m[kSampled + std::size_t(j)] = powers<N>(m, -1.0 + 2.0 * j / (kSampleCount - 1));
         // The integrals in powers of u must hold the series' accuracy too.
         double drift = 0.0;
         for (int i = 0; i <= kTests; ++i) {
@@ -447,8 +453,25 @@ class ProxyEvaluator {
 
     // Where the stand-in c meets degree d between ua and ub.
     static double clipRoot(const double* c, double d, double ua, double ub, double pa, double pb) {
-        return newton([&](double u, double& slope) { return withSlope(c, u, slope) - d; }, ua, ub,
-                      pa - d, pb - d);
+        // The stand-in is monotone on the cell: its samples inside [ua, ub]
+        // narrow the bracket to one step of theirs.
+        double a = ua, b = ub, ga = pa - d, gb = pb - d;
+        for (int j = 1; j + 1 < kSampleCount; ++j) {
+            const double u = -1.0 + 2.0 * j / (kSampleCount - 1);
+            if (u <= a) continue;
+            if (u >= b) break;
+            const double g = c[kSampled + std::size_t(j)] - d;
+            if ((g < 0.0) == (ga < 0.0)) {
+                a = u;
+                ga = g;
+            } else {
+                b = u;
+                gb = g;
+                break;
+            }
+        }
+        return newton([&](double u, double& slope) { return withSlope(c, u, slope) - d; }, a, b, ga,
+                      gb);
     }
 
     // Activation k at u with its slope in u.

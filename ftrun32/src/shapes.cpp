@@ -7,13 +7,14 @@
 namespace ftr {
 namespace {
 
+// Without branches, which random inputs would mispredict: beyond the ends t
+// is 0 or 1 and both halves give 0 or 1 there.
 double sShape(double x, double a, double b) {
-    if (x <= a) return 0.0;
-    if (x >= b) return 1.0;
-    const double t = (x - a) / (b - a);
-    if (t <= 0.5) return 2.0 * t * t;
+    const double t = std::min(1.0, std::max(0.0, (x - a) / (b - a)));
     const double u = 1.0 - t;
-    return 1.0 - 2.0 * u * u;
+    const double rising = 2.0 * t * t, settling = 1.0 - 2.0 * u * u;
+    const double halves[2] = {settling, rising};
+    return halves[t <= 0.5];
 }
 
 double gaussian(double x, double mean, double sigma) {

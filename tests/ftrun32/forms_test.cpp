@@ -1,6 +1,7 @@
 // The constructs read from fuzzylite's files: malformed uses with their line
 // and column, and the lock options by hand values.
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "rule_file.h"
@@ -182,6 +183,50 @@ TEST(Hedges, HandValues) {
     EXPECT_DOUBLE_EQ(at("x IS seldom t", 0.08), 0.2);
     EXPECT_DOUBLE_EQ(at("x IS any", 0.0), 1.0);
     EXPECT_DOUBLE_EQ(at("x IS any t", 0.0), 1.0);
+}
+
+// Function terms against the same arithmetic in C++: constant parts folded
+// at load, operands taken straight from constants and inputs, and sin and cos
+// over arguments from tiny to large, within a few units in the last place.
+TEST(FunctionTerms, AgreeWithTheLibrary) {
+    struct Case {
+        const char* formula;
+        std::function<double(double)> expected;
+    };
+    const Case cases[] = {
+        {"sin(x)", [](double x) { return std::sin(x); }},
+        {"cos(x)", [](double x) { return std::cos(x); }},
+        {"2*3 + x*(1+1) - sin(0)", [](double x) { return 6.0 + 2.0 * x; }},
+        {"x - 4/2^2 + max(x, 1)", [](double x) { return x - 1.0 + std::max(x, 1.0); }},
+        {"-(x) ^ 2 + cos(pi) * x", [](double x) { return -(x * x) - x; }},
+        {"x > 2 and x < 1e3", [](double x) { return x > 2.0 && x < 1e3 ? 1.0 : 0.0; }},
+        {"sin(x)^2 + cos(x)^2 - 1",
+         [](double x) { return std::pow(std::sin(x), 2.0) + std::pow(std::cos(x), 2.0) - 1.0; }},
+    };
+    const double xs[] = {0.0,     -0.0,
+                         1e-300,  1e-8,
+                         0.5,     0.785398163397448,
+                         1.5,     3.1415926535897931,
+                         -2.75,   10.0,
+                         123.456, 1e5,
+                         -4e5,    6e5,
+                         1e22,    -1e300};
+    for (const Case& c : cases) {
+        RuleBase rb(
+            "Engine: e\nInputVariable: x\n  range: -1e300 1e300\n  term: any Ramp 1e302 "
+            "1e301\nOutputVariable: y\n  range: -1e308 1e308\n  default: nan\n"
+            "  defuzzifier: WeightedSum TakagiSugeno\n  term: f Function " +
+            std::string(c.formula) + "\nRuleBlock: r\n  rule: if x is any then y is f\n");
+        for (double x : xs) {
+            rb.set(0, x);
+            const double expected = c.expected(x), got = rb.get(1);
+            if (std::isinf(expected))
+                EXPECT_EQ(got, expected) << c.formula << " at x = " << x;
+            else
+                EXPECT_NEAR(got, expected, 1e-15 * std::max(1.0, std::abs(expected)))
+                    << c.formula << " at x = " << x;
+        }
+    }
 }
 
 }  // namespace
