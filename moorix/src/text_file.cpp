@@ -10,7 +10,7 @@
 namespace moorix {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = LineFileWriter::kBufferSize;
 
 // The platform's description of a failed file operation.
 automation::Error FileError(int err) {

@@ -36,6 +36,9 @@ class MOORIX_API LineFileWriter : public automation::Object {
     // Flushes and closes an open file and forgets it: the next line creates the file anew.
     void CloseFile();
 
+    // Lines are gathered in a buffer of this size and written to the file in blocks of it.
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
     // Room for one line of at most max_size bytes (up to kMaxLineRoom), creating the file
     // as WriteLine does; EndLine ends the line written there with CR LF.
     static constexpr std::size_t kMaxLineRoom = 4096;
