@@ -113,7 +113,7 @@ void LineFileWriter::Append(std::string_view line) {
     used_ += need;
 }
 
-char* LineFileWriter::BeginLine(std::size_t max_size) {
+char* LineFileWriter::BeginLineAfterFlush(std::size_t max_size) {
     EnsureStarted();
     if (fd_ < 0) RaiseNotOpen();
     if (used_ + std::min(max_size, kMaxLineRoom) + 2 > kBufferSize) {
