@@ -480,6 +480,24 @@ Status ParseNumberFrame(const char*& p, const char*& end, bool& negative, Float&
     return Status::Ok;
 }
 
+// Whether the eight bytes at p are all digits; their number in value if so.
+inline bool EightDigitsAt(const char* p, uint64_t& value) {
+    static_assert(std::endian::native == std::endian::little, "the first digit is the lowest byte");
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kThrees = 0x3030303030303030ull;
+    uint64_t bytes;
+    std::memcpy(&bytes, p, 8);
+    // A digit is 0x30 to 0x39: its high half 3, also after adding 6.
+    if ((bytes & kHigh) != kThrees || ((bytes + 0x0606060606060606ull) & kHigh) != kThrees) {
+        return false;
+    }
+    // Pairs, then fours, then all eight, the first digit the most significant.
+    uint64_t v = bytes - kThrees;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+    value = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+    return true;
+}
+
 template <class Float>
 Status ParseNumber(std::string_view text, Float& result) {
     const char* p = text.data();
@@ -507,6 +525,10 @@ Status ParseNumber(std::string_view text, Float& result) {
     int digit_count = 0;
     int decimals = 0;
     uint64_t whole = 0;
+    for (uint64_t eight; end - p >= 8 && EightDigitsAt(p, eight); p += 8) {
+        whole = whole * 100000000 + eight;
+        digit_count += 8;
+    }
     for (; p < end; ++p) {
         const auto digit = static_cast<unsigned char>(*p - '0');
         if (digit <= 9) {
@@ -520,7 +542,11 @@ Status ParseNumber(std::string_view text, Float& result) {
     }
     if (p < end && *p == dec) {
         ++p;
-        for (const char* first = p;; ++p) {
+        const char* first = p;
+        for (uint64_t eight; end - p >= 8 && EightDigitsAt(p, eight); p += 8) {
+            whole = whole * 100000000 + eight;
+        }
+        for (;; ++p) {
             const auto digit = p < end ? static_cast<unsigned char>(*p - '0') : 10;
             if (digit > 9) {
                 decimals = static_cast<int>(p - first);
