@@ -10,8 +10,6 @@
 namespace moorix {
 namespace {
 
-constexpr std::size_t kBufferSize = LineFileWriter::kBufferSize;
-
 // The platform's description of a failed file operation.
 automation::Error FileError(int err) {
     using automation::ErrorCode;
