@@ -557,26 +557,33 @@ Status ParseNumber(std::string_view text, Float& result) {
         digit_count += decimals;
     }
     if (digit_count == 0) return Status::Mismatch;
-    bool has_exponent = false;
+    int exponent = 0;  // of the text's exponent, held below 10^6
     if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
-        has_exponent = true;
         if (*p == 'd' || *p == 'D') direct = false;
         ++p;
+        const bool exponent_negative = p < end && *p == '-';
         if (p < end && (*p == '+' || *p == '-')) ++p;
         const char* exp_digits = p;
-        while (p < end && IsDigit(*p)) ++p;
+        for (; p < end && IsDigit(*p); ++p) {
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+        }
         if (p == exp_digits) return Status::Mismatch;
+        if (exponent_negative) exponent = -exponent;
     }
     if (p != end) return Status::Mismatch;
 
-    // Digits (with thousands separators, a decimal separator) and no more than 15 of them:
-    // they are an exact whole number and the power of ten exact, so their one correctly
-    // rounded quotient is the value from_chars gives, at a fraction of its cost.
+    // Digits (with thousands separators, a decimal separator, an exponent), no more than 15
+    // of them and a power of ten up to 10^22: the digits are an exact whole number and the
+    // power exact, so their one correctly rounded product or quotient is the value
+    // from_chars gives, at a fraction of its cost.
     if constexpr (std::is_same_v<Float, double>) {
-        if (!has_exponent && digit_count <= 15) {
-            static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-            const double value = static_cast<double>(whole) / kPowers[decimals];
+        const int scale = exponent - decimals;
+        if (digit_count <= 15 && scale >= -22 && scale <= 22) {
+            static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const auto digits = static_cast<double>(whole);
+            const double value = scale < 0 ? digits / kPowers[-scale] : digits * kPowers[scale];
             result = negative ? -value : value;
             return Status::Ok;
         }
