@@ -145,6 +145,11 @@ bool IsExactDecimal(Float value, const char* digits, int count, int e) {
     const int low = (biased != 0 ? biased : 1) - std::numeric_limits<Float>::max_exponent + 1 -
                     kFraction + std::countr_zero(mantissa);
     if (low < e) return false;
+    // N * 10^e has an odd part of at least 5^e, which must fit in the mantissa: this settles
+    // the large values without arithmetic on the digits.
+    constexpr int kMaxFives = kMantissa == 53 ? 22 : 10;  // 5^22 < 2^53 < 5^23, 5^10 < 2^24
+    static_assert(kMantissa == 53 || kMantissa == 24);
+    if (e > kMaxFives) return false;
     uint64_t n = 0;
     for (int i = 0; i < count; ++i) n = n * 10 + static_cast<uint64_t>(digits[i] - '0');
     int twos = e;  // N * 10^e = (N * 5^e) * 2^e
@@ -167,6 +172,80 @@ bool IsExactDecimal(Float value, const char* digits, int count, int e) {
     return std::ldexp(static_cast<Float>(n), twos) == value;
 }
 
+// The eight decimal digits of value (below 10^8), one a byte, the first digit in the lowest
+// byte: two four-digit halves, then two-digit pairs, then digits, split in parallel lanes.
+uint64_t EightDigits(uint64_t value) {
+    const uint64_t halves = value / 10000 | (value % 10000) << 32;
+    const uint64_t hundreds = (halves * 5243) >> 19 & 0x0000007F0000007Full;
+    const uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+    const uint64_t tens = (pairs * 103) >> 10 & 0x000F000F000F000Full;
+    return tens | (pairs - tens * 10) << 8;
+}
+
+// The 15 significant digits of a magnitude from 1e-4 up to 1e15 (the range written without
+// an exponent), the exact value rounded with halves away from zero, in integer arithmetic:
+// writes the digits at d and sets their count without trailing zeros and the decimal
+// exponent of the first. False for any other magnitude.
+bool FifteenDigitsOf(double magnitude, char* d, int& count, int& exp10) {
+    __extension__ using Wide = unsigned __int128;
+    static constexpr uint64_t kPow10[] = {1ull,
+                                          10ull,
+                                          100ull,
+                                          1000ull,
+                                          10000ull,
+                                          100000ull,
+                                          1000000ull,
+                                          10000000ull,
+                                          100000000ull,
+                                          1000000000ull,
+                                          10000000000ull,
+                                          100000000000ull,
+                                          1000000000000ull,
+                                          10000000000000ull,
+                                          100000000000000ull,
+                                          1000000000000000ull,
+                                          10000000000000000ull,
+                                          100000000000000000ull,
+                                          1000000000000000000ull,
+                                          10000000000000000000ull};
+    // The nearest doubles of the powers of ten; those below 1 lie above the true powers, so a
+    // magnitude at or above one is at or above its power.
+    static constexpr double kPowers[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2,
+                                         1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9, 1e10,
+                                         1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+    constexpr uint64_t kLow = 100000000000000ull;    // 10^14: the smallest 15-digit integer
+    constexpr uint64_t kHigh = 1000000000000000ull;  // 10^15
+    static_assert(std::endian::native == std::endian::little, "digits are laid out in words");
+    if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
+    // magnitude = m / 2^shift exactly, shift from 3 to 66
+    const auto bits = std::bit_cast<uint64_t>(magnitude);
+    const int e2 = static_cast<int>(bits >> 52) - 1023;
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const int shift = 52 - e2;
+    // floor(e2 log10 2) is the decimal exponent or one too small; the next power settles it.
+    exp10 = (e2 * 78913) >> 18;  // from -5 to 14 in this range
+    exp10 += magnitude >= kPowers[exp10 + 6];
+    // magnitude 10^(14 - exp10), rounded on the first bit cut off.
+    const Wide scaled = Wide{m} * kPow10[14 - exp10];
+    uint64_t digits = static_cast<uint64_t>(scaled >> (shift - 1));
+    digits = (digits >> 1) + (digits & 1);
+    if (digits >= kHigh) {  // rounded up into the next decade
+        digits = kLow;
+        ++exp10;
+        if (exp10 > 14) return false;  // exponent form
+    }
+    if (digits < kLow) return false;  // not reached: the exponent is exact
+    // The last seven digits of a first group of eight, then eight more; digits 0 to 9 here,
+    // so the trailing zeros are zero bytes.
+    const uint64_t first = EightDigits(digits / 100000000);
+    const uint64_t second = EightDigits(digits % 100000000);
+    count = 15 - (second != 0 ? std::countl_zero(second) / 8 : 8 + std::countl_zero(first) / 8);
+    constexpr uint64_t kZeros = 0x3030303030303030ull;
+    const uint64_t words[2] = {(first >> 8 | second << 56) + kZeros, (second >> 8) + kZeros};
+    std::memcpy(d, words, sizeof words);
+    return true;
+}
+
 // Number text of a finite, non-zero value to `digits` significant digits. A value exactly
 // halfway between two texts rounds away from zero.
 template <class Float>
@@ -175,17 +254,26 @@ std::size_t RoundedText(Float value, int digits, char* out) {
     const Float magnitude = negative ? -value : value;
     char d[24];
     int n = 0, exp = 0;
+    if constexpr (std::is_same_v<Float, double>) {
+        if (digits == 15 && FifteenDigitsOf(magnitude, d, n, exp)) {
+            return WriteDigits(negative, d, n, exp, digits, out);
+        }
+    }
     // Digits and decimal exponent of the first, from std::to_chars's "d.ddde+XX".
     auto scientific = [&](int precision) {
         char sci[48];
         const auto r = std::to_chars(sci, sci + sizeof sci, magnitude,
                                      std::chars_format::scientific, precision);
-        n = 0;
-        const char* p = sci;
-        for (; p < r.ptr && *p != 'e'; ++p) {
-            if (*p != '.') d[n++] = *p;
+        // A positive magnitude with a precision of at least 1: one digit, the point, the
+        // precision's digits, then the exponent.
+        d[0] = sci[0];
+        if (precision == 14) {  // a double's: copied as a block of known size
+            std::memcpy(d + 1, sci + 2, 14);
+        } else {
+            std::memcpy(d + 1, sci + 2, static_cast<std::size_t>(precision));
         }
-        ++p;
+        n = precision + 1;
+        const char* p = sci + 2 + precision + 1;  // after the 'e'
         const bool exp_negative = *p == '-';
         exp = 0;
         for (++p; p < r.ptr; ++p) exp = exp * 10 + (*p - '0');
@@ -392,6 +480,24 @@ Status ParseNumberFrame(const char*& p, const char*& end, bool& negative, Float&
     return Status::Ok;
 }
 
+// Whether the eight bytes at p are all digits; their number in value if so.
+inline bool EightDigitsAt(const char* p, uint64_t& value) {
+    static_assert(std::endian::native == std::endian::little, "the first digit is the lowest byte");
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kThrees = 0x3030303030303030ull;
+    uint64_t bytes;
+    std::memcpy(&bytes, p, 8);
+    // A digit is 0x30 to 0x39: its high half 3, also after adding 6.
+    if ((bytes & kHigh) != kThrees || ((bytes + 0x0606060606060606ull) & kHigh) != kThrees) {
+        return false;
+    }
+    // Pairs, then fours, then all eight, the first digit the most significant.
+    uint64_t v = bytes - kThrees;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+    value = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+    return true;
+}
+
 template <class Float>
 Status ParseNumber(std::string_view text, Float& result) {
     const char* p = text.data();
@@ -412,13 +518,22 @@ Status ParseNumber(std::string_view text, Float& result) {
     const char dec = rs.decimal_separator;
     const char thou = rs.thousands_separator;
 
-    // Scan and validate; note whether the body can go to from_chars as it is.
+    // Scan and validate; note whether the body can go to from_chars as it is. The digits are
+    // gathered as a whole number on the way (they wrap beyond 19 digits, unused then).
     const char* body = p;
     bool direct = dec == '.';
     int digit_count = 0;
+    int decimals = 0;
+    uint64_t whole = 0;
+    for (uint64_t eight; end - p >= 8 && EightDigitsAt(p, eight); p += 8) {
+        whole = whole * 100000000 + eight;
+        digit_count += 8;
+    }
     for (; p < end; ++p) {
-        if (IsDigit(*p)) {
+        const auto digit = static_cast<unsigned char>(*p - '0');
+        if (digit <= 9) {
             ++digit_count;
+            whole = whole * 10 + digit;
         } else if (*p == thou && digit_count > 0 && thou != dec) {
             direct = false;
         } else {
@@ -427,40 +542,48 @@ Status ParseNumber(std::string_view text, Float& result) {
     }
     if (p < end && *p == dec) {
         ++p;
-        for (; p < end && IsDigit(*p); ++p) ++digit_count;
+        const char* first = p;
+        for (uint64_t eight; end - p >= 8 && EightDigitsAt(p, eight); p += 8) {
+            whole = whole * 100000000 + eight;
+        }
+        for (;; ++p) {
+            const auto digit = p < end ? static_cast<unsigned char>(*p - '0') : 10;
+            if (digit > 9) {
+                decimals = static_cast<int>(p - first);
+                break;
+            }
+            whole = whole * 10 + digit;
+        }
+        digit_count += decimals;
     }
     if (digit_count == 0) return Status::Mismatch;
-    bool has_exponent = false;
+    int exponent = 0;  // of the text's exponent, held below 10^6
     if (p < end && (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
-        has_exponent = true;
         if (*p == 'd' || *p == 'D') direct = false;
         ++p;
+        const bool exponent_negative = p < end && *p == '-';
         if (p < end && (*p == '+' || *p == '-')) ++p;
         const char* exp_digits = p;
-        while (p < end && IsDigit(*p)) ++p;
+        for (; p < end && IsDigit(*p); ++p) {
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+        }
         if (p == exp_digits) return Status::Mismatch;
+        if (exponent_negative) exponent = -exponent;
     }
     if (p != end) return Status::Mismatch;
 
-    // Plain digits with at most one decimal point and no more than 15 digits: the digits are
-    // an exact whole number and the power of ten exact, so their one correctly rounded
-    // quotient is the value from_chars gives, at a fraction of its cost.
+    // Digits (with thousands separators, a decimal separator, an exponent), no more than 15
+    // of them and a power of ten up to 10^22: the digits are an exact whole number and the
+    // power exact, so their one correctly rounded product or quotient is the value
+    // from_chars gives, at a fraction of its cost.
     if constexpr (std::is_same_v<Float, double>) {
-        if (direct && !has_exponent && digit_count <= 15) {
-            static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-            int64_t digits = 0;
-            int decimals = 0;
-            bool after_point = false;
-            for (const char* q = body; q < end; ++q) {
-                if (*q == '.') {
-                    after_point = true;
-                } else {
-                    digits = digits * 10 + (*q - '0');
-                    decimals += after_point;
-                }
-            }
-            const double value = static_cast<double>(digits) / kPowers[decimals];
+        const int scale = exponent - decimals;
+        if (digit_count <= 15 && scale >= -22 && scale <= 22) {
+            static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const auto digits = static_cast<double>(whole);
+            const double value = scale < 0 ? digits / kPowers[-scale] : digits * kPowers[scale];
             result = negative ? -value : value;
             return Status::Ok;
         }

@@ -169,16 +169,26 @@ const StepBytes& Captured(bool pulse) {
     return bytes;
 }
 
-// fwrite alone of the same lines to three files, one call a line, restarting as above.
+// fwrite alone of the same lines to three files of the same folder, one call a line,
+// restarting as above. Each stream has a buffer of the writers' size, so that both write the
+// files in blocks of the same size; a created articulation file opens with the same lines.
 void Fwrite(benchmark::State& state, bool pulse) {
     const StepBytes& bytes = Captured(pulse);
     const std::string base = Scratch() + "/fwrite-" + (pulse ? "pulse" : "thrust");
+    constexpr std::size_t kBuffer = moorix::LineFileWriter::kBufferSize;
+    static const std::string kOpening = "SPREADSHEET\r\n\r\n";
+    std::vector<char> buffers[3] = {std::vector<char>(kBuffer), std::vector<char>(kBuffer),
+                                    std::vector<char>(kBuffer)};
     FILE* files[3] = {};
     auto open = [&] {
         for (int f = 0; f < 3; ++f) {
             if (files[f]) std::fclose(files[f]);
             files[f] = std::fopen((base + std::to_string(f)).c_str(), "wb");
+            if (!files[f] || std::setvbuf(files[f], buffers[f].data(), _IOFBF, kBuffer) != 0) {
+                throw std::runtime_error("cannot create " + base + std::to_string(f));
+            }
         }
+        std::fwrite(kOpening.data(), 1, kOpening.size(), files[0]);
     };
     open();
     std::size_t s = 0;

@@ -15,7 +15,7 @@ automation::Error ObjectNotSet() {
 
 }  // namespace
 
-Moorix::Moorix() : numbers_(std::make_unique<NumberMemo>()) {}
+Moorix::Moorix() : texts_(std::make_unique<StepTexts>()) {}
 // Writers still holding a file close it when released; the rule base stays with the runtime.
 Moorix::~Moorix() = default;
 

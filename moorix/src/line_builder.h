@@ -1,12 +1,16 @@
 #pragma once
-// Composes one output line on the stack: fields of text and number text joined by a
-// separator, spilling to the heap only for an unusually long line.
+// Composes output lines straight into a writer's buffer: fields of text and number text joined
+// by a separator. Number text is made in integer arithmetic and kept for values that recur.
 #include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "automation/convert.h"
 #include "moorix/text_file.h"
@@ -18,6 +22,7 @@ inline char DecimalSeparator() {
     return automation::GetRegionalSettings().decimal_separator;
 }
 
+#if !defined(__SSE2__)
 // The eight decimal digits of value (below 10^8), one a byte, the first digit in the lowest
 // byte: two four-digit halves, then two-digit pairs, then digits, split in parallel lanes.
 inline uint64_t EightDigits(uint64_t value) {
@@ -27,13 +32,91 @@ inline uint64_t EightDigits(uint64_t value) {
     const uint64_t tens = (pairs * 103) >> 10 & 0x000F000F000F000Full;
     return tens | (pairs - tens * 10) << 8;
 }
+#endif
 
-// Number text of a double from 1e-4 up to 1e15, the range written without an exponent: the
-// exact value taken to 15 significant digits (exact halves away from zero), without trailing
-// zeros, with the given decimal separator, as the runtime's number text writes it, but in
-// integer arithmetic. Returns 0 for any other value; the caller then uses the runtime's number text.
-// Writes up to 32 bytes at out (31 for a positive value), also beyond the text it returns.
-inline std::size_t FastNumberText(double value, char* out, char decimal) {
+// Sixteen bytes of text, kept in a register until stored.
+#if defined(__SSE2__)
+using TextChunk = __m128i;
+inline void StoreChunk(char* out, TextChunk chunk) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+}
+#else
+struct TextChunk {
+    uint64_t low, high;
+};
+inline void StoreChunk(char* out, TextChunk chunk) {
+    std::memcpy(out, &chunk.low, 8);
+    std::memcpy(out + 8, &chunk.high, 8);
+}
+#endif
+
+// The fifteen digits of digits (from 10^14 up to 10^15) as characters, one a byte, the first
+// in the lowest byte; the sixteenth byte is '0'. Sets count to how many digits stand before
+// the trailing zeros.
+[[gnu::always_inline]] inline TextChunk FifteenDigits(uint64_t digits, int& count) {
+    static_assert(std::endian::native == std::endian::little, "digits are laid out in words");
+    const auto first = static_cast<uint32_t>(digits / 100000000);   // 7 digits
+    const auto second = static_cast<uint32_t>(digits % 100000000);  // 8 digits
+#if defined(__SSE2__)
+    // Both eight-digit groups at once (the first with a leading zero): each group's halves
+    // abcd and efgh, each half four times in 16-bit lanes, divided by 1000, 100, 10 and 1 by
+    // multiplying (exact below 10^4), and each quotient less ten times the one before it.
+    const __m128i groups = _mm_set_epi64x(second, first);
+    const __m128i abcd = _mm_srli_epi64(_mm_mul_epu32(groups, _mm_set1_epi32(0x68DB8BAD)), 44);
+    const __m128i efgh = _mm_sub_epi32(groups, _mm_mul_epu32(abcd, _mm_set1_epi32(10000)));
+    // 16-bit lanes: first's abcd and efgh, then second's, times 4 for the multipliers' scale.
+    const __m128i halves = _mm_slli_epi16(
+        _mm_unpacklo_epi32(_mm_unpacklo_epi16(abcd, efgh), _mm_unpackhi_epi16(abcd, efgh)), 2);
+    const __m128i pairs = _mm_unpacklo_epi16(halves, halves);
+    const __m128i divide = _mm_set_epi16(-32768, 13108, 5243, 8389, -32768, 13108, 5243, 8389);
+    const __m128i scale = _mm_set_epi16(-32768, 8192, 2048, 128, -32768, 8192, 2048, 128);
+    auto split = [&](__m128i four_times) {
+        const __m128i quotients = _mm_mulhi_epu16(_mm_mulhi_epu16(four_times, divide), scale);
+        return _mm_sub_epi16(quotients,
+                             _mm_slli_epi64(_mm_mullo_epi16(quotients, _mm_set1_epi16(10)), 16));
+    };
+    const __m128i digit_values =
+        _mm_srli_si128(_mm_packus_epi16(split(_mm_unpacklo_epi32(pairs, pairs)),
+                                        split(_mm_unpackhi_epi32(pairs, pairs))),
+                       1);
+    const auto zero_digits =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(digit_values, _mm_setzero_si128())));
+    count = 32 - std::countl_zero(~zero_digits & 0x7FFFu);  // the first digit is never zero
+    return _mm_add_epi8(digit_values, _mm_set1_epi8('0'));
+#else
+    const uint64_t a = EightDigits(first);
+    const uint64_t b = EightDigits(second);
+    // Digits are still 0 to 9 here, so the trailing zeros are zero bytes.
+    count = 15 - (b != 0 ? std::countl_zero(b) / 8 : 8 + std::countl_zero(a) / 8);
+    constexpr uint64_t kZeros = 0x3030303030303030ull;
+    return TextChunk{(a >> 8 | b << 56) + kZeros, (b >> 8) + kZeros};
+#endif
+}
+
+// The text of a number as two overlapping chunks: the first at the start, the second at
+// second_at; the text is the first size bytes. Made in registers and stored without a branch
+// on the number's form, so that no store waits on a mispredicted branch and no byte is read
+// back from memory just written.
+struct NumberLayout {
+    TextChunk first;
+    TextChunk second;
+    std::size_t second_at;  // at most 5
+    std::size_t size;       // at most 20
+};
+
+// Stores a layout at out: 21 bytes, also beyond the text.
+[[gnu::always_inline]] inline void StoreLayout(const NumberLayout& text, char* out) {
+    StoreChunk(out, text.first);
+    StoreChunk(out + text.second_at, text.second);
+}
+
+// Number text of a magnitude from 1e-4 up to 1e15, the range written without an exponent:
+// the exact value taken to 15 significant digits (exact halves away from zero), without
+// trailing zeros, with the given decimal separator, as the runtime's number text writes it,
+// but in integer arithmetic. Returns false for any other magnitude; the caller then uses the
+// runtime's number text.
+[[gnu::always_inline]] inline bool MagnitudeText(double magnitude, char decimal,
+                                                 NumberLayout& text) {
     __extension__ using Wide = unsigned __int128;
     static constexpr uint64_t kPow10[] = {1ull,
                                           10ull,
@@ -55,78 +138,102 @@ inline std::size_t FastNumberText(double value, char* out, char decimal) {
                                           100000000000000000ull,
                                           1000000000000000000ull,
                                           10000000000000000000ull};
+    // The nearest doubles of the powers of ten; those below 1 lie above the true powers, so a
+    // magnitude at or above one is at or above its power.
+    static constexpr double kPowers[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2,
+                                         1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9, 1e10,
+                                         1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
     constexpr uint64_t kLow = 100000000000000ull;    // 10^14: the smallest 15-digit integer
     constexpr uint64_t kHigh = 1000000000000000ull;  // 10^15
-    const double magnitude = value < 0 ? -value : value;
-    if (!(magnitude >= 1e-4 && magnitude < 1e15)) return 0;
-    // magnitude = m / 2^shift exactly
+    if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
+    // magnitude = m / 2^shift exactly, shift from 3 to 66
     const auto bits = std::bit_cast<uint64_t>(magnitude);
     const int e2 = static_cast<int>(bits >> 52) - 1023;
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
     const int shift = 52 - e2;
     // The decimal exponent: floor(e2 log10 2) is the true one or one too small; a comparison
-    // with the next power settles it without a branch (the loop below catches the rare
-    // value within a binary unit of a power of ten).
-    static constexpr double kPowers[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2,
-                                         1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9, 1e10,
-                                         1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+    // with the next power settles it.
     int exp10 = (e2 * 78913) >> 18;  // from -5 to 14 in this range
     exp10 += magnitude >= kPowers[exp10 + 6];
-    uint64_t digits = 0;
-    for (;;) {
-        const int k = 14 - exp10;
-        if (k < 0 || k > 19) return 0;
-        const Wide scaled = Wide{m} * kPow10[k];
-        auto whole = static_cast<uint64_t>(scaled >> shift);
-        if (whole >= kHigh) {
-            ++exp10;
-            continue;
-        }
-        const Wide rest = scaled & ((Wide{1} << shift) - 1);
-        const Wide half = Wide{1} << (shift - 1);
-        if (rest >= half) ++whole;  // an exact half rounds away from zero
-        if (whole == kHigh) {  // rounded up into the next decade
-            whole = kLow;
-            ++exp10;
-        }
-        digits = whole;
-        break;
+    // The fifteen leading digits: magnitude 10^(14 - exp10), rounded on the first bit cut off
+    // (an exact half rounds away from zero).
+    const Wide scaled = Wide{m} * kPow10[14 - exp10];
+    uint64_t digits = static_cast<uint64_t>(scaled >> (shift - 1));
+    digits = (digits >> 1) + (digits & 1);
+    if (digits >= kHigh) {  // rounded up into the next decade
+        digits = kLow;
+        ++exp10;
+        if (exp10 > 14) return false;  // exponent form
     }
-    if (exp10 > 14) return 0;  // exponent form
-    // The fifteen digits, one a byte, the first in the lowest: the last seven of a first
-    // eight-digit group, then eight more. Zero digits are zero bytes until the '0's are
-    // added, and the last digits are the most significant bytes.
-    static_assert(std::endian::native == std::endian::little, "digits are laid out in words");
-    const uint64_t first = EightDigits(digits / 100000000);
-    const uint64_t second = EightDigits(digits % 100000000);
-    const int count =
-        15 - (second != 0 ? std::countl_zero(second) / 8 : 8 + std::countl_zero(first) / 8);
+    if (digits < kLow) return false;  // not reached: the exponent is exact
+    int count;
+    const TextChunk all = FifteenDigits(digits, count);
+    // From 1 on: the digits before the separator, the separator, the digits after it.
+    // Below 1: "0", the separator and zeros, then the digits from byte lead on. The choice
+    // is made with masks: a branch on it would often be mispredicted.
+    const int whole_mask = -static_cast<int>(exp10 >= 0);  // all ones from 1 on
+    const int before = exp10 + 1;  // 1 to 15 from 1 on: digits before the separator
+    const int lead = 1 - exp10;    // 2 to 5 below 1: "0", the separator and the zeros
+#if defined(__SSE2__)
+    const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i point_at = _mm_set1_epi8(static_cast<char>(before));
+    const __m128i kept = _mm_cmpgt_epi8(point_at, positions);  // the digits before it
+    const __m128i point = _mm_cmpeq_epi8(point_at, positions);
+    const __m128i decimal_bytes = _mm_set1_epi8(decimal);
+    const __m128i with_point =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(all, kept), _mm_and_si128(point, decimal_bytes)),
+                     _mm_andnot_si128(_mm_or_si128(kept, point), _mm_slli_si128(all, 1)));
+    const __m128i zero_head = _mm_or_si128(
+        _mm_andnot_si128(_mm_cmpeq_epi8(positions, _mm_set1_epi8(1)), _mm_set1_epi8('0')),
+        _mm_and_si128(_mm_cmpeq_epi8(positions, _mm_set1_epi8(1)), decimal_bytes));
+    const __m128i whole = _mm_set1_epi32(whole_mask);
+    text.first = _mm_or_si128(_mm_and_si128(whole, with_point), _mm_andnot_si128(whole, zero_head));
+    text.second = _mm_or_si128(_mm_and_si128(whole, with_point), _mm_andnot_si128(whole, all));
+#else
+    const Wide digits_text = Wide{all.high} << 64 | all.low;
+    const Wide kept = (Wide{1} << (8 * (before & whole_mask))) - 1;
+    const Wide with_point = (digits_text & kept) |
+                            Wide{static_cast<uint8_t>(decimal)} << (8 * (before & whole_mask)) |
+                            (digits_text & ~kept) << 8;
     constexpr uint64_t kZeros = 0x3030303030303030ull;
-    char group[32] = {};
-    const uint64_t words[2] = {first + kZeros, second + kZeros};
-    std::memcpy(group, words, sizeof words);
-    const char* text = group + 1;
-    // Fixed-size copies (each 16 bytes) keep the layout free of branches on the length; they
-    // write past the text's end, within the 32 bytes the caller provides.
-    char* p = out;
-    if (value < 0) *p++ = '-';
-    if (exp10 < 0) {
-        const char lead[5] = {'0', decimal, '0', '0', '0'};
-        std::memcpy(p, lead, sizeof lead);
-        std::memcpy(p + 1 - exp10, text, 16);
-        p += 1 - exp10 + count;
-    } else {
-        const int before = exp10 + 1;
-        std::memcpy(p, text, 16);
-        if (count > before) {
-            p[before] = decimal;
-            std::memcpy(p + before + 1, text + before, 16);
-            p += count + 1;
-        } else {
-            p += before;
-        }
+    const uint64_t zero_head =
+        (kZeros & ~uint64_t{0xFF00}) | uint64_t{static_cast<uint8_t>(decimal)} << 8;
+    const auto whole = static_cast<uint64_t>(static_cast<int64_t>(whole_mask));
+    const auto with_point_low = static_cast<uint64_t>(with_point);
+    const auto with_point_high = static_cast<uint64_t>(with_point >> 64);
+    text.first = {(with_point_low & whole) | (zero_head & ~whole),
+                  (with_point_high & whole) | (kZeros & ~whole)};
+    text.second = {(with_point_low & whole) | (all.low & ~whole),
+                   (with_point_high & whole) | (all.high & ~whole)};
+#endif
+    text.second_at = static_cast<std::size_t>(lead & ~whole_mask);
+    const int fraction_size = lead + count;
+    const int whole_size = before + (count > before) * (count + 1 - before);
+    text.size =
+        static_cast<std::size_t>(fraction_size + ((whole_size - fraction_size) & whole_mask));
+    return true;
+}
+
+// Number text of a double as MagnitudeText gives it, with a leading '-' for a negative value.
+// Returns 0 where MagnitudeText fails. Writes up to 22 bytes at out, also beyond the text.
+[[gnu::always_inline]] inline std::size_t FastNumberText(double value, char* out, char decimal) {
+    NumberLayout text;
+    if (!MagnitudeText(value < 0 ? -value : value, decimal, text)) return 0;
+    const bool negative = value < 0;
+    *out = '-';
+    StoreLayout(text, out + negative);
+    return text.size + negative;
+}
+
+// The runtime's number text of value with the given decimal separator, written at out (room
+// for 40 bytes); returns its size.
+[[gnu::noinline]] inline std::size_t WriteNumberText(double value, char* out, char decimal) {
+    if (value == 0) {  // also negative zero
+        *out = '0';
+        return 1;
     }
-    return static_cast<std::size_t>(p - out);
+    const std::size_t size = FastNumberText(value, out, decimal);
+    return size != 0 ? size : automation::NumberTextTo(value, out);
 }
 
 // Number texts of the magnitudes written lately, so that a value that stands in several
@@ -134,49 +241,54 @@ inline std::size_t FastNumberText(double value, char* out, char decimal) {
 // axis) is turned into text once. The texts kept are those of one decimal separator.
 class NumberMemo {
   public:
-    // Writes the number text of value at out (room for 32 bytes) with the decimal separator
+    // Writes the number text of value at out (room for 40 bytes) with the decimal separator
     // of the regional settings, given as decimal; returns its size.
     std::size_t Write(double value, char* out, char decimal) {
         if (value == 0) {  // also negative zero
             *out = '0';
             return 1;
         }
-        if (decimal != decimal_) {  // the settings changed: the kept texts are stale
-            for (Entry& e : entries_) e.size = 0;
+        if (decimal != decimal_) [[unlikely]] {  // the settings changed: the texts are stale
+            for (Entry& e : entries_) e.key = 0;
             decimal_ = decimal;
         }
-        char* p = out;
-        if (value < 0) *p++ = '-';
-        const double magnitude = value < 0 ? -value : value;
+        const bool negative = value < 0;
+        *out = '-';
+        char* p = out + negative;
+        const double magnitude = negative ? -value : value;
         const auto bits = std::bit_cast<uint64_t>(magnitude);
         Entry& e = entries_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
-        if (e.size == 0 || e.key != bits) {
-            // Written in place (31 bytes at most for a magnitude), then kept.
-            std::size_t size = FastNumberText(magnitude, p, decimal);
-            if (size == 0) {
-                char text[LineBuilderRoom];
-                size = automation::NumberTextTo(magnitude, text);
-                std::memcpy(p, text, size);
-            }
-            if (size <= sizeof e.text) {  // a longer one is not kept
-                std::memcpy(e.text, p, size);
-                e.key = bits;
-                e.size = static_cast<uint8_t>(size);
-            }
-            return static_cast<std::size_t>(p - out) + size;
+        if (e.key == bits) {  // never 0: a zero magnitude is written above
+            std::memcpy(p, e.text, sizeof e.text);
+            return negative + e.size;
         }
-        std::memcpy(p, e.text, sizeof e.text);  // a fixed size copies quickest
-        return static_cast<std::size_t>(p - out) + e.size;
+        return negative + Keep(e, magnitude, p, decimal);
     }
 
   private:
-    static constexpr std::size_t LineBuilderRoom = 32;
-    static constexpr int kBits = 4;
+    static constexpr int kBits = 6;
     struct Entry {
-        uint64_t key = 0;
-        uint8_t size = 0;  // 0: empty
-        char text[23] = {};
+        uint64_t key = 0;  // the magnitude's bits; 0: empty
+        uint32_t size = 0;
+        char text[32] = {};
     };
+
+    // Writes the text of a magnitude not kept, and keeps it in e.
+    [[gnu::noinline]] static std::size_t Keep(Entry& e, double magnitude, char* out, char decimal) {
+        NumberLayout text;
+        if (!MagnitudeText(magnitude, decimal, text)) {  // not kept
+            char runtime_text[32];
+            const std::size_t size = automation::NumberTextTo(magnitude, runtime_text);
+            std::memcpy(out, runtime_text, size);
+            return size;
+        }
+        e.key = std::bit_cast<uint64_t>(magnitude);
+        e.size = static_cast<uint32_t>(text.size);
+        StoreLayout(text, e.text);
+        StoreLayout(text, out);
+        return text.size;
+    }
+
     Entry entries_[1 << kBits];
     char decimal_ = '.';
 };
@@ -185,7 +297,7 @@ class NumberMemo {
 // sizes, one byte a separator and kNumberRoom a number.
 class LineBuilder {
   public:
-    static constexpr std::size_t kNumberRoom = 32;
+    static constexpr std::size_t kNumberRoom = 40;
 
     LineBuilder(char* out, char separator, NumberMemo* memo = nullptr)
         : begin_(out),
@@ -200,19 +312,20 @@ class LineBuilder {
         cursor_ += text.size();
         return *this;
     }
+    // A text followed by readable bytes up to 32 from its start: one of at most 32 bytes is
+    // copied as a block of 32, which the room of a number covers.
+    LineBuilder& PaddedField(std::string_view text) {
+        if (text.size() > 32) [[unlikely]]
+            return Field(text);
+        Separate();
+        std::memcpy(cursor_, text.data(), 32);
+        cursor_ += text.size();
+        return *this;
+    }
     LineBuilder& Field(double value) {
         Separate();
-        if (memo_) {
-            cursor_ += memo_->Write(value, cursor_, decimal_);
-            return *this;
-        }
-        if (value == 0) {  // also negative zero
-            *cursor_++ = '0';
-            return *this;
-        }
-        std::size_t size = FastNumberText(value, cursor_, decimal_);
-        if (size == 0) size = automation::NumberTextTo(value, cursor_);
-        cursor_ += size;
+        cursor_ += memo_ ? memo_->Write(value, cursor_, decimal_)
+                         : WriteNumberText(value, cursor_, decimal_);
         return *this;
     }
     LineBuilder& Field(int16_t value) {
@@ -238,6 +351,23 @@ class LineBuilder {
     char decimal_;  // of the regional settings when the line was begun
     bool first_ = true;
     NumberMemo* memo_;
+};
+
+// What the controller's step lines keep from one line to the next.
+struct StepTexts {
+    NumberMemo numbers;  // texts of recent numbers of the trace and record lines
+    // The end of an engine's articulation line after the epoch's part ("\t", the engine's
+    // name, "\tSize\t", the last and the new size), kept for the sizes and the separator it
+    // was made with: the sizes of a step are mostly those of the step before.
+    struct ArticulationEnd {
+        static constexpr std::size_t kRoom = 48;
+        uint64_t last_bits = 0;
+        uint64_t end_bits = 0;
+        char decimal = 0;  // 0: none made yet
+        std::size_t size = 0;
+        char text[kRoom] = {};
+    };
+    ArticulationEnd articulation_ends[6];
 };
 
 // Composes one line of at most max_size bytes straight into a writer's buffer.

@@ -1,5 +1,8 @@
 // The lines the controller writes: opening and closing articulation lines, the two
 // articulation lines of each engine call, the trace file's step line and the record line.
+#include <bit>
+#include <cstring>
+
 #include "line_builder.h"
 #include "moorix/moorix.h"
 
@@ -10,6 +13,10 @@ constexpr std::string_view kEngineNames[] = {"X_neg", "X_pos", "Y_neg", "Y_pos",
 
 // Engine of each LastSize slot, as an index of kEngineNames.
 constexpr int kSlotEngine[6] = {1, 0, 3, 2, 5, 4};
+
+// The room of the start of an engine articulation line ("ARTICULATION", the epoch and six
+// zeros), copied as one block.
+constexpr std::size_t kStartRoom = 64;
 
 }  // namespace
 
@@ -73,19 +80,43 @@ void Moorix::WriteEngineArticulation(int16_t index, double value) {
     }
     const double size = value > 0.01 ? 0.5 : 0;
     EpochText();
-    // Every line starts with "ARTICULATION", the epoch and six zeros: made once a step.
+    // Every line starts with "ARTICULATION", the epoch and six zeros, made once a step; the
+    // rest of the line is kept for each engine and made again when its sizes change.
     const std::string_view start(epoch_text_, epoch_text_size_);
+    const char decimal = epoch_text_decimal_;
     auto write = [&](int slot, double end) {
-        WriteFields(
-            *articulation_, start.size() + 12 + 2 * (LineBuilder::kNumberRoom + 1), '\t',
-            [&](LineBuilder& line) {
-                line.Field(start)
-                    .Field(kEngineNames[kSlotEngine[slot]])
-                    .Field("Size")
-                    .Field(state_.LastSize[slot])
-                    .Field(end);
-            },
-            numbers_.get());
+        StepTexts::ArticulationEnd& tail = texts_->articulation_ends[slot];
+        const std::string_view name = kEngineNames[kSlotEngine[slot]];
+        const double last = state_.LastSize[slot];
+        const auto last_bits = std::bit_cast<uint64_t>(last);
+        const auto end_bits = std::bit_cast<uint64_t>(end);
+        if (tail.decimal != decimal || tail.last_bits != last_bits || tail.end_bits != end_bits) {
+            char text[12 + 2 * (LineBuilder::kNumberRoom + 1)];
+            LineBuilder line(text, '\t');
+            line.Field("").Field(name).Field("Size").Field(last).Field(end);
+            tail.decimal = 0;
+            if (line.View().size() <= sizeof tail.text) {
+                tail.size = line.View().size();
+                std::memcpy(tail.text, text, tail.size);
+                tail.last_bits = last_bits;
+                tail.end_bits = end_bits;
+                tail.decimal = decimal;
+            }
+        }
+        if (tail.decimal == 0 || start.size() > kStartRoom) {  // too long for the blocks below
+            WriteFields(*articulation_, start.size() + 12 + 2 * (LineBuilder::kNumberRoom + 1),
+                        '\t', [&](LineBuilder& line) {
+                            line.Field(start).Field(name).Field("Size").Field(last).Field(end);
+                        });
+            return;
+        }
+        // Both parts copied as blocks of a fixed size, within the room asked for and the
+        // arrays read.
+        static_assert(sizeof epoch_text_ >= kStartRoom);
+        char* out = articulation_->BeginLine(kStartRoom + sizeof tail.text);
+        std::memcpy(out, epoch_text_, kStartRoom);
+        std::memcpy(out + start.size(), tail.text, sizeof tail.text);
+        articulation_->EndLine(out + start.size() + tail.size);
     };
     write(pair.first_slot, pair.first_fires ? size : 0);
     write(pair.second_slot, pair.first_fires ? 0 : size);
@@ -98,7 +129,7 @@ void Moorix::WriteStepLine() {
     WriteFields(
         *trace_, 13 * (LineBuilder::kNumberRoom + 1), ',',
         [&](LineBuilder& line) {
-            line.Field(EpochText())
+            line.PaddedField(EpochText())
                 .Field(s.XDistance)
                 .Field(s.XRate)
                 .Field(s.XIndex)
@@ -112,7 +143,7 @@ void Moorix::WriteStepLine() {
                 .Field(s.ZIndex)
                 .Field(s.ZIndex == kZPos ? s.ZResult : -s.ZResult);
         },
-        numbers_.get());
+        &texts_->numbers);
 }
 
 void Moorix::WriteRecordLine(double A, double R, double X) {
@@ -121,7 +152,7 @@ void Moorix::WriteRecordLine(double A, double R, double X) {
         [&](LineBuilder& line) {
             line.Field(A).Field(R).Field(X).Field(state_.XRate).Field(state_.YZAlignment);
         },
-        numbers_.get());
+        &texts_->numbers);
 }
 
 }  // namespace moorix

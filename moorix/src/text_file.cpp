@@ -10,8 +10,6 @@
 namespace moorix {
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
-
 // The platform's description of a failed file operation.
 automation::Error FileError(int err) {
     using automation::ErrorCode;
@@ -113,7 +111,7 @@ void LineFileWriter::Append(std::string_view line) {
     used_ += need;
 }
 
-char* LineFileWriter::BeginLine(std::size_t max_size) {
+char* LineFileWriter::BeginLineAfterFlush(std::size_t max_size) {
     EnsureStarted();
     if (fd_ < 0) RaiseNotOpen();
     if (used_ + std::min(max_size, kMaxLineRoom) + 2 > kBufferSize) {

@@ -34,7 +34,7 @@ namespace moorix {
 
 enum class EngType : int32_t { Thrust = 1, Pulse = 2 };
 
-class NumberMemo;
+struct StepTexts;
 
 // Engine index codes: the only direction an engine reports.
 inline constexpr int16_t kNoEngine = 0;  // none chosen yet; written as X_neg
@@ -178,7 +178,7 @@ class MOORIX_API Moorix : public automation::Object {
     char epoch_text_decimal_ = '.';
     char epoch_text_[80] = {};
     std::size_t epoch_text_size_ = 0;
-    std::unique_ptr<NumberMemo> numbers_;  // texts of recent numbers of the step lines
+    std::unique_ptr<StepTexts> texts_;  // what the step lines keep between lines
 };
 
 }  // namespace moorix

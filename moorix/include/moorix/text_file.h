@@ -36,10 +36,17 @@ class MOORIX_API LineFileWriter : public automation::Object {
     // Flushes and closes an open file and forgets it: the next line creates the file anew.
     void CloseFile();
 
+    // Lines are gathered in a buffer of this size and written to the file in blocks of it.
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
     // Room for one line of at most max_size bytes (up to kMaxLineRoom), creating the file
     // as WriteLine does; EndLine ends the line written there with CR LF.
     static constexpr std::size_t kMaxLineRoom = 4096;
-    char* BeginLine(std::size_t max_size);
+    char* BeginLine(std::size_t max_size) {
+        const std::size_t room = max_size < kMaxLineRoom ? max_size : kMaxLineRoom;
+        if (fd_ >= 0 && used_ + room + 2 <= kBufferSize) return buffer_.get() + used_;
+        return BeginLineAfterFlush(max_size);
+    }
     void EndLine(char* end) {
         end[0] = '\r';
         end[1] = '\n';
@@ -54,6 +61,8 @@ class MOORIX_API LineFileWriter : public automation::Object {
     void Append(std::string_view line);  // into the open file, without creating it
 
   private:
+    // BeginLine when the file is yet to be created or the buffer to be written out.
+    char* BeginLineAfterFlush(std::size_t max_size);
     int Flush() noexcept;  // 0 or the errno of the failed write
     [[noreturn]] void RaiseNotOpen() const;
 
