@@ -233,7 +233,7 @@ def main():
     sizes = sorted({b - a for a, b in bounds})
     size_text = str(sizes[0]) if len(sizes) == 1 else f"{sizes[0]} to {sizes[-1]}"
     print(f"Dask:           {len(rows)} rows in {len(bounds)} chunks of {size_text} cases on "
-          f"{workers} workers ({slots} threads): cluster ready in {start_up:.2f} s, flown in {flown:.2f} s")
+          f"{workers} worker{'' if workers == 1 else 's'} ({slots} threads): cluster ready in {start_up:.2f} s, flown in {flown:.2f} s")
     return summary.returncode
 
 
