@@ -15,24 +15,6 @@
 namespace ftr {
 namespace {
 
-bool holds(Comparison c, double a, double b) {
-    switch (c) {
-        case Comparison::Less:
-            return a < b;
-        case Comparison::LessEqual:
-            return a <= b;
-        case Comparison::Equal:
-            return a == b;
-        case Comparison::NotEqual:
-            return a != b;
-        case Comparison::GreaterEqual:
-            return a >= b;
-        case Comparison::Greater:
-            return a > b;
-    }
-    return false;
-}
-
 // The degree of an output term concluded once more with degree d: combined by
 // the output's aggregation norm, or added up without one.
 double accumulateDegree(const OutputVariable& v, double a, double d) {
@@ -113,7 +95,7 @@ void Runtime::concludeInOrder(std::size_t b) {
             kept = taken < block.count && w > kFires && w >= block.threshold;
             taken += kept;
         } else if (block.method == ActivationMethod::Threshold) {
-            kept = holds(block.comparison, w, block.threshold);
+            kept = compare(block.comparison, w, block.threshold);
         }
         factors[r] = kept ? a : 0.0;
         conclude(rule, factors[r]);

@@ -12,6 +12,32 @@
 #include "roots.h"
 
 namespace ftr {
+
+bool singletonPick(const OutputVariable& v, std::span<const std::pair<double, double>> w,
+                   double& result) {
+    double top = 0.0, sum = 0.0, moment = 0.0;
+    for (const auto& [x, d] : w) {
+        top = std::max(top, d);
+        sum += d;
+        moment += d * x;
+    }
+    if (!(top > 0.0)) return false;
+    if (v.method == Method::Cog || v.method == Method::Cogs) {
+        result = moment / sum;
+        return true;
+    }
+    // Each position at the top is a stretch of its own: MeanOfMaxima takes the
+    // first, as LeftMost.
+    double left = std::numeric_limits<double>::infinity(), right = -left;
+    for (const auto& [x, d] : w) {
+        if (d < top) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    result = v.method == Method::RightMost ? right : left;
+    return true;
+}
+
 namespace {
 
 using Segment = Scratch::Segment;
@@ -28,24 +54,6 @@ double hedge(Hedge h, double x) {
             return x <= 0.5 ? std::sqrt(0.5 * x) : 1.0 - std::sqrt(0.5 * (1.0 - x));
     }
     return x;
-}
-
-bool compare(Comparison c, double a, double b) {
-    switch (c) {
-        case Comparison::Less:
-            return a < b;
-        case Comparison::LessEqual:
-            return a <= b;
-        case Comparison::Equal:
-            return a == b;
-        case Comparison::NotEqual:
-            return a != b;
-        case Comparison::GreaterEqual:
-            return a >= b;
-        case Comparison::Greater:
-            return a > b;
-    }
-    return false;
 }
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -76,28 +84,9 @@ bool singletonResult(const OutputVariable& v, std::span<const Activation> acts, 
         }
     }
     w.resize(kept);
-    double top = 0.0, sum = 0.0, moment = 0.0;
-    for (auto& [x, d] : w) {
-        if (v.accumulation == Accumulation::BoundedSum) d = std::min(1.0, d);
-        top = std::max(top, d);
-        sum += d;
-        moment += d * x;
-    }
-    if (!(top > 0.0)) return false;
-    if (v.method == Method::Cog || v.method == Method::Cogs) {
-        result = moment / sum;
-        return true;
-    }
-    // Each position at the top is a stretch of its own: MeanOfMaxima takes the
-    // first, as LeftMost.
-    double left = std::numeric_limits<double>::infinity(), right = -left;
-    for (const auto& [x, d] : w) {
-        if (d < top) continue;
-        left = std::min(left, x);
-        right = std::max(right, x);
-    }
-    result = v.method == Method::RightMost ? right : left;
-    return true;
+    if (v.accumulation == Accumulation::BoundedSum)
+        for (auto& [x, d] : w) d = std::min(1.0, d);
+    return singletonPick(v, w, result);
 }
 
 // ---- piecewise-linear aggregation, exact ------------------------------------

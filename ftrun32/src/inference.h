@@ -77,9 +77,33 @@ bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratc
 // fuzzylite triggers a rule only above this degree (times its weight).
 inline constexpr double kFires = 1e-6;
 
+// Whether a compares to b as a Threshold activation asks.
+inline bool compare(Comparison c, double a, double b) {
+    switch (c) {
+        case Comparison::Less:
+            return a < b;
+        case Comparison::LessEqual:
+            return a <= b;
+        case Comparison::Equal:
+            return a == b;
+        case Comparison::NotEqual:
+            return a != b;
+        case Comparison::GreaterEqual:
+            return a >= b;
+        case Comparison::Greater:
+            return a > b;
+    }
+    return false;
+}
+
 // The degree a rule of degree a concludes c with: times c's weight, then c's
 // modifiers.
 double concludedDegree(const Conclusion& c, double a);
+// The result of singleton outputs from their (position, accumulated degree) pairs in
+// ascending position: the weighted mean (COGS), or the leftmost or rightmost position at the
+// top degree. False when no degree is above 0.
+bool singletonPick(const OutputVariable& v, std::span<const std::pair<double, double>> w,
+                   double& result);
 
 class Runtime {
   public:

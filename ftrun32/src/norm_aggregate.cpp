@@ -85,27 +85,7 @@ bool normSingletonResult(const OutputVariable& v, std::span<const Activation> ac
         }
     }
     w.resize(kept);
-    double top = 0.0, sum = 0.0, moment = 0.0;
-    for (const auto& [x, d] : w) {
-        top = std::max(top, d);
-        sum += d;
-        moment += d * x;
-    }
-    if (!(top > 0.0)) return false;
-    if (v.method == Method::Cog || v.method == Method::Cogs) {
-        result = moment / sum;
-        return true;
-    }
-    // Each position at the top is a stretch of its own: MeanOfMaxima takes the
-    // first, as LeftMost.
-    double left = std::numeric_limits<double>::infinity(), right = -left;
-    for (const auto& [x, d] : w) {
-        if (d < top) continue;
-        left = std::min(left, x);
-        right = std::max(right, x);
-    }
-    result = v.method == Method::RightMost ? right : left;
-    return true;
+    return singletonPick(v, w, result);
 }
 
 }  // namespace ftr
