@@ -15,30 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "fuzzylite_io.h"
 #include "rule_file.h"
 
 namespace {
 
 using ftrtest::fill;
 
-std::unique_ptr<fl::Engine> importFll(const std::string& fll) {
-    std::unique_ptr<fl::Engine> e(fl::FllImporter().fromString(fll));
-    std::string status;
-    EXPECT_TRUE(e->isReady(&status)) << status;
-    return e;
-}
-
 std::unique_ptr<fl::Engine> importFcl(const std::string& fcl) {
     return std::unique_ptr<fl::Engine>(fl::FclImporter().fromString(fcl));
 }
 
-std::string exportFcl(const fl::Engine& e) {
-    const int decimals = fl::fuzzylite::decimals();
-    fl::fuzzylite::setDecimals(12);
-    std::string fcl = fl::FclExporter().toString(&e);
-    fl::fuzzylite::setDecimals(decimals);
-    return fcl;
-}
+using ftroracle::exportFcl;
+using ftroracle::importFll;
 
 // Integrating defuzzifiers at a high resolution; the tolerance each output is
 // compared with: fuzzylite's centroids are near 1e-6, its bisectors and maxima

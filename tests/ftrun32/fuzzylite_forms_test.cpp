@@ -10,27 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzzylite_io.h"
 #include "rule_file.h"
 
 namespace {
 
 using ftrtest::fill;
 
-std::unique_ptr<fl::Engine> import(const std::string& fll) {
-    std::unique_ptr<fl::Engine> e(fl::FllImporter().fromString(fll));
-    std::string status;
-    EXPECT_TRUE(e->isReady(&status)) << status;
-    return e;
-}
-
-// fuzzylite's FCL for the engine, with all the digits of its numbers.
-std::string exportFcl(const fl::Engine& e) {
-    const int decimals = fl::fuzzylite::decimals();
-    fl::fuzzylite::setDecimals(12);
-    std::string fcl = fl::FclExporter().toString(&e);
-    fl::fuzzylite::setDecimals(decimals);
-    return fcl;
-}
+using ftroracle::exportFcl;
+constexpr auto import = ftroracle::importFll;
 
 // Every output of both on a grid over inputs a and b in [0, 10].
 void compare(const std::string& ours, fl::Engine& theirs, double tolerance) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzzylite_io.h"
 #include "rule_file.h"
 #include "twins.h"
 
@@ -82,20 +83,8 @@ RuleBlock: r
     }
 }
 
-std::unique_ptr<fl::Engine> import(const std::string& fll) {
-    std::unique_ptr<fl::Engine> e(fl::FllImporter().fromString(fll));
-    std::string status;
-    EXPECT_TRUE(e->isReady(&status)) << status;
-    return e;
-}
-
-std::string exportFcl(const fl::Engine& e) {
-    const int decimals = fl::fuzzylite::decimals();
-    fl::fuzzylite::setDecimals(12);
-    std::string fcl = fl::FclExporter().toString(&e);
-    fl::fuzzylite::setDecimals(decimals);
-    return fcl;
-}
+using ftroracle::exportFcl;
+constexpr auto import = ftroracle::importFll;
 
 // Area and first moment of f on [a, b] by adaptive Simpson, refined to
 // `perUnit` of error per unit of length; pieces with a jump end at the depth
