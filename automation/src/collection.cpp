@@ -365,6 +365,65 @@ void Collection::AddText(std::string_view text, std::string_view key) {
     }
 }
 
+void Collection::AddTexts(std::span<const KeyedText> items) {
+    std::size_t characters = 0;
+    bool simple = true;
+    const char* const arena = arena_.get();
+    for (const KeyedText& item : items) {
+        characters += item.text.size() + item.key.size();
+        // Very long texts, and texts read from this collection, which making room moves, take
+        // the one-by-one path.
+        for (const std::string_view text : {item.text, item.key}) {
+            simple = simple && text.size() <= kMostBytes &&
+                     !(std::greater_equal<const char*>()(text.data(), arena) &&
+                       std::less<const char*>()(text.data(), arena + arena_size_));
+        }
+    }
+    if (!simple || items.size() > kMostBytes) {
+        // Copies first: adding one item may move the texts of the next.
+        std::vector<std::string> owned;
+        owned.reserve(2 * items.size());
+        for (const KeyedText& item : items) {
+            owned.emplace_back(item.text);
+            owned.emplace_back(item.key);
+        }
+        for (std::size_t i = 0; i < owned.size(); i += 2) AddText(owned[i], owned[i + 1]);
+        return;
+    }
+    slots_.reserve(slots_.size() + items.size());
+    Room(characters);
+    GrowIndex(keyed_ + items.size());
+    // First every text and folded key is written past the end, and each key's tag taken;
+    // then the items are indexed in order, each probe's entry fetched a few items ahead.
+    std::vector<uint32_t> tags(items.size());
+    std::size_t at = arena_size_;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const KeyedText& item = items[i];
+        char* const end = arena_.get() + at;
+        if (!item.text.empty()) std::memcpy(end, item.text.data(), item.text.size());
+        tags[i] = FoldedTag<true>(item.key, end + item.text.size());
+        at += item.text.size() + item.key.size();
+    }
+    constexpr std::size_t kAhead = 8;
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + kAhead < items.size()) __builtin_prefetch(&index_[tags[i + kAhead] & mask]);
+        const KeyedText& item = items[i];
+        std::size_t free_entry = 0;
+        if (Find(item.key, tags[i], &free_entry) != npos) throw Error(ErrorCode::KeyAlreadyExists);
+        Slot slot;
+        slot.at = arena_size_;
+        slot.size = static_cast<uint32_t>(item.text.size());
+        slot.key_size = static_cast<uint32_t>(item.key.size());
+        slot.type = static_cast<uint8_t>(VarType::Text);
+        slot.keyed = true;
+        slots_.push_back(slot);
+        arena_size_ += item.text.size() + item.key.size();
+        index_[free_entry] = {static_cast<uint32_t>(slots_.size()), tags[i]};
+        ++keyed_;
+    }
+}
+
 void Collection::Reserve(std::size_t count) {
     slots_.reserve(count);
 }

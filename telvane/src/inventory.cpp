@@ -192,11 +192,7 @@ InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std:
     CatchInto(serr, [&] {
         const std::string folded_parent = automation::FoldCase(parent);
         // The entries are gathered first, so that the collection is sized for them once.
-        struct Entry {
-            std::string_view item, key;
-        };
-        std::vector<Entry> entries;
-        std::size_t characters = 0;
+        std::vector<Collection::KeyedText> entries;
         text::ClassWordPieces pieces(names, listing.class_word);
         std::string_view piece;
         for (std::size_t at; pieces.Next(piece, at);) {
@@ -208,11 +204,8 @@ InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std:
             if (tail.find('/') != npos) continue;
             if (listing.trim_item) tail = text::TrimTrailingWhite(tail);
             entries.push_back({tail, piece});
-            characters += tail.size() + piece.size();
         }
-        result->Reserve(entries.size());
-        result->ReserveText(characters);
-        for (const Entry& entry : entries) result->AddText(entry.item, entry.key);
+        result->AddTexts(entries);
     });
     return result;
 }

@@ -261,6 +261,57 @@ TEST(CollectionStorage, AQueueKeepsItsKeysAndReclaimsRoom) {
 
 // A failed Add (a duplicate key in any letter case, a key that is no text) changes nothing:
 // the count, the items, the keys; and the next Add goes where it should.
+// Adding many keyed texts at once gives what adding them one by one gives, also past what was
+// there, and a duplicate key stops it with the items before it added.
+TEST(CollectionStorage, ManyKeyedTextsAtOnceAsOneByOne) {
+    std::vector<std::string> texts, keys;
+    for (int i = 0; i < 2000; ++i) {
+        texts.push_back(i % 3 == 0 ? "" : "Sen" + std::to_string(i));
+        keys.push_back("/Scenario/Bench/Satellite/Sat" + std::to_string(i) + "/Sensor/SEN" +
+                       std::to_string(i));
+    }
+    std::vector<Collection::KeyedText> items;
+    for (std::size_t i = 0; i < texts.size(); ++i) items.push_back({texts[i], keys[i]});
+    Collection bulk, single;
+    for (Collection* c : {&bulk, &single}) {
+        c->Add(Variant(7.5));
+        c->AddText("first", "FIRST");
+    }
+    bulk.AddTexts(items);
+    for (const auto& item : items) single.AddText(item.text, item.key);
+    ASSERT_EQ(bulk.Count(), single.Count());
+    for (std::size_t p = 1; p <= static_cast<std::size_t>(bulk.Count()); ++p) {
+        EXPECT_EQ(bulk.Item(p), single.Item(p)) << p;
+        EXPECT_EQ(bulk.KeyAt(p), single.KeyAt(p)) << p;
+    }
+    EXPECT_EQ(bulk.TextAt(bulk.Count()), "Sen1999");
+    EXPECT_EQ(bulk.Item(std::string_view("/scenario/bench/satellite/sat1000/sensor/sen1000")),
+              Variant("Sen1000"));
+
+    // A key already there, in another letter case, and one repeated within the batch.
+    Collection c;
+    c.AddText("a", "alpha");
+    const std::vector<Collection::KeyedText> twice = {
+        {"b", "beta"}, {"c", "gamma"}, {"d", "BETA"}, {"e", "delta"}};
+    EXPECT_EQ(ErrorNumber([&] { c.AddTexts(twice); }), 457);
+    ASSERT_EQ(c.Count(), 3);
+    EXPECT_EQ(c.TextAt(3), "c");
+    EXPECT_FALSE(c.Contains("delta"));
+    const std::vector<Collection::KeyedText> again = {{"f", "ALPHA"}};
+    EXPECT_EQ(ErrorNumber([&] { c.AddTexts(again); }), 457);
+    EXPECT_EQ(c.Count(), 3);
+    c.AddTexts({});
+    EXPECT_EQ(c.Count(), 3);
+
+    // Texts and keys read from the collection itself, the first item making it grow.
+    const std::string long_key(5000, 'k');
+    const std::vector<Collection::KeyedText> own = {{c.TextAt(2), long_key},
+                                                    {c.TextAt(1), c.TextAt(3)}};
+    c.AddTexts(own);
+    EXPECT_EQ(c.Item(std::string_view(long_key)), Variant("b"));
+    EXPECT_EQ(c.Item(std::string_view("C")), Variant("a"));
+}
+
 TEST(CollectionStorage, AFailedAddChangesNothing) {
     Collection c;
     c.AddText("a", "Alpha");

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,13 @@ class AUTOMATION_API Collection : public Object {
     // A text item, copied straight into the collection: no variant is built.
     void AddText(std::string_view text);
     void AddText(std::string_view text, std::string_view key);
+    // Many keyed texts, as AddText(text, key) adds them one after the other (a duplicate key
+    // stops it, with the items before it added), with room made once and the key index read
+    // ahead.
+    struct KeyedText {
+        std::string_view text, key;
+    };
+    void AddTexts(std::span<const KeyedText> items);
     void Remove(const Variant& index);  // O(Count)
 
     // Room for count items in all, so that adding that many moves no item records.
