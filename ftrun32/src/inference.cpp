@@ -225,7 +225,7 @@ void linearAggregate(const OutputVariable& v, std::span<const Activation> acts, 
             sa += s.ya[k];
             sb += s.yb[k];
         }
-        // NSUM scales the sum by a constant, which moves none of the results.
+        // An unbounded sum is taken as it is: scaling it to a top of 1 would move no result.
         if (v.accumulation == Accumulation::BoundedSum && (sa - 1.0) * (sb - 1.0) < 0.0) {
             const double xm = a + (b - a) * (1.0 - sa) / (sb - sa);
             sink(a, std::min(sa, 1.0), xm, 1.0);
@@ -351,7 +351,8 @@ void tableAggregate(const OutputVariable& v, const LinearTable& table,
                     sa += ya[j];
                     sb += yb[j];
                 }
-                // NSUM scales the sum by a constant, which moves none of the results.
+                // An unbounded sum is taken as it is: scaling it to a top of 1 would move no
+                // result.
                 if (v.accumulation == Accumulation::BoundedSum && (sa - 1.0) * (sb - 1.0) < 0.0) {
                     const double xm = p + (q - p) * (1.0 - sa) / (sb - sa);
                     sink(p, std::min(sa, 1.0), xm, 1.0);
