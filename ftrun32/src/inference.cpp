@@ -13,6 +13,18 @@
 
 namespace ftr {
 
+void featureCuts(const OutputVariable& v, std::span<const Activation> acts, Scratch& s) {
+    s.cuts.clear();
+    s.cuts.push_back(v.lo);
+    s.cuts.push_back(v.hi);
+    s.xs.clear();
+    for (const Activation& a : acts) a.shape->features(s.xs);
+    for (double x : s.xs)
+        if (x > v.lo && x < v.hi) s.cuts.push_back(x);
+    std::sort(s.cuts.begin(), s.cuts.end());
+    s.cuts.erase(std::unique(s.cuts.begin(), s.cuts.end()), s.cuts.end());
+}
+
 bool singletonPick(const OutputVariable& v, std::span<const std::pair<double, double>> w,
                    double& result) {
     double top = 0.0, sum = 0.0, moment = 0.0;
@@ -559,15 +571,7 @@ double crossing(const G& g, double p, double q) {
 // inside a panel could slip between the quadrature nodes unnoticed.
 void smoothCuts(const OutputVariable& v, std::span<const Activation> acts, Scratch& s) {
     constexpr int kProbes = 8;
-    s.cuts.clear();
-    s.cuts.push_back(v.lo);
-    s.cuts.push_back(v.hi);
-    s.xs.clear();
-    for (const Activation& a : acts) a.shape->features(s.xs);
-    for (double x : s.xs)
-        if (x > v.lo && x < v.hi) s.cuts.push_back(x);
-    std::sort(s.cuts.begin(), s.cuts.end());
-    s.cuts.erase(std::unique(s.cuts.begin(), s.cuts.end()), s.cuts.end());
+    featureCuts(v, acts, s);
 
     s.xs.clear();  // probe points
     for (std::size_t c = 0; c + 1 < s.cuts.size(); ++c)

@@ -99,6 +99,9 @@ inline bool compare(Comparison c, double a, double b) {
 // The degree a rule of degree a concludes c with: times c's weight, then c's
 // modifiers.
 double concludedDegree(const Conclusion& c, double a);
+// The output's range split at the shapes' features inside it, ascending and without repeats,
+// in s.cuts (s.xs is used on the way).
+void featureCuts(const OutputVariable& v, std::span<const Activation> acts, Scratch& s);
 // The result of singleton outputs from their (position, accumulated degree) pairs in
 // ascending position: the weighted mean (COGS), or the leftmost or rightmost position at the
 // top degree. False when no degree is above 0.

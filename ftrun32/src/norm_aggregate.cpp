@@ -26,15 +26,7 @@ void NormAggregate::cuts(Scratch& s) const {
     // one gap between probes before the rest are left to the integration.
     constexpr int kProbes = 16;
     constexpr int kChangesPerGap = 64;
-    s.cuts.clear();
-    s.cuts.push_back(v_.lo);
-    s.cuts.push_back(v_.hi);
-    s.xs.clear();
-    for (const Activation& a : acts_) a.shape->features(s.xs);
-    for (double x : s.xs)
-        if (x > v_.lo && x < v_.hi) s.cuts.push_back(x);
-    std::sort(s.cuts.begin(), s.cuts.end());
-    s.cuts.erase(std::unique(s.cuts.begin(), s.cuts.end()), s.cuts.end());
+    featureCuts(v_, acts_, s);
 
     const std::size_t pieces = s.cuts.size() - 1;
     for (std::size_t c = 0; c < pieces; ++c) {
