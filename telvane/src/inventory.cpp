@@ -201,7 +201,8 @@ InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std:
                 continue;
             }
             std::string_view tail = piece.substr(at + listing.class_word.size());
-            if (tail.find('/') != npos) continue;
+            // A short tail: a plain loop, not a library call.
+            if (std::find(tail.begin(), tail.end(), '/') != tail.end()) continue;
             if (listing.trim_item) tail = text::TrimTrailingWhite(tail);
             entries.push_back({tail, piece});
         }

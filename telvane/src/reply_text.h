@@ -1,6 +1,7 @@
 #pragma once
 // Cutting and scanning reply texts without copying them: pieces at a separator, blank and
 // white-space trims, and searches without regard to letter case.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -223,22 +224,232 @@ inline std::size_t PieceEnd(std::string_view text, std::size_t i) {
     return blank == std::string_view::npos ? text.size() : blank;
 }
 
+// The first blank at or after position i, or the end of the text: sixteen characters a step
+// where the machine allows, inline, for the short scans to a piece's end.
+inline std::size_t BlankAtOrAfter(std::string_view text, std::size_t i) {
+    const char* t = text.data();
+    const std::size_t n = text.size();
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, blank)));
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (t[i] == ' ') return i;
+    }
+    return n;
+}
+
+// A stretch of a text searched for a class word by ClassWordPieces, in blocks of 64
+// positions: each block's candidate positions (the word's first and last characters match)
+// and blanks as bit masks, the start of the piece each block begins in, and the blocks with a
+// candidate in order. A stretch is searched without a branch that depends on the text, so
+// that candidates scattered at random cost no mispredicted jumps.
+struct WordStretch {
+    static constexpr std::size_t kBlocks = 32;
+    uint64_t candidates[kBlocks];
+    uint64_t blanks[kBlocks];
+    std::size_t piece_starts[kBlocks];
+    uint8_t with_candidates[kBlocks];
+    std::size_t count = 0;  // of blocks with candidates
+};
+
+// Records a block's masks; piece_start moves past the block's last blank.
+inline void AddBlock(WordStretch& stretch, std::size_t block, std::size_t at, uint64_t candidates,
+                     uint64_t blanks, std::size_t& piece_start) {
+    stretch.candidates[block] = candidates;
+    stretch.blanks[block] = blanks;
+    stretch.piece_starts[block] = piece_start;
+    const std::size_t after_last = at + 64 - static_cast<std::size_t>(__builtin_clzll(blanks | 1));
+    piece_start = blanks != 0 ? after_last : piece_start;
+    stretch.with_candidates[stretch.count] = static_cast<uint8_t>(block);
+    stretch.count += candidates != 0 ? 1 : 0;
+}
+
+// Searches the given number of blocks (at most WordStretch::kBlocks) from position at for
+// word (already folded); every position searched must be one the word can start at.
+// piece_start is the start of the piece that position at lies in, and moves on with the blanks.
+inline void SearchStretch(const char* t, std::size_t at, std::size_t blocks, std::string_view word,
+                          std::size_t& piece_start, WordStretch& stretch) {
+    const std::size_t n = word.size();
+    stretch.count = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::size_t i = at + 64 * block;
+        uint64_t found = 0;
+        uint64_t spaces = 0;
+#if defined(__SSE2__)
+        const __m128i first = _mm_set1_epi8(word.front());
+        const __m128i final = _mm_set1_epi8(word.back());
+        const __m128i first_bit = _mm_set1_epi8(LetterBit(word.front()));
+        const __m128i final_bit = _mm_set1_epi8(LetterBit(word.back()));
+        const __m128i blank = _mm_set1_epi8(' ');
+        for (std::size_t q = 0; q < 4; ++q) {
+            const char* p = t + i + 16 * q;
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i a = _mm_or_si128(raw, first_bit);
+            const __m128i b = _mm_or_si128(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1)), final_bit);
+            const auto hits = static_cast<uint32_t>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
+            const auto gaps = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(raw, blank)));
+            found |= uint64_t{hits} << (16 * q);
+            spaces |= uint64_t{gaps} << (16 * q);
+        }
+#else
+        for (std::size_t k = 0; k < 64; ++k) {
+            const char c = t[i + k];
+            const bool hit = automation::FoldChar(c) == word.front() &&
+                             automation::FoldChar(t[i + k + n - 1]) == word.back();
+            found |= uint64_t{hit} << k;
+            spaces |= uint64_t{c == ' '} << k;
+        }
+#endif
+        AddBlock(stretch, block, i, found, spaces, piece_start);
+    }
+}
+
+#if defined(TELVANE_WIDE_SEARCH)
+// SearchStretch, 32 positions a step.
+__attribute__((target("avx2,popcnt,bmi"))) inline void SearchStretchWide(
+    const char* t, std::size_t at, std::size_t blocks, std::string_view word,
+    std::size_t& piece_start, WordStretch& stretch) {
+    const std::size_t n = word.size();
+    const __m256i first = _mm256_set1_epi8(word.front());
+    const __m256i final = _mm256_set1_epi8(word.back());
+    const __m256i first_bit = _mm256_set1_epi8(LetterBit(word.front()));
+    const __m256i final_bit = _mm256_set1_epi8(LetterBit(word.back()));
+    const __m256i blank = _mm256_set1_epi8(' ');
+    stretch.count = 0;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::size_t i = at + 64 * block;
+        // The halves' masks in named values, not an array: halves stored and read back whole
+        // stall the load.
+        const __m256i raw_low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
+        const __m256i raw_high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i + 32));
+        const __m256i last_low = _mm256_or_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i + n - 1)), final_bit);
+        const __m256i last_high = _mm256_or_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i + 32 + n - 1)), final_bit);
+        const __m256i hits_low =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(raw_low, first_bit), first),
+                             _mm256_cmpeq_epi8(last_low, final));
+        const __m256i hits_high =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(raw_high, first_bit), first),
+                             _mm256_cmpeq_epi8(last_high, final));
+        const auto hits = static_cast<uint32_t>(_mm256_movemask_epi8(hits_low)) |
+                          uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hits_high))} << 32;
+        const auto blanks =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(raw_low, blank))) |
+            uint64_t{
+                static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(raw_high, blank)))}
+                << 32;
+        AddBlock(stretch, block, i, hits, blanks, piece_start);
+    }
+}
+#endif
+
 // The blank-separated pieces of a text that contain a class word (compared without regard to
-// case), in order, each with the position of the word's first occurrence in it. One pass:
-// pieces without the word cost nothing but the search.
+// case), in order, each with the position of the word's first occurrence in it. One pass over
+// stretches of the text (WordStretch), each searched for candidates and blanks together; a
+// piece's start then comes from the blanks found, its end from a short scan ahead. Positions
+// past the last whole block are searched as FindNoCase does.
 class ClassWordPieces {
   public:
     ClassWordPieces(std::string_view text, std::string_view word)
-        : text_(text), word_(automation::FoldCase(word)) {}
+        : text_(text), word_(automation::FoldCase(word)) {
+        const std::size_t n = word_.size();
+        // Whole blocks cover the positions the word can start at (to text size - n) with every
+        // load inside the text.
+        blocks_ = n == 0 || text_.size() < n + 63 ? 0 : (text_.size() - n - 63) / 64 + 1;
+        if (n <= 16) {
+            std::memcpy(padded_word_, word_.data(), n);
+            word_mask_ = (1u << n) - 1;
+        }
+    }
 
     // The next such piece and where the word starts in it.
     bool Next(std::string_view& piece, std::size_t& at) {
-        const std::size_t hit = FindNoCase(text_, word_, from_);
+        for (;;) {
+            while (mask_ == 0) {
+                while (next_ == stretch_.count) {
+                    if (!NextStretch()) return NextInTail(piece, at);
+                }
+                block_ = stretch_.with_candidates[next_++];
+                mask_ = stretch_.candidates[block_];
+            }
+            const auto bit = static_cast<std::size_t>(__builtin_ctzll(mask_));
+            mask_ &= mask_ - 1;
+            const std::size_t block_at = stretch_at_ + 64 * block_;
+            const std::size_t hit = block_at + bit;
+            // Hits before from_ lie in a piece already given, after its first class word.
+            if (hit < from_ || !Matches(hit)) continue;
+            // A class word holds no blank, so the hit lies inside one piece.
+            const uint64_t before = stretch_.blanks[block_] & ((uint64_t{1} << bit) - 1);
+            const std::size_t after_blank =
+                block_at + 64 - static_cast<std::size_t>(__builtin_clzll(before | 1));
+            std::size_t start = before != 0 ? after_blank : stretch_.piece_starts[block_];
+            start = std::max(start, from_);
+            const std::size_t end = BlankAtOrAfter(text_, hit + word_.size());
+            piece = text_.substr(start, end - start);
+            at = hit - start;
+            from_ = end + 1;
+            return true;
+        }
+    }
+
+  private:
+    // Searches the next stretch of whole blocks; false once they are all searched.
+    bool NextStretch() {
+        if (scanned_ == blocks_) return false;
+        const std::size_t blocks = std::min(WordStretch::kBlocks, blocks_ - scanned_);
+        stretch_at_ = 64 * scanned_;
+#if defined(TELVANE_WIDE_SEARCH)
+        static const bool wide = __builtin_cpu_supports("avx2") &&
+                                 __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+        if (wide) {
+            SearchStretchWide(text_.data(), stretch_at_, blocks, word_, piece_start_, stretch_);
+        } else {
+            SearchStretch(text_.data(), stretch_at_, blocks, word_, piece_start_, stretch_);
+        }
+#else
+        SearchStretch(text_.data(), stretch_at_, blocks, word_, piece_start_, stretch_);
+#endif
+        scanned_ += blocks;
+        next_ = 0;
+        mask_ = 0;
+        return true;
+    }
+
+    // Whether the word starts at a candidate position: sixteen characters folded and compared
+    // at once where the word and the text allow.
+    bool Matches(std::size_t hit) const {
+#if defined(__SSE2__)
+        if (word_.size() <= 16 && hit + 16 <= text_.size()) {
+            const __m128i listed =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + hit));
+            const __m128i capitals = _mm_and_si128(_mm_cmpgt_epi8(listed, _mm_set1_epi8('A' - 1)),
+                                                   _mm_cmplt_epi8(listed, _mm_set1_epi8('Z' + 1)));
+            const __m128i folded =
+                _mm_or_si128(listed, _mm_and_si128(capitals, _mm_set1_epi8(0x20)));
+            const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded_word_));
+            const auto same =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(folded, word)));
+            return (same & word_mask_) == word_mask_;
+        }
+#endif
+        return RestMatches(text_.data(), hit, word_);
+    }
+
+    // The pieces whose class word starts past the whole blocks.
+    bool NextInTail(std::string_view& piece, std::size_t& at) {
+        const std::size_t hit = FindNoCase(text_, word_, std::max(from_, 64 * blocks_));
         if (hit == std::string_view::npos) {
             from_ = text_.size() + 1;
             return false;
         }
-        // A class word holds no blank, so the hit lies inside one piece.
         const std::size_t start = PieceStart(text_, from_, hit);
         const std::size_t end = PieceEnd(text_, hit + word_.size());
         piece = text_.substr(start, end - start);
@@ -247,10 +458,19 @@ class ClassWordPieces {
         return true;
     }
 
-  private:
     std::string_view text_;
     std::string word_;
-    std::size_t from_ = 0;  // where the next piece starts
+    std::size_t from_ = 0;         // where the next piece starts
+    std::size_t blocks_ = 0;       // the whole blocks of the text
+    std::size_t scanned_ = 0;      // the blocks searched so far
+    std::size_t piece_start_ = 0;  // the start of the piece the next block begins in
+    std::size_t stretch_at_ = 0;   // where the current stretch starts
+    std::size_t next_ = 0;         // its next block with candidates
+    std::size_t block_ = 0;        // the block whose candidates are in mask_
+    uint64_t mask_ = 0;            // the candidates of that block not yet tried
+    WordStretch stretch_;
+    char padded_word_[16] = {};  // a word of at most sixteen characters, for Matches
+    unsigned word_mask_ = 0;     // its characters' bits in a compare's mask
 };
 
 // The text with every occurrence of what (exact, left to right, not overlapping) removed.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,129 @@ TEST(FindNoCase, EmptyWordsAndStartsPastTheEnd) {
     EXPECT_EQ(text::FindNoCase("abc", "c", 3), std::string_view::npos);
     EXPECT_EQ(text::FindNoCase("abc", "", 4), std::string_view::npos);
     EXPECT_EQ(text::FindNoCase("ab", "abc"), std::string_view::npos);
+}
+
+struct ClassPiece {
+    std::string_view piece;
+    std::size_t at;
+    bool operator==(const ClassPiece&) const = default;
+};
+
+void PrintTo(const ClassPiece& p, std::ostream* os) {
+    *os << "\"" << p.piece << "\" at " << p.at;
+}
+
+// Every blank-separated piece, searched on its own over a folded copy: what the block search
+// over the whole text must give.
+std::vector<ClassPiece> ReferencePieces(std::string_view text, std::string_view word) {
+    std::vector<ClassPiece> pieces;
+    for (const std::string_view piece : text::Split(text, ' ')) {
+        const std::size_t at = Reference(piece, automation::FoldCase(word), 0);
+        if (at != std::string_view::npos) pieces.push_back({piece, at});
+    }
+    return pieces;
+}
+
+std::vector<ClassPiece> BlockPieces(std::string_view text, std::string_view word) {
+    std::vector<ClassPiece> pieces;
+    text::ClassWordPieces search(text, word);
+    std::string_view piece;
+    for (std::size_t at; search.Next(piece, at);) pieces.push_back({piece, at});
+    return pieces;
+}
+
+// Texts of every length up to a few stretches of blocks, of characters that make the block
+// search's candidates likely: the word's own letters in both cases, blanks (runs of them give
+// empty pieces), '@' and '`' beside the letters, bytes above 127, the word whole now and then
+// (twice in one piece, at a block's edge, in the tail past the last block).
+TEST(ClassWordPieces, AgreeWithThePieceByPieceSearch) {
+    const std::vector<std::string> words = {"/Sensor/", "/LaunchVehicle/", "sat", "/",
+                                            "/AreaTarget/Zone/Far"};
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (const std::string& word : words) {
+        const std::string alphabet = word + "  SENSORsat/@`\xC1\xE1x";
+        for (std::size_t length = 0; length < 5000; length += 1 + next() % 97) {
+            std::string text;
+            while (text.size() < length) {
+                if (next() % 23 == 0) {
+                    text += next() % 2 ? word : automation::FoldCase(word);
+                } else {
+                    text += alphabet[next() % alphabet.size()];
+                }
+            }
+            text.resize(length);
+            EXPECT_EQ(BlockPieces(text, word), ReferencePieces(text, word))
+                << word << " in " << length << " characters";
+        }
+    }
+}
+
+// The search of a stretch 16 positions a step against the character-wise masks, and the wide
+// search, where the machine has it, against both.
+TEST(ClassWordPieces, StretchSearchesAgree) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < 64 * text::WordStretch::kBlocks + 16; ++i) {
+        text += (i * 7919) % 5 == 0 ? " " : (i % 3 == 0 ? "/S" : "ar/");
+    }
+    for (const std::string word : {"/s", "ar/", "/sar/"}) {
+        const std::size_t blocks = text::WordStretch::kBlocks;
+        std::size_t narrow_start = 3;
+        text::WordStretch narrow;
+        text::SearchStretch(text.data(), 0, blocks, word, narrow_start, narrow);
+        std::size_t piece_start = 3;
+        std::vector<std::size_t> piece_starts;
+        std::vector<std::size_t> with_candidates;
+        for (std::size_t block = 0; block < blocks; ++block) {
+            uint64_t candidates = 0;
+            uint64_t blanks = 0;
+            for (std::size_t k = 0; k < 64; ++k) {
+                const std::size_t i = 64 * block + k;
+                const bool hit = automation::FoldChar(text[i]) == word.front() &&
+                                 automation::FoldChar(text[i + word.size() - 1]) == word.back();
+                candidates |= uint64_t{hit} << k;
+                blanks |= uint64_t{text[i] == ' '} << k;
+            }
+            EXPECT_EQ(narrow.candidates[block], candidates) << word << " block " << block;
+            EXPECT_EQ(narrow.blanks[block], blanks) << word << " block " << block;
+            EXPECT_EQ(narrow.piece_starts[block], piece_start) << word << " block " << block;
+            if (candidates != 0) with_candidates.push_back(block);
+            const std::size_t last = text.substr(0, 64 * block + 64).rfind(' ');
+            if (last != std::string::npos && last >= 64 * block) piece_start = last + 1;
+        }
+        EXPECT_EQ(narrow_start, piece_start);
+        ASSERT_EQ(narrow.count, with_candidates.size());
+        for (std::size_t k = 0; k < narrow.count; ++k) {
+            EXPECT_EQ(narrow.with_candidates[k], with_candidates[k]);
+        }
+#if defined(TELVANE_WIDE_SEARCH)
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+            __builtin_cpu_supports("bmi")) {
+            std::size_t wide_start = 3;
+            text::WordStretch wide;
+            text::SearchStretchWide(text.data(), 0, blocks, word, wide_start, wide);
+            EXPECT_EQ(wide_start, narrow_start);
+            ASSERT_EQ(wide.count, narrow.count);
+            for (std::size_t block = 0; block < blocks; ++block) {
+                EXPECT_EQ(wide.candidates[block], narrow.candidates[block]);
+                EXPECT_EQ(wide.blanks[block], narrow.blanks[block]);
+                EXPECT_EQ(wide.piece_starts[block], narrow.piece_starts[block]);
+            }
+        }
+#endif
+    }
+}
+
+TEST(ClassWordPieces, FindLongPiecesAndTheLastPieceWithoutBlank) {
+    const std::string long_piece = "/Scenario/" + std::string(300, 'x') + "/sensor/Far";
+    const std::string text = "a/Sensor/b " + long_piece + " /Ship/S1 " + long_piece;
+    EXPECT_EQ(BlockPieces(text, "/Sensor/"),
+              (std::vector<ClassPiece>{{"a/Sensor/b", 1}, {long_piece, 310}, {long_piece, 310}}));
+    EXPECT_EQ(BlockPieces(text, ""), ReferencePieces(text, ""));
+    EXPECT_TRUE(BlockPieces("", "/Sensor/").empty());
 }
 
 }  // namespace
