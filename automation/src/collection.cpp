@@ -6,6 +6,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fold.h"
 
 namespace automation {
@@ -29,13 +33,40 @@ uint64_t Mum(uint64_t a, uint64_t b) {
     return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
+#if defined(__SSE2__)
+// Sixteen characters with their capitals folded to lower case.
+inline __m128i Fold16(__m128i chars) {
+    const __m128i capitals = _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('A' - 1)),
+                                           _mm_cmplt_epi8(chars, _mm_set1_epi8('Z' + 1)));
+    return _mm_or_si128(chars, _mm_and_si128(capitals, _mm_set1_epi8(0x20)));
+}
+#endif
+
 // 32 bits of the hash of a key as folded, read from the key as given, so folded and unfolded
-// keys agree. Sixteen characters a step. With kStore the folded key is written to into.
+// keys agree. Sixteen characters a step; a key of sixteen or more ends with the sixteen
+// characters up to its end, overlapping the step before. With kStore the folded key is written
+// to into.
 template <bool kStore>
 uint32_t FoldedTag(std::string_view key, char* into) {
     const char* p = key.data();
     const std::size_t size = key.size();
     uint64_t h = kSeed0 ^ size;
+#if defined(__SSE2__)
+    if (size >= 16) {
+        const auto step = [&](std::size_t i) {
+            const __m128i folded = Fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+            if constexpr (kStore) _mm_storeu_si128(reinterpret_cast<__m128i*>(into + i), folded);
+            const auto a = static_cast<uint64_t>(_mm_cvtsi128_si64(folded));
+            const auto b =
+                static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
+            h = Mum(a ^ kSeed1, b ^ h);
+        };
+        for (std::size_t i = 0; i + 16 < size; i += 16) step(i);
+        step(size - 16);
+        h = Mum(h ^ kSeed2, size ^ kSeed0);
+        return static_cast<uint32_t>(h ^ (h >> 32));
+    }
+#endif
     std::size_t i = 0;
     for (; i + 16 <= size; i += 16) {
         const uint64_t a = FoldWord(LoadWord(p + i, 8));
@@ -390,37 +421,47 @@ void Collection::AddTexts(std::span<const KeyedText> items) {
         for (std::size_t i = 0; i < owned.size(); i += 2) AddText(owned[i], owned[i + 1]);
         return;
     }
-    slots_.reserve(slots_.size() + items.size());
+    // Room grows as one at a time would grow it, so that a long list added in batches moves
+    // the items a few times only.
+    if (slots_.capacity() - slots_.size() < items.size()) {
+        slots_.reserve(std::max(slots_.size() + items.size(), 2 * slots_.capacity()));
+    }
     Room(characters);
     GrowIndex(keyed_ + items.size());
-    // First every text and folded key is written past the end, and each key's tag taken;
-    // then the items are indexed in order, each probe's entry fetched a few items ahead.
-    std::vector<uint32_t> tags(items.size());
-    std::size_t at = arena_size_;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const KeyedText& item = items[i];
-        char* const end = arena_.get() + at;
-        if (!item.text.empty()) std::memcpy(end, item.text.data(), item.text.size());
-        tags[i] = FoldedTag<true>(item.key, end + item.text.size());
-        at += item.text.size() + item.key.size();
-    }
-    constexpr std::size_t kAhead = 8;
+    // A batch at a time: first every text and folded key is written past the end, each key's
+    // tag taken and its index entry fetched; then the batch is indexed in order.
+    constexpr std::size_t kBatch = 64;
+    uint32_t tags[kBatch];
     const std::size_t mask = index_.size() - 1;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i + kAhead < items.size()) __builtin_prefetch(&index_[tags[i + kAhead] & mask]);
-        const KeyedText& item = items[i];
-        std::size_t free_entry = 0;
-        if (Find(item.key, tags[i], &free_entry) != npos) throw Error(ErrorCode::KeyAlreadyExists);
-        Slot slot;
-        slot.at = arena_size_;
-        slot.size = static_cast<uint32_t>(item.text.size());
-        slot.key_size = static_cast<uint32_t>(item.key.size());
-        slot.type = static_cast<uint8_t>(VarType::Text);
-        slot.keyed = true;
-        slots_.push_back(slot);
-        arena_size_ += item.text.size() + item.key.size();
-        index_[free_entry] = {static_cast<uint32_t>(slots_.size()), tags[i]};
-        ++keyed_;
+    for (std::size_t first = 0; first < items.size(); first += kBatch) {
+        const std::span<const KeyedText> batch =
+            items.subspan(first, std::min(kBatch, items.size() - first));
+        std::size_t at = arena_size_;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const KeyedText& item = batch[i];
+            char* const end = arena_.get() + at;
+            if (!item.text.empty()) std::memcpy(end, item.text.data(), item.text.size());
+            tags[i] = FoldedTag<true>(item.key, end + item.text.size());
+            __builtin_prefetch(&index_[tags[i] & mask]);
+            at += item.text.size() + item.key.size();
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const KeyedText& item = batch[i];
+            std::size_t free_entry = 0;
+            if (Find(item.key, tags[i], &free_entry) != npos) {
+                throw Error(ErrorCode::KeyAlreadyExists);
+            }
+            Slot slot;
+            slot.at = arena_size_;
+            slot.size = static_cast<uint32_t>(item.text.size());
+            slot.key_size = static_cast<uint32_t>(item.key.size());
+            slot.type = static_cast<uint8_t>(VarType::Text);
+            slot.keyed = true;
+            slots_.push_back(slot);
+            arena_size_ += item.text.size() + item.key.size();
+            index_[free_entry] = {static_cast<uint32_t>(slots_.size()), tags[i]};
+            ++keyed_;
+        }
     }
 }
 

@@ -66,12 +66,13 @@ TEST(CollectionKeys, FoldingTouchesOnlyTheLatinCapitals) {
     }
 }
 
-// Keys of every length up to two words and a half: one differing in any single character is
-// another key, one differing only in letter case is the same.
+// Keys of every length up to five words (past two steps of sixteen characters and the
+// overlapping last step): one differing in any single character is another key, one differing
+// only in letter case is the same.
 TEST(CollectionKeys, EveryCharacterOfShortAndLongKeysCounts) {
-    for (std::size_t length = 1; length <= 20; ++length) {
+    for (std::size_t length = 1; length <= 40; ++length) {
         std::string key;
-        for (std::size_t i = 0; i < length; ++i) key += static_cast<char>('a' + i);
+        for (std::size_t i = 0; i < length; ++i) key += static_cast<char>('a' + i % 26);
         Collection c;
         c.AddText("item", key);
         for (std::size_t i = 0; i < length; ++i) {
@@ -302,6 +303,18 @@ TEST(CollectionStorage, ManyKeyedTextsAtOnceAsOneByOne) {
     EXPECT_EQ(c.Count(), 3);
     c.AddTexts({});
     EXPECT_EQ(c.Count(), 3);
+
+    // A repeat in a later batch of a long list: the items before it stay added.
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) names.push_back("/Scenario/Ship/S" + std::to_string(i));
+    names[70] = "/SCENARIO/SHIP/S3";
+    std::vector<Collection::KeyedText> repeat;
+    for (const std::string& name : names) repeat.push_back({"x", name});
+    Collection many;
+    EXPECT_EQ(ErrorNumber([&] { many.AddTexts(repeat); }), 457);
+    EXPECT_EQ(many.Count(), 70);
+    EXPECT_TRUE(many.Contains("/scenario/ship/s69"));
+    EXPECT_FALSE(many.Contains("/scenario/ship/s71"));
 
     // Texts and keys read from the collection itself, the first item making it grow.
     const std::string long_key(5000, 'k');

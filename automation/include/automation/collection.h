@@ -51,8 +51,8 @@ class AUTOMATION_API Collection : public Object {
     void AddText(std::string_view text);
     void AddText(std::string_view text, std::string_view key);
     // Many keyed texts, as AddText(text, key) adds them one after the other (a duplicate key
-    // stops it, with the items before it added), with room made once and the key index read
-    // ahead.
+    // stops it, with the items before it added), with room made once a call and the key index
+    // read ahead. Room grows by doubling, so a long list may come in several calls.
     struct KeyedText {
         std::string_view text, key;
     };
