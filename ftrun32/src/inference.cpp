@@ -387,20 +387,26 @@ inline void addClip(const LinearTable::ClipSegment* segs, const LinearTable::Cli
     const LinearTable::ClipSegment* g = segs + clip.first;
     const LinearTable::ClipSegment* last = g + (clip.count - 1);
     while (g != last && c >= g[1].from) ++g;
-    const double d = std::min(c - g->from, g->width), d1 = d - g->z1, d2 = d - g->z2;
-    area += sign * (g->area[0] + d * (g->area[1] + d1 * (g->area[2] + d2 * g->area[3])));
-    moment += sign * (g->moment[0] + d * (g->moment[1] + d1 * (g->moment[2] + d2 * g->moment[3])));
+    const double d = std::min(c - g->from, g->width);
+    area += sign * (g->area[0] + d * (g->area[1] + d * g->area[2]));
+    moment += sign * (g->moment[0] + d * (g->moment[1] + d * (g->moment[2] + d * g->moment[3])));
 }
 
-// COG of MAX over the output's terms clipped at caps[term] (0 for those not
-// fired), from the table's clips: no pieces are built.
-bool clippedCentroid(const LinearTable& table, const double* caps, double& result) {
+// COG of MAX over the fired terms clipped at caps[term] (0 for those not
+// fired), from the table's clips: no pieces are built. Each term done is
+// marked by its cap's sign.
+bool clippedCentroid(const LinearTable& table, std::span<const Activation> acts, double* caps,
+                     double& result) {
     const LinearTable::ClipSegment* segs = table.segments();
     double area = 0.0, moment = 0.0;
-    const std::span<const LinearTable::Clip> terms = table.termClips();
-    for (std::size_t t = 0; t < terms.size(); ++t) addClip(segs, terms[t], caps[t], 1.0, area, moment);
-    for (const LinearTable::Clip& p : table.pairClips())
-        addClip(segs, p, std::min(caps[p.term0], caps[p.term1]), -1.0, area, moment);
+    for (const Activation& a : acts) {
+        const double c = caps[a.term];
+        if (!(c > 0.0)) continue;
+        addClip(segs, table.termClips()[a.term], c, 1.0, area, moment);
+        for (const LinearTable::Clip& p : table.pairsOf(a.term))
+            addClip(segs, p, std::min(c, std::abs(caps[p.term1])), -1.0, area, moment);
+        caps[a.term] = -c;
+    }
     if (!(area > 0.0)) return false;
     result = table.centre() + moment / area;
     return true;
@@ -921,6 +927,12 @@ LinearTable::LinearTable(const OutputVariable& v) {
         clip.term1 = pairs[k].second;
         pairClips.push_back(clip);
     }
+    // Each pair is looked up from its first term.
+    std::stable_sort(pairClips.begin(), pairClips.end(),
+                     [](const Clip& l, const Clip& r) { return l.term0 < r.term0; });
+    pairStart_.assign(terms + 1, 0);
+    for (const Clip& p : pairClips) ++pairStart_[p.term0 + 1];
+    for (std::size_t t = 0; t < terms; ++t) pairStart_[t + 1] += pairStart_[t];
     termClips_ = std::move(termClips);
     pairClips_ = std::move(pairClips);
 }
@@ -967,30 +979,34 @@ LinearTable::Clip LinearTable::addClip(const std::vector<Piece>& g) {
     degrees.erase(std::unique(degrees.begin(), degrees.end()), degrees.end());
     for (std::size_t j = 0; j + 1 < degrees.size(); ++j) {
         const double from = degrees[j], h = degrees[j + 1] - from;
-        ClipSegment seg{from, h, h / 3.0, 2.0 * h / 3.0, {}, {}};
-        const double z[4] = {0.0, seg.z1, seg.z2, h};
+        const double z[4] = {0.0, h / 3.0, 2.0 * h / 3.0, h};
         double fa[4], fm[4];
         for (int k = 0; k < 4; ++k)
             clippedIntegral(g, k == 3 ? degrees[j + 1] : from + z[k], centre_, fa[k], fm[k]);
-        // Newton's divided differences; on a segment too short for them to
-        // hold, the straight line between its ends is within rounding.
+        // The cubic through the four samples, from Newton's divided differences;
+        // on a segment too short for them to hold, the straight line between its
+        // ends is within rounding.
         const bool tiny = !(h > 1e-9);
-        const auto newton = [&](const double (&f)[4], double (&out)[4]) {
+        const auto cubic = [&](const double(&f)[4], double(&out)[4]) {
             out[0] = f[0];
-            if (tiny) {
-                out[1] = (f[3] - f[0]) / h;
-                out[2] = out[3] = 0.0;
-                return;
-            }
+            out[1] = (f[3] - f[0]) / h;
+            out[2] = out[3] = 0.0;
+            if (tiny) return;
             const double d01 = (f[1] - f[0]) / (z[1] - z[0]), d12 = (f[2] - f[1]) / (z[2] - z[1]),
                          d23 = (f[3] - f[2]) / (z[3] - z[2]);
             const double d012 = (d12 - d01) / (z[2] - z[0]), d123 = (d23 - d12) / (z[3] - z[1]);
-            out[1] = d01;
-            out[2] = d012;
-            out[3] = (d123 - d012) / (z[3] - z[0]);
+            const double d0123 = (d123 - d012) / (z[3] - z[0]);
+            out[1] = d01 - d012 * z[1] + d0123 * z[1] * z[2];
+            out[2] = d012 - d0123 * (z[1] + z[2]);
+            out[3] = d0123;
         };
-        newton(fa, seg.area);
-        newton(fm, seg.moment);
+        double area[4], moment[4];
+        cubic(fa, area);
+        cubic(fm, moment);
+        // The area's cubic term is 0 but for rounding: its slope, the length
+        // where g is above c, is linear in c.
+        const ClipSegment seg{
+            from, h, {area[0], area[1], area[2]}, {moment[0], moment[1], moment[2], moment[3]}};
         segments_.push_back(seg);
     }
     clip.count = std::uint32_t(segments_.size()) - clip.first;
@@ -1012,7 +1028,7 @@ bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratc
             clipped = clipped && a.act == TNorm::Min && a.degree <= 1.0;
             caps[a.term] = std::max(caps[a.term], a.degree);
         }
-        const bool fired = clipped && clippedCentroid(*table, caps, result);
+        const bool fired = clipped && clippedCentroid(*table, acts, caps, result);
         for (const Activation& a : acts) caps[a.term] = 0.0;
         if (clipped) return fired;
     }

@@ -65,12 +65,12 @@ class LinearTable {
     };
     // The area and moment (about the range's centre) of a function g clipped
     // at degree c, min(c, g), for c in [from, from + width]: g's degrees at its
-    // bends bound the segments, and inside one both are polynomials in c (of
-    // degree 2 and 3), kept in Newton's form on the nodes 0, z1, z2, width of
-    // c - from. Above the last segment they stay at its end.
+    // bends bound the segments, and inside one both are polynomials in
+    // d = c - from, area[0] + area[1] d + area[2] d^2 and the moment's likewise
+    // up to d^3. Above the last segment they stay at its end.
     struct ClipSegment {
-        double from, width, z1, z2;
-        double area[4], moment[4];
+        double from, width;
+        double area[3], moment[4];
     };
     struct Clip {
         std::uint32_t first = 0, count = 0;  // its segments
@@ -83,7 +83,11 @@ class LinearTable {
     bool clipped() const { return !termClips_.empty(); }
     double centre() const { return centre_; }
     std::span<const Clip> termClips() const { return termClips_; }
-    std::span<const Clip> pairClips() const { return pairClips_; }
+    // The pairs whose first term is this one.
+    std::span<const Clip> pairsOf(std::uint32_t term) const {
+        return std::span(pairClips_)
+            .subspan(pairStart_[term], pairStart_[term + 1] - pairStart_[term]);
+    }
     const ClipSegment* segments() const { return segments_.data(); }
 
     // Tables beyond this many lines are not kept (the pieces are then merged
@@ -98,6 +102,7 @@ class LinearTable {
     double centre_ = 0.0;
     std::vector<ClipSegment> segments_;
     std::vector<Clip> termClips_, pairClips_;  // termClips_ one per term
+    std::vector<std::uint32_t> pairStart_;     // per term, its first pair; then their count
 
     Clip addClip(const std::vector<Piece>& g);
 };
