@@ -919,6 +919,12 @@ LinearTable::LinearTable(const OutputVariable& v) {
             pairPieces[k].push_back({a, std::min(ya[0], ya[1]), b, std::min(yb[0], yb[1])});
         }
     }
+    // Each segment of a clip integrates the whole function four times: the
+    // square of the pieces bounds the work, kept to a few milliseconds.
+    std::size_t work = 0;
+    for (const auto* all : {&termPieces, &pairPieces})
+        for (const std::vector<Piece>& g : *all) work += g.size() * (2 * g.size() + 1);
+    if (work > kMaxClipWork) return;
     std::vector<Clip> termClips, pairClips;
     for (std::uint32_t t = 0; t < terms; ++t) termClips.push_back(addClip(termPieces[t]));
     for (std::size_t k = 0; k < pairs.size(); ++k) {

@@ -93,6 +93,9 @@ class LinearTable {
     // Tables beyond this many lines are not kept (the pieces are then merged
     // at each evaluation).
     static constexpr std::size_t kMaxLines = std::size_t{1} << 18;
+    // Nor clips for functions with so many pieces that building them would
+    // take longer than this many pieces integrated (times four).
+    static constexpr std::size_t kMaxClipWork = std::size_t{1} << 20;
 
   private:
     std::size_t terms_ = 0;

@@ -117,11 +117,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BruteForce,
 // whole range: three terms then overlap, and the pieces are merged one by one.
 // The terms have degrees between 0 and 1 at their bends, a vertical step,
 // and reach past the range; `a` is concluded twice.
-TEST(PointListCentroid, ClippedTermsAgreeWithMergedPieces) {
-    const std::string text = std::string("FUNCTION_BLOCK clipped\n") + ftrtest::kRampInput +
-                             R"(DEFUZZIFY y
+const std::string kClippedRules = std::string("FUNCTION_BLOCK clipped\n") + ftrtest::kRampInput +
+                                  R"(DEFUZZIFY y
     RANGE := (1 .. 9);
-    TERM a := (0, 0) (1.5, 0.4) (2.5, 0.4) (3.5, 1) (4.5, 0);
+    TERM a := {a};
     TERM b := (4, 0) (4, 0.7) (6, 0.7) (7, 0);
     TERM c := (6, 0) (8, 1) (10, 1);
 {spoiler}    METHOD : COG;
@@ -137,6 +136,23 @@ RULEBLOCK r
 END_RULEBLOCK
 END_FUNCTION_BLOCK
 )";
+
+// A zigzag of n points on [0, 4.5], from 0 to 0, with many degrees between.
+std::string zigzag(int n) {
+    std::string points;
+    for (int i = 0; i < n; ++i) {
+        const double m = i == 0 || i == n - 1 ? 0.0 : 0.5 + 0.5 * std::sin(1.7 * i);
+        char point[64];
+        std::snprintf(point, sizeof point, " (%.17g, %.3f)", 4.5 * i / (n - 1), m);
+        points += point;
+    }
+    return points;
+}
+
+class ClippedPointLists : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ClippedPointLists, AgreeWithMergedPieces) {
+    const std::string text = fill(kClippedRules, "a", GetParam());
     ftrtest::RuleBase clipped(fill(text, "spoiler", ""));
     ftrtest::RuleBase merged(fill(text, "spoiler", "    TERM all := (0, 1) (10, 1);\n"));
     for (int i = 0; i <= 40; ++i) {
@@ -148,6 +164,13 @@ END_FUNCTION_BLOCK
         EXPECT_NEAR(clipped.get(1), expected, 1e-12 * 8.0) << "x=" << x;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Terms, ClippedPointLists,
+                         ::testing::Values("(0, 0) (1.5, 0.4) (2.5, 0.4) (3.5, 1) (4.5, 0)",
+                                           zigzag(200)),
+                         [](const auto& param) {
+                             return std::string(param.index == 0 ? "FewDegrees" : "Zigzag");
+                         });
 
 // Thousands of smooth output terms: too many to fit at load, integrated from
 // the shapes. One Gaussian fires, centred on the range: its centroid is 5.
