@@ -380,16 +380,16 @@ void tableAggregate(const OutputVariable& v, const LinearTable& table,
     }
 }
 
-// Adds (with sign) the area and moment of a function clipped at c, from its clip.
+// Adds the area and moment of a function clipped at c, from its clip.
 inline void addClip(const LinearTable::ClipSegment* segs, const LinearTable::Clip& clip, double c,
-                    double sign, double& area, double& moment) {
+                    double& area, double& moment) {
     if (clip.count == 0) return;
     const LinearTable::ClipSegment* g = segs + clip.first;
     const LinearTable::ClipSegment* last = g + (clip.count - 1);
     while (g != last && c >= g[1].from) ++g;
     const double d = std::min(c - g->from, g->width);
-    area += sign * (g->area[0] + d * (g->area[1] + d * g->area[2]));
-    moment += sign * (g->moment[0] + d * (g->moment[1] + d * (g->moment[2] + d * g->moment[3])));
+    area += g->area[0] + d * (g->area[1] + d * g->area[2]);
+    moment += g->moment[0] + d * (g->moment[1] + d * (g->moment[2] + d * g->moment[3]));
 }
 
 // COG of MAX over the fired terms clipped at caps[term] (0 for those not
@@ -398,17 +398,19 @@ inline void addClip(const LinearTable::ClipSegment* segs, const LinearTable::Cli
 bool clippedCentroid(const LinearTable& table, std::span<const Activation> acts, double* caps,
                      double& result) {
     const LinearTable::ClipSegment* segs = table.segments();
-    double area = 0.0, moment = 0.0;
+    // The terms' sums and the pairs' apart, as two independent chains.
+    double area = 0.0, moment = 0.0, pairArea = 0.0, pairMoment = 0.0;
     for (const Activation& a : acts) {
         const double c = caps[a.term];
         if (!(c > 0.0)) continue;
-        addClip(segs, table.termClips()[a.term], c, 1.0, area, moment);
+        addClip(segs, table.termClips()[a.term], c, area, moment);
         for (const LinearTable::Clip& p : table.pairsOf(a.term))
-            addClip(segs, p, std::min(c, std::abs(caps[p.term1])), -1.0, area, moment);
+            addClip(segs, p, std::min(c, std::abs(caps[p.term1])), pairArea, pairMoment);
         caps[a.term] = -c;
     }
+    area -= pairArea;
     if (!(area > 0.0)) return false;
-    result = table.centre() + moment / area;
+    result = table.centre() + (moment - pairMoment) / area;
     return true;
 }
 
