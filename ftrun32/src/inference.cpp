@@ -914,7 +914,7 @@ LinearTable::LinearTable(const OutputVariable& v) {
         const double d0 = ya[0] - ya[1], d1 = yb[0] - yb[1];
         if (d0 * d1 < 0.0) {
             const double xm = a + (b - a) * (d0 / (d0 - d1));
-            const double ym = std::min(ya[0] + (yb[0] - ya[0]) * (d0 / (d0 - d1)), 1.0);
+            const double ym = ya[0] + (yb[0] - ya[0]) * (d0 / (d0 - d1));
             pairPieces[k].push_back({a, std::min(ya[0], ya[1]), xm, ym});
             pairPieces[k].push_back({xm, ym, b, std::min(yb[0], yb[1])});
         } else {

@@ -78,8 +78,8 @@ class LinearTable {
     };
     // When no more than two terms are above zero at any point, MAX over the
     // clipped terms is their sum less the smaller of each overlapping pair:
-    // its area and moment come from each term's clip less each pair's. Empty
-    // otherwise.
+    // its area and moment come from each term's clip less each pair's. Kept
+    // for COG of MAX when every term is a point list and no three overlap.
     bool clipped() const { return !termClips_.empty(); }
     double centre() const { return centre_; }
     std::span<const Clip> termClips() const { return termClips_; }
@@ -105,7 +105,7 @@ class LinearTable {
     double centre_ = 0.0;
     std::vector<ClipSegment> segments_;
     std::vector<Clip> termClips_, pairClips_;  // termClips_ one per term
-    std::vector<std::uint32_t> pairStart_;     // per term, its first pair; then their count
+    std::vector<std::uint32_t> pairStart_;     // per term, its first pair; last, the count
 
     Clip addClip(const std::vector<Piece>& g);
 };
@@ -113,7 +113,7 @@ class LinearTable {
 // Crisp value of output v for the given activations; false when the
 // aggregated set is empty (no rule fired, or nothing inside the range).
 // A usable proxy takes over the centroid of smooth shapes; a usable table the
-// pieces of point lists.
+// pieces of point lists, and its clips the centroid of clipped ones.
 bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
                double& result, const Proxy* proxy = nullptr, const LinearTable* table = nullptr);
 
