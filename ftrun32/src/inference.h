@@ -34,6 +34,7 @@ struct Scratch {
     std::vector<Estimate> estimates;
     std::vector<std::pair<double, double>> weights;
     std::vector<double> proxyWork;
+    std::vector<double> caps;  // per output term, its clipping degree
 };
 
 // The lines of an output's point-list terms between consecutive abscissas of
@@ -56,21 +57,63 @@ class LinearTable {
     std::uint32_t first(std::uint32_t term) const { return first_[term]; }
     std::uint32_t last(std::uint32_t term) const { return last_[term]; }
 
+    std::size_t terms() const { return terms_; }
+
+    // A linear piece of a function, from (x0, y0) to (x1, y1).
+    struct Piece {
+        double x0, y0, x1, y1;
+    };
+    // The area and moment (about the range's centre) of a function g clipped
+    // at degree c, min(c, g), for c in [from, from + width]: g's degrees at its
+    // bends bound the segments, and inside one both are polynomials in
+    // d = c - from, area[0] + area[1] d + area[2] d^2 and the moment's likewise
+    // up to d^3. Above the last segment they stay at its end.
+    struct ClipSegment {
+        double from, width;
+        double area[3], moment[4];
+    };
+    struct Clip {
+        std::uint32_t first = 0, count = 0;  // its segments
+        std::uint32_t term0 = 0, term1 = 0;  // of a pair, its two terms
+    };
+    // When no more than two terms are above zero at any point, MAX over the
+    // clipped terms is their sum less the smaller of each overlapping pair:
+    // its area and moment come from each term's clip less each pair's. Kept
+    // for COG of MAX when every term is a point list and no three overlap.
+    bool clipped() const { return !termClips_.empty(); }
+    double centre() const { return centre_; }
+    std::span<const Clip> termClips() const { return termClips_; }
+    // The pairs whose first term is this one.
+    std::span<const Clip> pairsOf(std::uint32_t term) const {
+        return std::span(pairClips_)
+            .subspan(pairStart_[term], pairStart_[term + 1] - pairStart_[term]);
+    }
+    const ClipSegment* segments() const { return segments_.data(); }
+
     // Tables beyond this many lines are not kept (the pieces are then merged
     // at each evaluation).
     static constexpr std::size_t kMaxLines = std::size_t{1} << 18;
+    // Nor clips for functions with so many pieces that building them would
+    // take longer than this many pieces integrated (times four).
+    static constexpr std::size_t kMaxClipWork = std::size_t{1} << 20;
 
   private:
     std::size_t terms_ = 0;
     std::vector<double> cuts_;  // ascending, lo to hi
     std::vector<Line> lines_;   // interval-major
     std::vector<std::uint32_t> first_, last_;
+    double centre_ = 0.0;
+    std::vector<ClipSegment> segments_;
+    std::vector<Clip> termClips_, pairClips_;  // termClips_ one per term
+    std::vector<std::uint32_t> pairStart_;     // per term, its first pair; last, the count
+
+    Clip addClip(const std::vector<Piece>& g);
 };
 
 // Crisp value of output v for the given activations; false when the
 // aggregated set is empty (no rule fired, or nothing inside the range).
 // A usable proxy takes over the centroid of smooth shapes; a usable table the
-// pieces of point lists.
+// pieces of point lists, and its clips the centroid of clipped ones.
 bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
                double& result, const Proxy* proxy = nullptr, const LinearTable* table = nullptr);
 

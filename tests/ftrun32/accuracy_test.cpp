@@ -112,6 +112,66 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BruteForce,
                                            // degrees near 1e-9: integrated from the shapes
                                            Case{"MIN", "MAX", 1e-9}, Case{"PROD", "BSUM", 1e-9}));
 
+// COG of MAX over clipped point lists, where no more than two terms overlap,
+// against the same rule base with one more term (never concluded) over the
+// whole range: three terms then overlap, and the pieces are merged one by one.
+// The terms have degrees between 0 and 1 at their bends, a vertical step,
+// and reach past the range; `a` is concluded twice.
+const std::string kClippedRules = std::string("FUNCTION_BLOCK clipped\n") + ftrtest::kRampInput +
+                                  R"(DEFUZZIFY y
+    RANGE := (1 .. 9);
+    TERM a := {a};
+    TERM b := (4, 0) (4, 0.7) (6, 0.7) (7, 0);
+    TERM c := (6, 0) (8, 1) (10, 1);
+{spoiler}    METHOD : COG;
+    DEFAULT := NAN;
+END_DEFUZZIFY
+RULEBLOCK r
+    ACT : MIN;
+    ACCU : MAX;
+    RULE 1 : IF x IS high THEN y IS a;
+    RULE 2 : IF x IS NOT high THEN y IS b WITH 0.9;
+    RULE 3 : IF x IS high THEN y IS c WITH 0.6;
+    RULE 4 : IF x IS NOT high THEN y IS a WITH 0.3;
+END_RULEBLOCK
+END_FUNCTION_BLOCK
+)";
+
+// A zigzag of n points on [0, 4.5], from 0 to 0, with many degrees between.
+std::string zigzag(int n) {
+    std::string points;
+    for (int i = 0; i < n; ++i) {
+        const double m = i == 0 || i == n - 1 ? 0.0 : 0.5 + 0.5 * std::sin(1.7 * i);
+        char point[64];
+        std::snprintf(point, sizeof point, " (%.17g, %.3f)", 4.5 * i / (n - 1), m);
+        points += point;
+    }
+    return points;
+}
+
+class ClippedPointLists : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ClippedPointLists, AgreeWithMergedPieces) {
+    const std::string text = fill(kClippedRules, "a", GetParam());
+    ftrtest::RuleBase clipped(fill(text, "spoiler", ""));
+    ftrtest::RuleBase merged(fill(text, "spoiler", "    TERM all := (0, 1) (10, 1);\n"));
+    for (int i = 0; i <= 40; ++i) {
+        const double x = 0.25 * i;
+        clipped.set(0, x);
+        merged.set(0, x);
+        const double expected = merged.get(1);
+        ASSERT_TRUE(std::isfinite(expected)) << "x=" << x;
+        EXPECT_NEAR(clipped.get(1), expected, 1e-12 * 8.0) << "x=" << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, ClippedPointLists,
+                         ::testing::Values("(0, 0) (1.5, 0.4) (2.5, 0.4) (3.5, 1) (4.5, 0)",
+                                           zigzag(200)),
+                         [](const auto& param) {
+                             return std::string(param.index == 0 ? "FewDegrees" : "Zigzag");
+                         });
+
 // Thousands of smooth output terms: too many to fit at load, integrated from
 // the shapes. One Gaussian fires, centred on the range: its centroid is 5.
 TEST(ManySmoothTerms, LoadAndIntegrateTheShapes) {
