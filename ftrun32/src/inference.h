@@ -33,7 +33,7 @@ struct Scratch {
     std::vector<Leaf> leaves;
     std::vector<Estimate> estimates;
     std::vector<std::pair<double, double>> weights;
-    std::vector<double> proxyWork;
+    ProxyWork proxyWork;
 };
 
 // The lines of an output's point-list terms between consecutive abscissas of

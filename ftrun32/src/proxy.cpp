@@ -267,6 +267,8 @@ void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
         }
         fits_.push_back({powers<N>(m, -1.0), powers<N>(m, 1.0), powers<N + 1>(m + kFirst, 1.0),
                          powers<N + 2>(m + kSecond, 1.0), coef_.size()});
+        lows_.push_back(std::min(fits_.back().pa, fits_.back().pb));
+        highs_.push_back(std::max(fits_.back().pa, fits_.back().pb));
         coef_.insert(coef_.end(), m, m + kStride);
         errors_[t] = std::max(errors_[t], 2.0 * std::max(errors[t], drift) + 1e-17);
     }
@@ -275,57 +277,62 @@ void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
 // Integrates the aggregated function of one evaluation cell by cell.
 class ProxyEvaluator {
   public:
-    ProxyEvaluator(const Proxy& p, std::span<const Activation> acts, std::vector<double>& work)
+    ProxyEvaluator(const Proxy& p, std::span<const Activation> acts, ProxyWork& work)
         : p_(p), acts_(acts), work_(work) {
         const std::size_t n = acts.size();
-        if (work_.size() < 4 * n) work_.resize(4 * n);
-        cap_ = work_.data() + 2 * n;
+        if (work_.values.size() < 4 * n) work_.values.resize(4 * n);
+        if (work_.terms.size() < n) work_.terms.resize(n);
+        cap_ = work_.values.data() + 2 * n;
         factor_ = cap_ + n;
+        term_ = work_.terms.data();
         for (std::size_t k = 0; k < n; ++k) {
             const bool clip = acts[k].act == TNorm::Min;
             cap_[k] = clip ? acts[k].degree : std::numeric_limits<double>::infinity();
             factor_[k] = clip ? 1.0 : acts[k].degree;
+            term_[k] = acts[k].term;
         }
+        work_.candidates.clear();
     }
 
     double area = 0.0, moment = 0.0;
 
     void cellMax(std::size_t cell) {
-        // Bounds of each activation on the cell, from its ends (it is monotone
-        // there); written without branches, which the data would mispredict.
+        // Bounds of each activation on the cell, from its term's bounds there
+        // (it is monotone on the cell, and so is the activation in the term);
+        // written without branches, which the data would mispredict.
         const std::size_t n = acts_.size();
-        double* low = work_.data();
+        const double* lows = &p_.lows_[cell * p_.terms_];
+        const double* highs = &p_.highs_[cell * p_.terms_];
+        double* low = work_.values.data();
         double* high = low + n;
         double floor = -std::numeric_limits<double>::infinity();
         for (std::size_t k = 0; k < n; ++k) {
-            const Proxy::Fit& f = fit(cell, k);
-            const double ga = value(k, f.pa), gb = value(k, f.pb);
-            low[k] = std::min(ga, gb);
-            high[k] = std::max(ga, gb);
+            const std::uint32_t t = term_[k];
+            low[k] = std::min(cap_[k], factor_[k] * lows[t]);
+            high[k] = std::min(cap_[k], factor_[k] * highs[t]);
             floor = std::max(floor, low[k]);
         }
         std::size_t best = 0;
         while (best + 1 < n && !(low[best] >= floor)) ++best;
         // Terms whose top on the cell stays below another's bottom never show.
-        std::size_t first = best, second = best, count = 1;
+        std::size_t second = best, count = 1;
         for (std::size_t k = 0; k < n; ++k) {
             const bool shows = (k != best) & (high[k] > floor);
             second = shows && count == 1 ? k : second;
             count += shows;
         }
         if (count == 1) {
-            term(cell, first, -1.0, 1.0, fit(cell, first).pa, fit(cell, first).pb);
+            term(cell, best, -1.0, 1.0, fit(cell, best).pa, fit(cell, best).pb);
         } else if (count == 2) {
-            pair(cell, first, second, -1.0, 1.0);
+            pair(cell, best, second, -1.0, 1.0);
         } else {
-            std::vector<std::size_t> cand;
-            std::vector<double> pa, pb;
-            for (std::size_t k = 0; k < acts_.size(); ++k) {
-                cand.push_back(k);
-                pa.push_back(fit(cell, k).pa);
-                pb.push_back(fit(cell, k).pb);
-            }
-            many(cell, cand, pa, pb, -1.0, 1.0, 0);
+            auto& pool = work_.candidates;
+            const std::size_t begin = pool.size();
+            for (std::size_t k = 0; k < n; ++k)
+                if (k == best || high[k] > floor)
+                    pool.push_back({k, fit(cell, k).pa, fit(cell, k).pb});
+            many(cell, begin, pool.size(), -1.0, 1.0, 0);
+            pool.resize(begin);
         }
     }
 
@@ -536,52 +543,74 @@ class ProxyEvaluator {
         term(cell, top, ua, ub, raw(cell, top, ua), raw(cell, top, ub));
     }
 
-    // Three or more candidates: halve until at most two remain.
-    void many(std::size_t cell, const std::vector<std::size_t>& cand, const std::vector<double>& pa,
-              const std::vector<double>& pb, double ua, double ub, int depth) {
+    // Three or more candidates, work_.candidates[begin, end): halve until at
+    // most two remain. The halves list theirs after the end of the pool.
+    void many(std::size_t cell, std::size_t begin, std::size_t end, double ua, double ub,
+              int depth) {
+        auto& pool = work_.candidates;
+        const auto lowOf = [&](const ProxyWork::Candidate& c) {
+            return std::min(value(c.k, c.pa), value(c.k, c.pb));
+        };
+        const auto highOf = [&](const ProxyWork::Candidate& c) {
+            return std::max(value(c.k, c.pa), value(c.k, c.pb));
+        };
         double floor = -std::numeric_limits<double>::infinity();
-        std::size_t best = 0;
-        for (std::size_t j = 0; j < cand.size(); ++j) {
-            const double low = std::min(value(cand[j], pa[j]), value(cand[j], pb[j]));
+        std::size_t best = begin;
+        for (std::size_t j = begin; j < end; ++j) {
+            const double low = lowOf(pool[j]);
             if (low > floor) {
                 floor = low;
                 best = j;
             }
         }
-        std::vector<std::size_t> keep{best};
-        for (std::size_t j = 0; j < cand.size(); ++j)
-            if (j != best && std::max(value(cand[j], pa[j]), value(cand[j], pb[j])) > floor)
-                keep.push_back(j);
-        if (keep.size() == 1 || depth >= 30) {
-            term(cell, cand[best], ua, ub, pa[best], pb[best]);
+        std::size_t kept = 1, other = best;
+        for (std::size_t j = begin; j < end; ++j)
+            if (j != best && highOf(pool[j]) > floor) {
+                other = kept == 1 ? j : other;
+                ++kept;
+            }
+        if (kept == 1 || depth >= 30) {
+            term(cell, pool[best].k, ua, ub, pool[best].pa, pool[best].pb);
             return;
         }
-        if (keep.size() == 2) {
-            pair(cell, cand[keep[0]], cand[keep[1]], ua, ub);
+        if (kept == 2) {
+            pair(cell, pool[best].k, pool[other].k, ua, ub);
             return;
         }
+        // The halves list the kept candidates, the best first, then the others
+        // in their order: the left one runs to the middle, the right one from it.
         const double um = 0.5 * (ua + ub);
-        std::vector<std::size_t> next;
-        std::vector<double> a, m, b;
-        for (std::size_t j : keep) {
-            next.push_back(cand[j]);
-            a.push_back(pa[j]);
-            m.push_back(raw(cell, cand[j], um));
-            b.push_back(pb[j]);
-        }
-        many(cell, next, a, m, ua, um, depth + 1);
-        many(cell, next, m, b, um, ub, depth + 1);
+        const std::size_t left = pool.size();
+        const auto eachKept = [&](const auto& fn) {
+            fn(best);
+            for (std::size_t j = begin; j < end; ++j)
+                if (j != best && highOf(pool[j]) > floor) fn(j);
+        };
+        eachKept([&](std::size_t j) {
+            const ProxyWork::Candidate c = pool[j];
+            pool.push_back({c.k, c.pa, raw(cell, c.k, um)});
+        });
+        const std::size_t right = pool.size();
+        eachKept([&](std::size_t j) {
+            const ProxyWork::Candidate c = pool[j];
+            const double middle = pool[left + pool.size() - right].pb;
+            pool.push_back({c.k, middle, c.pb});
+        });
+        many(cell, left, right, ua, um, depth + 1);
+        many(cell, right, pool.size(), um, ub, depth + 1);
+        pool.resize(left);
     }
 
     const Proxy& p_;
     std::span<const Activation> acts_;
-    std::vector<double>& work_;  // bounds of the current cell, then caps and factors
+    ProxyWork& work_;
     double* cap_ = nullptr;
     double* factor_ = nullptr;
+    std::uint32_t* term_ = nullptr;
 };
 
 ProxyResult Proxy::centroid(const OutputVariable& v, std::span<const Activation> acts,
-                            std::vector<double>& work, double& result) const {
+                            ProxyWork& work, double& result) const {
     // Each activation errs by at most its term's bound, scaled as it is.
     double bound = 0.0;
     for (const Activation& a : acts)

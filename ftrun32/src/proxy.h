@@ -21,6 +21,18 @@ struct Activation {
 
 enum class ProxyResult { Fired, Empty, Unsure };
 
+// Scratch space of Proxy::centroid, kept from one evaluation to the next so
+// that an evaluation allocates nothing once it has run.
+struct ProxyWork {
+    std::vector<double> values;        // bounds on the current cell, caps and factors
+    std::vector<std::uint32_t> terms;  // term of each activation
+    struct Candidate {                 // an activation that may show on part of a cell
+        std::size_t k;
+        double pa, pb;  // its term at the part's ends
+    };
+    std::vector<Candidate> candidates;
+};
+
 class Proxy {
   public:
     Proxy() = default;
@@ -35,7 +47,7 @@ class Proxy {
     // caller then integrates the shapes themselves.
     // work is scratch space kept from one evaluation to the next.
     ProxyResult centroid(const OutputVariable& v, std::span<const Activation> acts,
-                         std::vector<double>& work, double& result) const;
+                         ProxyWork& work, double& result) const;
 
     // Chebyshev interpolation order of every cell.
     static constexpr int kOrder = 16;
@@ -60,6 +72,7 @@ class Proxy {
     double centre_ = 0.0, width_ = 0.0;
     std::vector<Cell> cells_;
     std::vector<Fit> fits_;       // cell-major: fits_[cell * terms_ + term]
+    std::vector<double> lows_, highs_;  // smaller and larger of pa and pb, as fits_
     std::vector<double> coef_;    // kOrder + (kOrder + 1) + (kOrder + 2) per fit
     std::vector<double> errors_;  // largest deviation of each term's stand-in
 };
