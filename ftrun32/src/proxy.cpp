@@ -282,6 +282,7 @@ class ProxyEvaluator {
         const std::size_t n = acts.size();
         if (work_.values.size() < 4 * n) work_.values.resize(4 * n);
         if (work_.terms.size() < n) work_.terms.resize(n);
+        if (work_.shown.size() < n) work_.shown.resize(n);
         cap_ = work_.values.data() + 2 * n;
         factor_ = cap_ + n;
         term_ = work_.terms.data();
@@ -303,24 +304,31 @@ class ProxyEvaluator {
         const std::size_t n = acts_.size();
         const double* lows = &p_.lows_[cell * p_.terms_];
         const double* highs = &p_.highs_[cell * p_.terms_];
-        double* low = work_.values.data();
-        double* high = low + n;
-        double floor = -std::numeric_limits<double>::infinity();
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t t = term_[k];
-            low[k] = std::min(cap_[k], factor_[k] * lows[t]);
-            high[k] = std::min(cap_[k], factor_[k] * highs[t]);
-            floor = std::max(floor, low[k]);
+        const auto lowOf = [&](std::size_t k) {
+            return std::min(cap_[k], factor_[k] * lows[term_[k]]);
+        };
+        // The floor: the largest bottom. Two running maxima halve the chain.
+        double floorEven = -std::numeric_limits<double>::infinity(), floorOdd = floorEven;
+        std::size_t k = 0;
+        for (; k + 1 < n; k += 2) {
+            floorEven = std::max(floorEven, lowOf(k));
+            floorOdd = std::max(floorOdd, lowOf(k + 1));
+        }
+        if (k < n) floorEven = std::max(floorEven, lowOf(k));
+        const double floor = std::max(floorEven, floorOdd);
+        // Terms whose top on the cell stays below the floor never show; the
+        // others are listed without a branch.
+        std::size_t* shown = work_.shown.data();
+        std::size_t count = 0;
+        for (k = 0; k < n; ++k) {
+            shown[count] = k;
+            count += std::min(cap_[k], factor_[k] * highs[term_[k]]) > floor;
         }
         std::size_t best = 0;
-        while (best + 1 < n && !(low[best] >= floor)) ++best;
-        // Terms whose top on the cell stays below another's bottom never show.
-        std::size_t second = best, count = 1;
-        for (std::size_t k = 0; k < n; ++k) {
-            const bool shows = (k != best) & (high[k] > floor);
-            second = shows && count == 1 ? k : second;
-            count += shows;
-        }
+        while (best + 1 < n && !(lowOf(best) >= floor)) ++best;
+        const bool bestShown = std::min(cap_[best], factor_[best] * highs[term_[best]]) > floor;
+        count += !bestShown;
+        const std::size_t second = count < 2 ? best : shown[0] != best ? shown[0] : shown[1];
         if (count == 1) {
             term(cell, best, -1.0, 1.0, fit(cell, best).pa, fit(cell, best).pb);
         } else if (count == 2) {
@@ -328,8 +336,8 @@ class ProxyEvaluator {
         } else {
             auto& pool = work_.candidates;
             const std::size_t begin = pool.size();
-            for (std::size_t k = 0; k < n; ++k)
-                if (k == best || high[k] > floor)
+            for (k = 0; k < n; ++k)
+                if (k == best || std::min(cap_[k], factor_[k] * highs[term_[k]]) > floor)
                     pool.push_back({k, fit(cell, k).pa, fit(cell, k).pb});
             many(cell, begin, pool.size(), -1.0, 1.0, 0);
             pool.resize(begin);

@@ -26,6 +26,7 @@ enum class ProxyResult { Fired, Empty, Unsure };
 struct ProxyWork {
     std::vector<double> values;        // bounds on the current cell, caps and factors
     std::vector<std::uint32_t> terms;  // term of each activation
+    std::vector<std::size_t> shown;    // activations that may show on the current cell
     struct Candidate {                 // an activation that may show on part of a cell
         std::size_t k;
         double pa, pb;  // its term at the part's ends
