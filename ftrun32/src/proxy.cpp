@@ -15,11 +15,13 @@ namespace {
 constexpr int N = Proxy::kOrder;
 // Per fit, in powers of u: p, its slope, its integral, the integral of u p.
 // Then p at kSampleCount evenly spaced u from -1 to 1, which bracket a root
-// closely before Newton steps refine it.
-constexpr int kSampleCount = 9;
+// closely before Newton steps refine it, and a bound on the size of p''
+// there, which tells when a Newton step has come close enough.
+constexpr int kSampleCount = 33;
 constexpr std::size_t kSlope = N, kFirst = kSlope + N - 1, kSecond = kFirst + N + 1;
 constexpr std::size_t kSampled = kSecond + N + 2;
-constexpr std::size_t kStride = kSampled + kSampleCount;
+constexpr std::size_t kCurve = kSampled + kSampleCount;
+constexpr std::size_t kStride = kCurve + 1;
 constexpr int kTests = 2 * N;         // interior points where a fit is checked
 constexpr double kTolerance = 1e-14;  // largest deviation of an accepted fit, well above rounding
 constexpr int kMaxDepth = 48;
@@ -142,8 +144,12 @@ double root(const G& g, double a, double b, double ga, double gb) {
 // Root of g (value and slope) between a and b, where g changes sign:
 // Newton steps kept inside the shrinking bracket, from the secant's first
 // guess. A kink misplaced by e moves the integrals by about e squared.
+// curve bounds |g''| on [a, b] (infinite when g may bend sharply there):
+// a step s from a point of slope g' leaves an error of at most about
+// curve s^2 / (2 |g'|), and 1e-7 of the cell is ample.
 template <typename G>
-double newton(const G& g, double a, double b, double ga, double gb) {
+double newton(const G& g, double a, double b, double ga, double gb, double curve) {
+    constexpr double kClose = 1e-7;
     double x = (a * gb - b * ga) / (gb - ga);
     if (!(x > a && x < b)) x = 0.5 * (a + b);
     for (int i = 0; i < 40; ++i) {
@@ -158,13 +164,23 @@ double newton(const G& g, double a, double b, double ga, double gb) {
             gb = gx;
         }
         double next = slope != 0.0 ? x - gx / slope : 0.5 * (a + b);
-        if (!(next > a && next < b)) next = 0.5 * (a + b);
+        if (!(next > a && next < b)) {
+            next = 0.5 * (a + b);
+        } else {
+            const double step = next - x;
+            if (curve * step * step <= 2.0 * kClose * std::abs(slope)) return next;
+        }
         // Newton squares the error at each step: after a step of 1e-5 the
         // error left is near 1e-10, and the integrals feel its square.
         if (std::abs(next - x) <= 1e-5 || b - a <= 1e-10) return next;
         x = next;
     }
     return x;
+}
+
+// The u of sample j.
+constexpr double sampleAt(int j) {
+    return -1.0 + 2.0 * j / (kSampleCount - 1);
 }
 
 }  // namespace
@@ -256,7 +272,15 @@ void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
         toPowers(i1, N + 1, m + kFirst);
         toPowers(i2, N + 2, m + kSecond);
         for (int j = 0; j < kSampleCount; ++j)
-            m[kSampled + std::size_t(j)] = powers<N>(m, -1.0 + 2.0 * j / (kSampleCount - 1));
+            m[kSampled + std::size_t(j)] = powers<N>(m, sampleAt(j));
+        // p'' sampled densely: a polynomial of degree N - 3 does not rise far
+        // between such samples, and the margin covers it.
+        std::array<double, N - 2> bend;
+        for (int k = 2; k < N; ++k) bend[std::size_t(k - 2)] = double(k) * double(k - 1) * m[k];
+        double curve = 0.0;
+        for (int i = 0; i <= 8 * N; ++i)
+            curve = std::max(curve, std::abs(powers<N - 2>(bend.data(), -1.0 + 2.0 * i / (8 * N))));
+        m[kCurve] = 1.5 * curve;
         // The integrals in powers of u must hold the series' accuracy too.
         double drift = 0.0;
         for (int i = 0; i <= kTests; ++i) {
@@ -468,25 +492,32 @@ class ProxyEvaluator {
 
     // Where the stand-in c meets degree d between ua and ub.
     static double clipRoot(const double* c, double d, double ua, double ub, double pa, double pb) {
-        // The stand-in is monotone on the cell: its samples inside [ua, ub]
-        // narrow the bracket to one step of theirs.
+        // The stand-in is monotone on the cell: a binary search among its
+        // samples inside [ua, ub] narrows the bracket to one step of theirs.
         double a = ua, b = ub, ga = pa - d, gb = pb - d;
-        for (int j = 1; j + 1 < kSampleCount; ++j) {
-            const double u = -1.0 + 2.0 * j / (kSampleCount - 1);
-            if (u <= a) continue;
-            if (u >= b) break;
-            const double g = c[kSampled + std::size_t(j)] - d;
-            if ((g < 0.0) == (ga < 0.0)) {
-                a = u;
+        constexpr int kLast = kSampleCount - 1;
+        int lo = std::clamp(int((a + 1.0) * (0.5 * kLast)), 0, kLast);
+        while (lo < kLast && sampleAt(lo) <= a) ++lo;
+        while (lo > 0 && sampleAt(lo - 1) > a) --lo;
+        int hi = std::clamp(int((b + 1.0) * (0.5 * kLast)) + 1, 0, kLast);
+        while (hi > 0 && sampleAt(hi) >= b) --hi;
+        while (hi < kLast && sampleAt(hi + 1) < b) ++hi;
+        const bool negative = ga < 0.0;
+        while (lo <= hi) {
+            const int mid = (lo + hi) / 2;
+            const double g = c[kSampled + std::size_t(mid)] - d;
+            if ((g < 0.0) == negative) {
+                a = sampleAt(mid);
                 ga = g;
+                lo = mid + 1;
             } else {
-                b = u;
+                b = sampleAt(mid);
                 gb = g;
-                break;
+                hi = mid - 1;
             }
         }
         return newton([&](double u, double& slope) { return withSlope(c, u, slope) - d; }, a, b, ga,
-                      gb);
+                      gb, c[kCurve]);
     }
 
     // Activation k at u with its slope in u.
@@ -534,7 +565,7 @@ class ProxyEvaluator {
                         slope -= sk;
                         return gi - gk;
                     },
-                    ua, ub, da, db);
+                    ua, ub, da, db, std::numeric_limits<double>::infinity());
             }
             const std::size_t left = da > 0.0 ? i : k, right = da > 0.0 ? k : i;
             term(cell, left, ua, r, raw(cell, left, ua), raw(cell, left, r));
