@@ -60,18 +60,30 @@ inline double estrin(const double* a, const double* squares) {
     }
 }
 
+// u to the powers 2^i, shared by the polynomials evaluated at one u.
+struct Squares {
+    double s[5];
+    explicit Squares(double u) : s{u, 0.0, 0.0, 0.0, 0.0} {
+        for (int i = 1; i < 5; ++i) s[i] = s[i - 1] * s[i - 1];
+    }
+};
+
+template <int n>
+inline double powers(const double* a, const Squares& q) {
+    static_assert(n <= 32);
+    return estrin<n>(a, q.s);
+}
+
 template <int n>
 inline double powers(const double* a, double u) {
-    static_assert(n <= 32);
-    double squares[5] = {u, 0.0, 0.0, 0.0, 0.0};
-    for (int i = 1; i < 5; ++i) squares[i] = squares[i - 1] * squares[i - 1];
-    return estrin<n>(a, squares);
+    return powers<n>(a, Squares(u));
 }
 
 // A fit's p at u, and its slope.
 inline double withSlope(const double* m, double u, double& slope) {
-    slope = powers<N - 1>(m + kSlope, u);
-    return powers<N>(m, u);
+    const Squares q(u);
+    slope = powers<N - 1>(m + kSlope, q);
+    return powers<N>(m, q);
 }
 
 // The n coefficients in powers of u of the Chebyshev series c of n terms.
@@ -455,13 +467,23 @@ class ProxyEvaluator {
     void unclipped(std::size_t cell, std::size_t k, double scale, double ua, double ub) {
         const Proxy::Fit& f = fit(cell, k);
         const double* c = coef(cell, k);
-        const auto first = [&](double u) {
-            return u <= -1.0 ? 0.0 : u >= 1.0 ? f.a0 : powers<N + 1>(c + kFirst, u);
+        // The integrals of p and of u p from -1 to u, sharing u's powers.
+        const auto integrals = [&](double u, double& d0, double& d1) {
+            if (u <= -1.0) {
+                d0 = d1 = 0.0;
+            } else if (u >= 1.0) {
+                d0 = f.a0;
+                d1 = f.a1;
+            } else {
+                const Squares q(u);
+                d0 = powers<N + 1>(c + kFirst, q);
+                d1 = powers<N + 2>(c + kSecond, q);
+            }
         };
-        const auto second = [&](double u) {
-            return u <= -1.0 ? 0.0 : u >= 1.0 ? f.a1 : powers<N + 2>(c + kSecond, u);
-        };
-        const double d0 = first(ub) - first(ua), d1 = second(ub) - second(ua);
+        double a0, a1, b0, b1;
+        integrals(ua, a0, a1);
+        integrals(ub, b0, b1);
+        const double d0 = b0 - a0, d1 = b1 - a1;
         const double h = p_.cells_[cell].half, off = p_.cells_[cell].mid - p_.centre_;
         area += scale * h * d0;
         moment += scale * h * (off * d0 + h * d1);
