@@ -223,6 +223,16 @@ Proxy::Proxy(const OutputVariable& v) {
     for (std::size_t c = 0; c + 1 < cuts.size() && monotone_; ++c)
         build(v, cuts[c], cuts[c + 1], 0);
     usable_ = monotone_;
+    // Each term's bounds on the cells, in a row of its own.
+    const std::size_t cells = cells_.size();
+    lows_.resize(terms_ * cells);
+    highs_.resize(terms_ * cells);
+    for (std::size_t c = 0; c < cells; ++c)
+        for (std::size_t t = 0; t < terms_; ++t) {
+            const Fit& f = fits_[c * terms_ + t];
+            lows_[t * cells + c] = std::min(f.pa, f.pb);
+            highs_[t * cells + c] = std::max(f.pa, f.pb);
+        }
 }
 
 void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
@@ -303,8 +313,6 @@ void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
         }
         fits_.push_back({powers<N>(m, -1.0), powers<N>(m, 1.0), powers<N + 1>(m + kFirst, 1.0),
                          powers<N + 2>(m + kSecond, 1.0), coef_.size()});
-        lows_.push_back(std::min(fits_.back().pa, fits_.back().pb));
-        highs_.push_back(std::max(fits_.back().pa, fits_.back().pb));
         coef_.insert(coef_.end(), m, m + kStride);
         errors_[t] = std::max(errors_[t], 2.0 * std::max(errors[t], drift) + 1e-17);
     }
@@ -318,7 +326,6 @@ class ProxyEvaluator {
         const std::size_t n = acts.size();
         if (work_.values.size() < 4 * n) work_.values.resize(4 * n);
         if (work_.terms.size() < n) work_.terms.resize(n);
-        if (work_.shown.size() < n) work_.shown.resize(n);
         cap_ = work_.values.data() + 2 * n;
         factor_ = cap_ + n;
         term_ = work_.terms.data();
@@ -333,38 +340,53 @@ class ProxyEvaluator {
 
     double area = 0.0, moment = 0.0;
 
+    // The bounds of every activation on every cell, for cellMax: each cell's
+    // floor (the largest bottom), its best activation (the first at the
+    // floor) and the others whose top passes the floor, which may show.
+    // Activation by activation over all cells, so that the cells' sums run
+    // side by side and need no branch.
+    void maxBounds() {
+        const std::size_t n = acts_.size(), cells = p_.cells_.size();
+        work_.floors.assign(cells, -std::numeric_limits<double>::infinity());
+        work_.best.assign(cells, std::uint32_t(n - 1));
+        work_.second.assign(cells, 0);
+        work_.shows.assign(cells, 0);
+        double* floor = work_.floors.data();
+        std::uint32_t* best = work_.best.data();
+        std::uint32_t* second = work_.second.data();
+        std::uint32_t* shows = work_.shows.data();
+        for (std::size_t k = 0; k < n; ++k) {
+            const double* low = &p_.lows_[term_[k] * cells];
+            const double cap = cap_[k], factor = factor_[k];
+            for (std::size_t c = 0; c < cells; ++c)
+                floor[c] = std::max(floor[c], std::min(cap, factor * low[c]));
+        }
+        for (std::size_t k = n; k-- > 0;) {
+            const double* low = &p_.lows_[term_[k] * cells];
+            const double cap = cap_[k], factor = factor_[k];
+            const auto index = std::uint32_t(k);
+            for (std::size_t c = 0; c < cells; ++c)
+                best[c] = std::min(cap, factor * low[c]) >= floor[c] ? index : best[c];
+        }
+        for (std::size_t k = n; k-- > 0;) {
+            const double* high = &p_.highs_[term_[k] * cells];
+            const double cap = cap_[k], factor = factor_[k];
+            const auto index = std::uint32_t(k);
+            for (std::size_t c = 0; c < cells; ++c) {
+                const bool passes = (std::min(cap, factor * high[c]) > floor[c]) & (best[c] != index);
+                second[c] = passes ? index : second[c];
+                shows[c] += passes;
+            }
+        }
+    }
+
+    // The larger of the activations on one cell, after maxBounds.
     void cellMax(std::size_t cell) {
-        // Bounds of each activation on the cell, from its term's bounds there
-        // (it is monotone on the cell, and so is the activation in the term);
-        // written without branches, which the data would mispredict.
-        const std::size_t n = acts_.size();
-        const double* lows = &p_.lows_[cell * p_.terms_];
-        const double* highs = &p_.highs_[cell * p_.terms_];
-        const auto lowOf = [&](std::size_t k) {
-            return std::min(cap_[k], factor_[k] * lows[term_[k]]);
-        };
-        // The floor: the largest bottom. Two running maxima halve the chain.
-        double floorEven = -std::numeric_limits<double>::infinity(), floorOdd = floorEven;
-        std::size_t k = 0;
-        for (; k + 1 < n; k += 2) {
-            floorEven = std::max(floorEven, lowOf(k));
-            floorOdd = std::max(floorOdd, lowOf(k + 1));
-        }
-        if (k < n) floorEven = std::max(floorEven, lowOf(k));
-        const double floor = std::max(floorEven, floorOdd);
-        // Terms whose top on the cell stays below the floor never show; the
-        // others are listed without a branch.
-        std::size_t* shown = work_.shown.data();
-        std::size_t count = 0;
-        for (k = 0; k < n; ++k) {
-            shown[count] = k;
-            count += std::min(cap_[k], factor_[k] * highs[term_[k]]) > floor;
-        }
-        std::size_t best = 0;
-        while (best + 1 < n && !(lowOf(best) >= floor)) ++best;
-        const bool bestShown = std::min(cap_[best], factor_[best] * highs[term_[best]]) > floor;
-        count += !bestShown;
-        const std::size_t second = count < 2 ? best : shown[0] != best ? shown[0] : shown[1];
+        const std::size_t n = acts_.size(), best = work_.best[cell];
+        const std::size_t count = 1 + work_.shows[cell], second = work_.second[cell];
+        const double floor = work_.floors[cell];
+        const double* highs = p_.highs_.data() + cell;
+        const std::size_t cells = p_.cells_.size();
         if (count == 1) {
             term(cell, best, -1.0, 1.0, fit(cell, best).pa, fit(cell, best).pb);
         } else if (count == 2) {
@@ -372,8 +394,8 @@ class ProxyEvaluator {
         } else {
             auto& pool = work_.candidates;
             const std::size_t begin = pool.size();
-            for (k = 0; k < n; ++k)
-                if (k == best || std::min(cap_[k], factor_[k] * highs[term_[k]]) > floor)
+            for (std::size_t k = 0; k < n; ++k)
+                if (k == best || std::min(cap_[k], factor_[k] * highs[term_[k] * cells]) > floor)
                     pool.push_back({k, fit(cell, k).pa, fit(cell, k).pb});
             many(cell, begin, pool.size(), -1.0, 1.0, 0);
             pool.resize(begin);
@@ -678,6 +700,7 @@ ProxyResult Proxy::centroid(const OutputVariable& v, std::span<const Activation>
         bound += (a.act == TNorm::Min ? 1.0 : a.degree) * errors_[a.term];
     bound *= width_;
     ProxyEvaluator e(*this, acts, work);
+    if (v.accumulation == Accumulation::Max) e.maxBounds();
     for (std::size_t c = 0; c < cells_.size(); ++c) {
         if (v.accumulation == Accumulation::Max)
             e.cellMax(c);

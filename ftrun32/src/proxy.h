@@ -26,7 +26,11 @@ enum class ProxyResult { Fired, Empty, Unsure };
 struct ProxyWork {
     std::vector<double> values;        // bounds on the current cell, caps and factors
     std::vector<std::uint32_t> terms;  // term of each activation
-    std::vector<std::size_t> shown;    // activations that may show on the current cell
+    // Per cell, under MAX: the largest bottom of an activation, the first
+    // activation there, and the first other and the count of others that
+    // may rise above it.
+    std::vector<double> floors;
+    std::vector<std::uint32_t> best, second, shows;
     struct Candidate {                 // an activation that may show on part of a cell
         std::size_t k;
         double pa, pb;  // its term at the part's ends
@@ -73,7 +77,7 @@ class Proxy {
     double centre_ = 0.0, width_ = 0.0;
     std::vector<Cell> cells_;
     std::vector<Fit> fits_;       // cell-major: fits_[cell * terms_ + term]
-    std::vector<double> lows_, highs_;  // smaller and larger of pa and pb, as fits_
+    std::vector<double> lows_, highs_;  // smaller and larger of pa and pb, term-major
     std::vector<double> coef_;    // kOrder + (kOrder + 1) + (kOrder + 2) per fit
     std::vector<double> errors_;  // largest deviation of each term's stand-in
 };
