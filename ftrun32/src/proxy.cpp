@@ -536,9 +536,19 @@ class ProxyEvaluator {
 
     // Where the stand-in c meets degree d between ua and ub.
     static double clipRoot(const double* c, double d, double ua, double ub, double pa, double pb) {
-        // The stand-in is monotone on the cell: a binary search among its
-        // samples inside [ua, ub] narrows the bracket to one step of theirs.
+        // The stand-in is monotone on the cell: its samples narrow the bracket
+        // to one step of theirs.
         double a = ua, b = ub, ga = pa - d, gb = pb - d;
+        narrow([&](int j) { return c[kSampled + std::size_t(j)] - d; }, a, b, ga, gb);
+        return newton([&](double u, double& slope) { return withSlope(c, u, slope) - d; }, a, b, ga,
+                      gb, c[kCurve]);
+    }
+
+    // Narrows the bracket [a, b] of a root of g, where g changes sign, to
+    // one step of the samples by bisection among those inside it; sample(j)
+    // is g at the sample j.
+    template <typename S>
+    static void narrow(const S& sample, double& a, double& b, double& ga, double& gb) {
         constexpr int kLast = kSampleCount - 1;
         int lo = std::clamp(int((a + 1.0) * (0.5 * kLast)), 0, kLast);
         while (lo < kLast && sampleAt(lo) <= a) ++lo;
@@ -549,7 +559,7 @@ class ProxyEvaluator {
         const bool negative = ga < 0.0;
         while (lo <= hi) {
             const int mid = (lo + hi) / 2;
-            const double g = c[kSampled + std::size_t(mid)] - d;
+            const double g = sample(mid);
             if ((g < 0.0) == negative) {
                 a = sampleAt(mid);
                 ga = g;
@@ -560,8 +570,6 @@ class ProxyEvaluator {
                 hi = mid - 1;
             }
         }
-        return newton([&](double u, double& slope) { return withSlope(c, u, slope) - d; }, a, b, ga,
-                      gb, c[kCurve]);
     }
 
     // Activation k at u with its slope in u.
@@ -601,6 +609,20 @@ class ProxyEvaluator {
                 r = clipRoot(coef(cell, other), cap_[level] / factor_[other], ua, ub,
                              raw(cell, other, ua), raw(cell, other, ub));
             } else {
+                // Below their caps at both ends, both activations are smooth
+                // between them, and their bends bound that of the difference.
+                const auto smooth = [&](std::size_t j) {
+                    return factor_[j] * raw(cell, j, ua) < cap_[j] &&
+                           factor_[j] * raw(cell, j, ub) < cap_[j];
+                };
+                const double curve =
+                    smooth(i) && smooth(k)
+                        ? factor_[i] * coef(cell, i)[kCurve] + factor_[k] * coef(cell, k)[kCurve]
+                        : std::numeric_limits<double>::infinity();
+                const double* sampledI = coef(cell, i) + kSampled;
+                const double* sampledK = coef(cell, k) + kSampled;
+                double a = ua, b = ub, ga = da, gb = db;
+                narrow([&](int j) { return value(i, sampledI[j]) - value(k, sampledK[j]); }, a, b, ga, gb);
                 r = newton(
                     [&](double u, double& slope) {
                         double sk = 0.0;
@@ -609,7 +631,7 @@ class ProxyEvaluator {
                         slope -= sk;
                         return gi - gk;
                     },
-                    ua, ub, da, db, std::numeric_limits<double>::infinity());
+                    a, b, ga, gb, curve);
             }
             const std::size_t left = da > 0.0 ? i : k, right = da > 0.0 ? k : i;
             term(cell, left, ua, r, raw(cell, left, ua), raw(cell, left, r));
