@@ -557,18 +557,16 @@ class ProxyEvaluator {
         while (hi > 0 && sampleAt(hi) >= b) --hi;
         while (hi < kLast && sampleAt(hi + 1) < b) ++hi;
         const bool negative = ga < 0.0;
-        while (lo <= hi) {
+        while (lo <= hi) {  // selects rather than branches, which the data would mispredict
             const int mid = (lo + hi) / 2;
-            const double g = sample(mid);
-            if ((g < 0.0) == negative) {
-                a = sampleAt(mid);
-                ga = g;
-                lo = mid + 1;
-            } else {
-                b = sampleAt(mid);
-                gb = g;
-                hi = mid - 1;
-            }
+            const double g = sample(mid), u = sampleAt(mid);
+            const bool below = (g < 0.0) == negative;
+            a = below ? u : a;
+            ga = below ? g : ga;
+            b = below ? b : u;
+            gb = below ? gb : g;
+            lo = below ? mid + 1 : lo;
+            hi = below ? hi : mid - 1;
         }
     }
 
