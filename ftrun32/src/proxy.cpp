@@ -342,51 +342,60 @@ class ProxyEvaluator {
 
     // The bounds of every activation on every cell, for cellMax: each cell's
     // floor (the largest bottom), its best activation (the first at the
-    // floor) and the others whose top passes the floor, which may show.
-    // Activation by activation over all cells, so that the cells' sums run
-    // side by side and need no branch.
+    // floor), and the first two activations whose top passes the floor and
+    // how many do: only those may show. Activation by activation over all cells, so that the cells run side by
+    // side; indices and counts are held as doubles, the width of the bounds,
+    // so that the choices need no branch.
     void maxBounds() {
         const std::size_t n = acts_.size(), cells = p_.cells_.size();
         work_.floors.assign(cells, -std::numeric_limits<double>::infinity());
-        work_.best.assign(cells, std::uint32_t(n - 1));
-        work_.second.assign(cells, 0);
-        work_.shows.assign(cells, 0);
+        work_.best.assign(cells, double(n - 1));
+        work_.first.assign(cells, double(n));
+        work_.second.assign(cells, double(n));
+        work_.above.assign(cells, 0.0);
         double* floor = work_.floors.data();
-        std::uint32_t* best = work_.best.data();
-        std::uint32_t* second = work_.second.data();
-        std::uint32_t* shows = work_.shows.data();
+        double* best = work_.best.data();
+        double* first = work_.first.data();
+        double* second = work_.second.data();
+        double* above = work_.above.data();
+        // The first activation to reach the floor is the best.
         for (std::size_t k = 0; k < n; ++k) {
             const double* low = &p_.lows_[term_[k] * cells];
-            const double cap = cap_[k], factor = factor_[k];
-            for (std::size_t c = 0; c < cells; ++c)
-                floor[c] = std::max(floor[c], std::min(cap, factor * low[c]));
+            const double cap = cap_[k], factor = factor_[k], index = double(k);
+            for (std::size_t c = 0; c < cells; ++c) {
+                const double bottom = std::min(cap, factor * low[c]);
+                best[c] = bottom > floor[c] ? index : best[c];
+                floor[c] = std::max(floor[c], bottom);
+            }
         }
-        for (std::size_t k = n; k-- > 0;) {
-            const double* low = &p_.lows_[term_[k] * cells];
-            const double cap = cap_[k], factor = factor_[k];
-            const auto index = std::uint32_t(k);
-            for (std::size_t c = 0; c < cells; ++c)
-                best[c] = std::min(cap, factor * low[c]) >= floor[c] ? index : best[c];
-        }
+        // From the last activation down, so that the first two that top the
+        // floor stay.
         for (std::size_t k = n; k-- > 0;) {
             const double* high = &p_.highs_[term_[k] * cells];
-            const double cap = cap_[k], factor = factor_[k];
-            const auto index = std::uint32_t(k);
+            const double cap = cap_[k], factor = factor_[k], index = double(k);
             for (std::size_t c = 0; c < cells; ++c) {
-                const bool passes = (std::min(cap, factor * high[c]) > floor[c]) & (best[c] != index);
-                second[c] = passes ? index : second[c];
-                shows[c] += passes;
+                // 1 where the activation tops the floor, else 0: the sums
+                // of small whole numbers below are exact.
+                const double tops = std::min(cap, factor * high[c]) > floor[c] ? 1.0 : 0.0;
+                second[c] += tops * (first[c] - second[c]);
+                first[c] += tops * (index - first[c]);
+                above[c] += tops;
             }
         }
     }
 
     // The larger of the activations on one cell, after maxBounds.
     void cellMax(std::size_t cell) {
-        const std::size_t n = acts_.size(), best = work_.best[cell];
-        const std::size_t count = 1 + work_.shows[cell], second = work_.second[cell];
+        const std::size_t n = acts_.size(), cells = p_.cells_.size();
+        const std::size_t best = std::size_t(work_.best[cell]);
+        const std::size_t first = std::size_t(work_.first[cell]);
         const double floor = work_.floors[cell];
         const double* highs = p_.highs_.data() + cell;
-        const std::size_t cells = p_.cells_.size();
+        // The best is among those that top the floor unless it is flat there.
+        const bool bestTops =
+            std::min(cap_[best], factor_[best] * highs[term_[best] * cells]) > floor;
+        const std::size_t count = 1 + std::size_t(work_.above[cell]) - bestTops;
+        const std::size_t second = first != best ? first : std::size_t(work_.second[cell]);
         if (count == 1) {
             term(cell, best, -1.0, 1.0, fit(cell, best).pa, fit(cell, best).pb);
         } else if (count == 2) {

@@ -27,10 +27,9 @@ struct ProxyWork {
     std::vector<double> values;        // bounds on the current cell, caps and factors
     std::vector<std::uint32_t> terms;  // term of each activation
     // Per cell, under MAX: the largest bottom of an activation, the first
-    // activation there, and the first other and the count of others that
-    // may rise above it.
-    std::vector<double> floors;
-    std::vector<std::uint32_t> best, second, shows;
+    // activation there, the first two activations whose top passes it and
+    // how many do (indices and counts as doubles, which sweep with the bounds).
+    std::vector<double> floors, best, first, second, above;
     struct Candidate {                 // an activation that may show on part of a cell
         std::size_t k;
         double pa, pb;  // its term at the part's ends
