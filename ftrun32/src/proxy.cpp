@@ -233,6 +233,18 @@ Proxy::Proxy(const OutputVariable& v) {
             lows_[t * cells + c] = std::min(f.pa, f.pb);
             highs_[t * cells + c] = std::max(f.pa, f.pb);
         }
+    from_.assign(terms_, 0);
+    to_.assign(terms_, 0);
+    for (std::size_t t = 0; t < terms_; ++t) {
+        const double* high = &highs_[t * cells];
+        const double* low = &lows_[t * cells];
+        const auto outside = [&](std::size_t c) { return high[c] == 0.0 && low[c] == 0.0; };
+        std::size_t from = 0, to = cells;
+        while (from < to && outside(from)) ++from;
+        while (to > from && outside(to - 1)) --to;
+        from_[t] = std::uint32_t(from);
+        to_[t] = std::uint32_t(to);
+    }
 }
 
 void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
@@ -343,9 +355,9 @@ class ProxyEvaluator {
     // The bounds of every activation on every cell, for cellMax: each cell's
     // floor (the largest bottom), its best activation (the first at the
     // floor), and the first two activations whose top passes the floor and
-    // how many do: only those may show. Activation by activation over all cells, so that the cells run side by
-    // side; indices and counts are held as doubles, the width of the bounds,
-    // so that the choices need no branch.
+    // how many do: only those may show. Activation by activation over all cells, so that the cells
+    // run side by side; indices and counts are held as doubles, the width of the bounds, so that
+    // the choices need no branch.
     void maxBounds() {
         const std::size_t n = acts_.size(), cells = p_.cells_.size();
         work_.floors.assign(cells, -std::numeric_limits<double>::infinity());
@@ -353,16 +365,19 @@ class ProxyEvaluator {
         work_.first.assign(cells, double(n));
         work_.second.assign(cells, double(n));
         work_.above.assign(cells, 0.0);
-        double* floor = work_.floors.data();
-        double* best = work_.best.data();
-        double* first = work_.first.data();
-        double* second = work_.second.data();
-        double* above = work_.above.data();
-        // The first activation to reach the floor is the best.
+        double* __restrict floor = work_.floors.data();
+        double* __restrict best = work_.best.data();
+        double* __restrict first = work_.first.data();
+        double* __restrict second = work_.second.data();
+        double* __restrict above = work_.above.data();
+        // The first activation to reach the floor is the best. Cells where
+        // a term is 0 at both ends (outside its support) it neither raises
+        // the floor nor tops it: they are left out.
         for (std::size_t k = 0; k < n; ++k) {
-            const double* low = &p_.lows_[term_[k] * cells];
+            const std::uint32_t t = term_[k];
+            const double* __restrict low = &p_.lows_[t * cells];
             const double cap = cap_[k], factor = factor_[k], index = double(k);
-            for (std::size_t c = 0; c < cells; ++c) {
+            for (std::size_t c = p_.from_[t]; c < p_.to_[t]; ++c) {
                 const double bottom = std::min(cap, factor * low[c]);
                 best[c] = bottom > floor[c] ? index : best[c];
                 floor[c] = std::max(floor[c], bottom);
@@ -371,9 +386,10 @@ class ProxyEvaluator {
         // From the last activation down, so that the first two that top the
         // floor stay.
         for (std::size_t k = n; k-- > 0;) {
-            const double* high = &p_.highs_[term_[k] * cells];
+            const std::uint32_t t = term_[k];
+            const double* __restrict high = &p_.highs_[t * cells];
             const double cap = cap_[k], factor = factor_[k], index = double(k);
-            for (std::size_t c = 0; c < cells; ++c) {
+            for (std::size_t c = p_.from_[t]; c < p_.to_[t]; ++c) {
                 // 1 where the activation tops the floor, else 0: the sums
                 // of small whole numbers below are exact.
                 const double tops = std::min(cap, factor * high[c]) > floor[c] ? 1.0 : 0.0;
@@ -629,7 +645,8 @@ class ProxyEvaluator {
                 const double* sampledI = coef(cell, i) + kSampled;
                 const double* sampledK = coef(cell, k) + kSampled;
                 double a = ua, b = ub, ga = da, gb = db;
-                narrow([&](int j) { return value(i, sampledI[j]) - value(k, sampledK[j]); }, a, b, ga, gb);
+                narrow([&](int j) { return value(i, sampledI[j]) - value(k, sampledK[j]); }, a, b,
+                       ga, gb);
                 r = newton(
                     [&](double u, double& slope) {
                         double sk = 0.0;
