@@ -158,7 +158,7 @@ double root(const G& g, double a, double b, double ga, double gb) {
 // guess. A kink misplaced by e moves the integrals by about e squared.
 // curve bounds |g''| on [a, b] (infinite when g may bend sharply there):
 // a step s from a point of slope g' leaves an error of at most about
-// curve s^2 / (2 |g'|), and 1e-7 of the cell is ample.
+// curve s^2 / (2 |g'|), and 1e-7 of the half cell is ample.
 template <typename G>
 double newton(const G& g, double a, double b, double ga, double gb, double curve) {
     constexpr double kClose = 1e-7;
@@ -336,9 +336,9 @@ class ProxyEvaluator {
     ProxyEvaluator(const Proxy& p, std::span<const Activation> acts, ProxyWork& work)
         : p_(p), acts_(acts), work_(work) {
         const std::size_t n = acts.size();
-        if (work_.values.size() < 4 * n) work_.values.resize(4 * n);
+        if (work_.values.size() < 2 * n) work_.values.resize(2 * n);
         if (work_.terms.size() < n) work_.terms.resize(n);
-        cap_ = work_.values.data() + 2 * n;
+        cap_ = work_.values.data();
         factor_ = cap_ + n;
         term_ = work_.terms.data();
         for (std::size_t k = 0; k < n; ++k) {
@@ -355,9 +355,9 @@ class ProxyEvaluator {
     // The bounds of every activation on every cell, for cellMax: each cell's
     // floor (the largest bottom), its best activation (the first at the
     // floor), and the first two activations whose top passes the floor and
-    // how many do: only those may show. Activation by activation over all cells, so that the cells
-    // run side by side; indices and counts are held as doubles, the width of the bounds, so that
-    // the choices need no branch.
+    // how many do: only those may show. Swept activation by activation over
+    // the cells, which then run side by side; indices and counts are held as
+    // doubles, the width of the bounds, so that the choices need no branch.
     void maxBounds() {
         const std::size_t n = acts_.size(), cells = p_.cells_.size();
         work_.floors.assign(cells, -std::numeric_limits<double>::infinity());

@@ -24,7 +24,7 @@ enum class ProxyResult { Fired, Empty, Unsure };
 // Scratch space of Proxy::centroid, kept from one evaluation to the next so
 // that an evaluation allocates nothing once it has run.
 struct ProxyWork {
-    std::vector<double> values;        // bounds on the current cell, caps and factors
+    std::vector<double> values;        // caps and factors of the activations
     std::vector<std::uint32_t> terms;  // term of each activation
     // Per cell, under MAX: the largest bottom of an activation, the first
     // activation there, the first two activations whose top passes it and
