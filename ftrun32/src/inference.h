@@ -33,7 +33,7 @@ struct Scratch {
     std::vector<Leaf> leaves;
     std::vector<Estimate> estimates;
     std::vector<std::pair<double, double>> weights;
-    std::vector<double> proxyWork;
+    ProxyWork proxyWork;
     std::vector<double> caps;  // per output term, its clipping degree
 };
 

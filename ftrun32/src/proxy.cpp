@@ -15,11 +15,13 @@ namespace {
 constexpr int N = Proxy::kOrder;
 // Per fit, in powers of u: p, its slope, its integral, the integral of u p.
 // Then p at kSampleCount evenly spaced u from -1 to 1, which bracket a root
-// closely before Newton steps refine it.
-constexpr int kSampleCount = 9;
+// closely before Newton steps refine it, and a bound on the size of p''
+// there, which tells when a Newton step has come close enough.
+constexpr int kSampleCount = 33;
 constexpr std::size_t kSlope = N, kFirst = kSlope + N - 1, kSecond = kFirst + N + 1;
 constexpr std::size_t kSampled = kSecond + N + 2;
-constexpr std::size_t kStride = kSampled + kSampleCount;
+constexpr std::size_t kCurve = kSampled + kSampleCount;
+constexpr std::size_t kStride = kCurve + 1;
 constexpr int kTests = 2 * N;         // interior points where a fit is checked
 constexpr double kTolerance = 1e-14;  // largest deviation of an accepted fit, well above rounding
 constexpr int kMaxDepth = 48;
@@ -58,18 +60,30 @@ inline double estrin(const double* a, const double* squares) {
     }
 }
 
+// u to the powers 2^i, shared by the polynomials evaluated at one u.
+struct Squares {
+    double s[5];
+    explicit Squares(double u) : s{u, 0.0, 0.0, 0.0, 0.0} {
+        for (int i = 1; i < 5; ++i) s[i] = s[i - 1] * s[i - 1];
+    }
+};
+
+template <int n>
+inline double powers(const double* a, const Squares& q) {
+    static_assert(n <= 32);
+    return estrin<n>(a, q.s);
+}
+
 template <int n>
 inline double powers(const double* a, double u) {
-    static_assert(n <= 32);
-    double squares[5] = {u, 0.0, 0.0, 0.0, 0.0};
-    for (int i = 1; i < 5; ++i) squares[i] = squares[i - 1] * squares[i - 1];
-    return estrin<n>(a, squares);
+    return powers<n>(a, Squares(u));
 }
 
 // A fit's p at u, and its slope.
 inline double withSlope(const double* m, double u, double& slope) {
-    slope = powers<N - 1>(m + kSlope, u);
-    return powers<N>(m, u);
+    const Squares q(u);
+    slope = powers<N - 1>(m + kSlope, q);
+    return powers<N>(m, q);
 }
 
 // The n coefficients in powers of u of the Chebyshev series c of n terms.
@@ -142,8 +156,12 @@ double root(const G& g, double a, double b, double ga, double gb) {
 // Root of g (value and slope) between a and b, where g changes sign:
 // Newton steps kept inside the shrinking bracket, from the secant's first
 // guess. A kink misplaced by e moves the integrals by about e squared.
+// curve bounds |g''| on [a, b] (infinite when g may bend sharply there):
+// a step s from a point of slope g' leaves an error of at most about
+// curve s^2 / (2 |g'|), and 1e-7 of the half cell is ample.
 template <typename G>
-double newton(const G& g, double a, double b, double ga, double gb) {
+double newton(const G& g, double a, double b, double ga, double gb, double curve) {
+    constexpr double kClose = 1e-7;
     double x = (a * gb - b * ga) / (gb - ga);
     if (!(x > a && x < b)) x = 0.5 * (a + b);
     for (int i = 0; i < 40; ++i) {
@@ -158,13 +176,23 @@ double newton(const G& g, double a, double b, double ga, double gb) {
             gb = gx;
         }
         double next = slope != 0.0 ? x - gx / slope : 0.5 * (a + b);
-        if (!(next > a && next < b)) next = 0.5 * (a + b);
+        if (!(next > a && next < b)) {
+            next = 0.5 * (a + b);
+        } else {
+            const double step = next - x;
+            if (curve * step * step <= 2.0 * kClose * std::abs(slope)) return next;
+        }
         // Newton squares the error at each step: after a step of 1e-5 the
         // error left is near 1e-10, and the integrals feel its square.
         if (std::abs(next - x) <= 1e-5 || b - a <= 1e-10) return next;
         x = next;
     }
     return x;
+}
+
+// The u of sample j.
+constexpr double sampleAt(int j) {
+    return -1.0 + 2.0 * j / (kSampleCount - 1);
 }
 
 }  // namespace
@@ -195,6 +223,28 @@ Proxy::Proxy(const OutputVariable& v) {
     for (std::size_t c = 0; c + 1 < cuts.size() && monotone_; ++c)
         build(v, cuts[c], cuts[c + 1], 0);
     usable_ = monotone_;
+    // Each term's bounds on the cells, in a row of its own.
+    const std::size_t cells = cells_.size();
+    lows_.resize(terms_ * cells);
+    highs_.resize(terms_ * cells);
+    for (std::size_t c = 0; c < cells; ++c)
+        for (std::size_t t = 0; t < terms_; ++t) {
+            const Fit& f = fits_[c * terms_ + t];
+            lows_[t * cells + c] = std::min(f.pa, f.pb);
+            highs_[t * cells + c] = std::max(f.pa, f.pb);
+        }
+    from_.assign(terms_, 0);
+    to_.assign(terms_, 0);
+    for (std::size_t t = 0; t < terms_; ++t) {
+        const double* high = &highs_[t * cells];
+        const double* low = &lows_[t * cells];
+        const auto outside = [&](std::size_t c) { return high[c] == 0.0 && low[c] == 0.0; };
+        std::size_t from = 0, to = cells;
+        while (from < to && outside(from)) ++from;
+        while (to > from && outside(to - 1)) --to;
+        from_[t] = std::uint32_t(from);
+        to_[t] = std::uint32_t(to);
+    }
 }
 
 void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
@@ -256,7 +306,15 @@ void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
         toPowers(i1, N + 1, m + kFirst);
         toPowers(i2, N + 2, m + kSecond);
         for (int j = 0; j < kSampleCount; ++j)
-            m[kSampled + std::size_t(j)] = powers<N>(m, -1.0 + 2.0 * j / (kSampleCount - 1));
+            m[kSampled + std::size_t(j)] = powers<N>(m, sampleAt(j));
+        // p'' sampled densely: a polynomial of degree N - 3 does not rise far
+        // between such samples, and the margin covers it.
+        std::array<double, N - 2> bend;
+        for (int k = 2; k < N; ++k) bend[std::size_t(k - 2)] = double(k) * double(k - 1) * m[k];
+        double curve = 0.0;
+        for (int i = 0; i <= 8 * N; ++i)
+            curve = std::max(curve, std::abs(powers<N - 2>(bend.data(), -1.0 + 2.0 * i / (8 * N))));
+        m[kCurve] = 1.5 * curve;
         // The integrals in powers of u must hold the series' accuracy too.
         double drift = 0.0;
         for (int i = 0; i <= kTests; ++i) {
@@ -275,57 +333,97 @@ void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
 // Integrates the aggregated function of one evaluation cell by cell.
 class ProxyEvaluator {
   public:
-    ProxyEvaluator(const Proxy& p, std::span<const Activation> acts, std::vector<double>& work)
+    ProxyEvaluator(const Proxy& p, std::span<const Activation> acts, ProxyWork& work)
         : p_(p), acts_(acts), work_(work) {
         const std::size_t n = acts.size();
-        if (work_.size() < 4 * n) work_.resize(4 * n);
-        cap_ = work_.data() + 2 * n;
+        if (work_.values.size() < 2 * n) work_.values.resize(2 * n);
+        if (work_.terms.size() < n) work_.terms.resize(n);
+        cap_ = work_.values.data();
         factor_ = cap_ + n;
+        term_ = work_.terms.data();
         for (std::size_t k = 0; k < n; ++k) {
             const bool clip = acts[k].act == TNorm::Min;
             cap_[k] = clip ? acts[k].degree : std::numeric_limits<double>::infinity();
             factor_[k] = clip ? 1.0 : acts[k].degree;
+            term_[k] = acts[k].term;
         }
+        work_.candidates.clear();
     }
 
     double area = 0.0, moment = 0.0;
 
-    void cellMax(std::size_t cell) {
-        // Bounds of each activation on the cell, from its ends (it is monotone
-        // there); written without branches, which the data would mispredict.
-        const std::size_t n = acts_.size();
-        double* low = work_.data();
-        double* high = low + n;
-        double floor = -std::numeric_limits<double>::infinity();
+    // The bounds of every activation on every cell, for cellMax: each cell's
+    // floor (the largest bottom), its best activation (the first at the
+    // floor), and the first two activations whose top passes the floor and
+    // how many do: only those may show. Swept activation by activation over
+    // the cells, which then run side by side; indices and counts are held as
+    // doubles, the width of the bounds, so that the choices need no branch.
+    void maxBounds() {
+        const std::size_t n = acts_.size(), cells = p_.cells_.size();
+        work_.floors.assign(cells, -std::numeric_limits<double>::infinity());
+        work_.best.assign(cells, double(n - 1));
+        work_.first.assign(cells, double(n));
+        work_.second.assign(cells, double(n));
+        work_.above.assign(cells, 0.0);
+        double* __restrict floor = work_.floors.data();
+        double* __restrict best = work_.best.data();
+        double* __restrict first = work_.first.data();
+        double* __restrict second = work_.second.data();
+        double* __restrict above = work_.above.data();
+        // The first activation to reach the floor is the best. Cells where
+        // a term is 0 at both ends (outside its support) it neither raises
+        // the floor nor tops it: they are left out.
         for (std::size_t k = 0; k < n; ++k) {
-            const Proxy::Fit& f = fit(cell, k);
-            const double ga = value(k, f.pa), gb = value(k, f.pb);
-            low[k] = std::min(ga, gb);
-            high[k] = std::max(ga, gb);
-            floor = std::max(floor, low[k]);
-        }
-        std::size_t best = 0;
-        while (best + 1 < n && !(low[best] >= floor)) ++best;
-        // Terms whose top on the cell stays below another's bottom never show.
-        std::size_t first = best, second = best, count = 1;
-        for (std::size_t k = 0; k < n; ++k) {
-            const bool shows = (k != best) & (high[k] > floor);
-            second = shows && count == 1 ? k : second;
-            count += shows;
-        }
-        if (count == 1) {
-            term(cell, first, -1.0, 1.0, fit(cell, first).pa, fit(cell, first).pb);
-        } else if (count == 2) {
-            pair(cell, first, second, -1.0, 1.0);
-        } else {
-            std::vector<std::size_t> cand;
-            std::vector<double> pa, pb;
-            for (std::size_t k = 0; k < acts_.size(); ++k) {
-                cand.push_back(k);
-                pa.push_back(fit(cell, k).pa);
-                pb.push_back(fit(cell, k).pb);
+            const std::uint32_t t = term_[k];
+            const double* __restrict low = &p_.lows_[t * cells];
+            const double cap = cap_[k], factor = factor_[k], index = double(k);
+            for (std::size_t c = p_.from_[t]; c < p_.to_[t]; ++c) {
+                const double bottom = std::min(cap, factor * low[c]);
+                best[c] = bottom > floor[c] ? index : best[c];
+                floor[c] = std::max(floor[c], bottom);
             }
-            many(cell, cand, pa, pb, -1.0, 1.0, 0);
+        }
+        // From the last activation down, so that the first two that top the
+        // floor stay.
+        for (std::size_t k = n; k-- > 0;) {
+            const std::uint32_t t = term_[k];
+            const double* __restrict high = &p_.highs_[t * cells];
+            const double cap = cap_[k], factor = factor_[k], index = double(k);
+            for (std::size_t c = p_.from_[t]; c < p_.to_[t]; ++c) {
+                // 1 where the activation tops the floor, else 0: the sums
+                // of small whole numbers below are exact.
+                const double tops = std::min(cap, factor * high[c]) > floor[c] ? 1.0 : 0.0;
+                second[c] += tops * (first[c] - second[c]);
+                first[c] += tops * (index - first[c]);
+                above[c] += tops;
+            }
+        }
+    }
+
+    // The larger of the activations on one cell, after maxBounds.
+    void cellMax(std::size_t cell) {
+        const std::size_t n = acts_.size(), cells = p_.cells_.size();
+        const std::size_t best = std::size_t(work_.best[cell]);
+        const std::size_t first = std::size_t(work_.first[cell]);
+        const double floor = work_.floors[cell];
+        const double* highs = p_.highs_.data() + cell;
+        // The best is among those that top the floor unless it is flat there.
+        const bool bestTops =
+            std::min(cap_[best], factor_[best] * highs[term_[best] * cells]) > floor;
+        const std::size_t count = 1 + std::size_t(work_.above[cell]) - bestTops;
+        const std::size_t second = first != best ? first : std::size_t(work_.second[cell]);
+        if (count == 1) {
+            term(cell, best, -1.0, 1.0, fit(cell, best).pa, fit(cell, best).pb);
+        } else if (count == 2) {
+            pair(cell, best, second, -1.0, 1.0);
+        } else {
+            auto& pool = work_.candidates;
+            const std::size_t begin = pool.size();
+            for (std::size_t k = 0; k < n; ++k)
+                if (k == best || std::min(cap_[k], factor_[k] * highs[term_[k] * cells]) > floor)
+                    pool.push_back({k, fit(cell, k).pa, fit(cell, k).pb});
+            many(cell, begin, pool.size(), -1.0, 1.0, 0);
+            pool.resize(begin);
         }
     }
 
@@ -416,13 +514,23 @@ class ProxyEvaluator {
     void unclipped(std::size_t cell, std::size_t k, double scale, double ua, double ub) {
         const Proxy::Fit& f = fit(cell, k);
         const double* c = coef(cell, k);
-        const auto first = [&](double u) {
-            return u <= -1.0 ? 0.0 : u >= 1.0 ? f.a0 : powers<N + 1>(c + kFirst, u);
+        // The integrals of p and of u p from -1 to u, sharing u's powers.
+        const auto integrals = [&](double u, double& d0, double& d1) {
+            if (u <= -1.0) {
+                d0 = d1 = 0.0;
+            } else if (u >= 1.0) {
+                d0 = f.a0;
+                d1 = f.a1;
+            } else {
+                const Squares q(u);
+                d0 = powers<N + 1>(c + kFirst, q);
+                d1 = powers<N + 2>(c + kSecond, q);
+            }
         };
-        const auto second = [&](double u) {
-            return u <= -1.0 ? 0.0 : u >= 1.0 ? f.a1 : powers<N + 2>(c + kSecond, u);
-        };
-        const double d0 = first(ub) - first(ua), d1 = second(ub) - second(ua);
+        double a0, a1, b0, b1;
+        integrals(ua, a0, a1);
+        integrals(ub, b0, b1);
+        const double d0 = b0 - a0, d1 = b1 - a1;
         const double h = p_.cells_[cell].half, off = p_.cells_[cell].mid - p_.centre_;
         area += scale * h * d0;
         moment += scale * h * (off * d0 + h * d1);
@@ -453,25 +561,38 @@ class ProxyEvaluator {
 
     // Where the stand-in c meets degree d between ua and ub.
     static double clipRoot(const double* c, double d, double ua, double ub, double pa, double pb) {
-        // The stand-in is monotone on the cell: its samples inside [ua, ub]
-        // narrow the bracket to one step of theirs.
+        // The stand-in is monotone on the cell: its samples narrow the bracket
+        // to one step of theirs.
         double a = ua, b = ub, ga = pa - d, gb = pb - d;
-        for (int j = 1; j + 1 < kSampleCount; ++j) {
-            const double u = -1.0 + 2.0 * j / (kSampleCount - 1);
-            if (u <= a) continue;
-            if (u >= b) break;
-            const double g = c[kSampled + std::size_t(j)] - d;
-            if ((g < 0.0) == (ga < 0.0)) {
-                a = u;
-                ga = g;
-            } else {
-                b = u;
-                gb = g;
-                break;
-            }
-        }
+        narrow([&](int j) { return c[kSampled + std::size_t(j)] - d; }, a, b, ga, gb);
         return newton([&](double u, double& slope) { return withSlope(c, u, slope) - d; }, a, b, ga,
-                      gb);
+                      gb, c[kCurve]);
+    }
+
+    // Narrows the bracket [a, b] of a root of g, where g changes sign, to
+    // one step of the samples by bisection among those inside it; sample(j)
+    // is g at the sample j.
+    template <typename S>
+    static void narrow(const S& sample, double& a, double& b, double& ga, double& gb) {
+        constexpr int kLast = kSampleCount - 1;
+        int lo = std::clamp(int((a + 1.0) * (0.5 * kLast)), 0, kLast);
+        while (lo < kLast && sampleAt(lo) <= a) ++lo;
+        while (lo > 0 && sampleAt(lo - 1) > a) --lo;
+        int hi = std::clamp(int((b + 1.0) * (0.5 * kLast)) + 1, 0, kLast);
+        while (hi > 0 && sampleAt(hi) >= b) --hi;
+        while (hi < kLast && sampleAt(hi + 1) < b) ++hi;
+        const bool negative = ga < 0.0;
+        while (lo <= hi) {  // selects rather than branches, which the data would mispredict
+            const int mid = (lo + hi) / 2;
+            const double g = sample(mid), u = sampleAt(mid);
+            const bool below = (g < 0.0) == negative;
+            a = below ? u : a;
+            ga = below ? g : ga;
+            b = below ? b : u;
+            gb = below ? gb : g;
+            lo = below ? mid + 1 : lo;
+            hi = below ? hi : mid - 1;
+        }
     }
 
     // Activation k at u with its slope in u.
@@ -511,6 +632,21 @@ class ProxyEvaluator {
                 r = clipRoot(coef(cell, other), cap_[level] / factor_[other], ua, ub,
                              raw(cell, other, ua), raw(cell, other, ub));
             } else {
+                // Below their caps at both ends, both activations are smooth
+                // between them, and their bends bound that of the difference.
+                const auto smooth = [&](std::size_t j) {
+                    return factor_[j] * raw(cell, j, ua) < cap_[j] &&
+                           factor_[j] * raw(cell, j, ub) < cap_[j];
+                };
+                const double curve =
+                    smooth(i) && smooth(k)
+                        ? factor_[i] * coef(cell, i)[kCurve] + factor_[k] * coef(cell, k)[kCurve]
+                        : std::numeric_limits<double>::infinity();
+                const double* sampledI = coef(cell, i) + kSampled;
+                const double* sampledK = coef(cell, k) + kSampled;
+                double a = ua, b = ub, ga = da, gb = db;
+                narrow([&](int j) { return value(i, sampledI[j]) - value(k, sampledK[j]); }, a, b,
+                       ga, gb);
                 r = newton(
                     [&](double u, double& slope) {
                         double sk = 0.0;
@@ -519,7 +655,7 @@ class ProxyEvaluator {
                         slope -= sk;
                         return gi - gk;
                     },
-                    ua, ub, da, db);
+                    a, b, ga, gb, curve);
             }
             const std::size_t left = da > 0.0 ? i : k, right = da > 0.0 ? k : i;
             term(cell, left, ua, r, raw(cell, left, ua), raw(cell, left, r));
@@ -536,58 +672,81 @@ class ProxyEvaluator {
         term(cell, top, ua, ub, raw(cell, top, ua), raw(cell, top, ub));
     }
 
-    // Three or more candidates: halve until at most two remain.
-    void many(std::size_t cell, const std::vector<std::size_t>& cand, const std::vector<double>& pa,
-              const std::vector<double>& pb, double ua, double ub, int depth) {
+    // Three or more candidates, work_.candidates[begin, end): halve until at
+    // most two remain. The halves list theirs after the end of the pool.
+    void many(std::size_t cell, std::size_t begin, std::size_t end, double ua, double ub,
+              int depth) {
+        auto& pool = work_.candidates;
+        const auto lowOf = [&](const ProxyWork::Candidate& c) {
+            return std::min(value(c.k, c.pa), value(c.k, c.pb));
+        };
+        const auto highOf = [&](const ProxyWork::Candidate& c) {
+            return std::max(value(c.k, c.pa), value(c.k, c.pb));
+        };
         double floor = -std::numeric_limits<double>::infinity();
-        std::size_t best = 0;
-        for (std::size_t j = 0; j < cand.size(); ++j) {
-            const double low = std::min(value(cand[j], pa[j]), value(cand[j], pb[j]));
+        std::size_t best = begin;
+        for (std::size_t j = begin; j < end; ++j) {
+            const double low = lowOf(pool[j]);
             if (low > floor) {
                 floor = low;
                 best = j;
             }
         }
-        std::vector<std::size_t> keep{best};
-        for (std::size_t j = 0; j < cand.size(); ++j)
-            if (j != best && std::max(value(cand[j], pa[j]), value(cand[j], pb[j])) > floor)
-                keep.push_back(j);
-        if (keep.size() == 1 || depth >= 30) {
-            term(cell, cand[best], ua, ub, pa[best], pb[best]);
+        std::size_t kept = 1, other = best;
+        for (std::size_t j = begin; j < end; ++j)
+            if (j != best && highOf(pool[j]) > floor) {
+                other = kept == 1 ? j : other;
+                ++kept;
+            }
+        if (kept == 1 || depth >= 30) {
+            term(cell, pool[best].k, ua, ub, pool[best].pa, pool[best].pb);
             return;
         }
-        if (keep.size() == 2) {
-            pair(cell, cand[keep[0]], cand[keep[1]], ua, ub);
+        if (kept == 2) {
+            pair(cell, pool[best].k, pool[other].k, ua, ub);
             return;
         }
+        // The halves list the kept candidates, the best first, then the others
+        // in their order: the left one runs to the middle, the right one from it.
         const double um = 0.5 * (ua + ub);
-        std::vector<std::size_t> next;
-        std::vector<double> a, m, b;
-        for (std::size_t j : keep) {
-            next.push_back(cand[j]);
-            a.push_back(pa[j]);
-            m.push_back(raw(cell, cand[j], um));
-            b.push_back(pb[j]);
-        }
-        many(cell, next, a, m, ua, um, depth + 1);
-        many(cell, next, m, b, um, ub, depth + 1);
+        const std::size_t left = pool.size();
+        const auto eachKept = [&](const auto& fn) {
+            fn(best);
+            for (std::size_t j = begin; j < end; ++j)
+                if (j != best && highOf(pool[j]) > floor) fn(j);
+        };
+        eachKept([&](std::size_t j) {
+            const ProxyWork::Candidate c = pool[j];
+            pool.push_back({c.k, c.pa, raw(cell, c.k, um)});
+        });
+        const std::size_t right = pool.size();
+        eachKept([&](std::size_t j) {
+            const ProxyWork::Candidate c = pool[j];
+            const double middle = pool[left + pool.size() - right].pb;
+            pool.push_back({c.k, middle, c.pb});
+        });
+        many(cell, left, right, ua, um, depth + 1);
+        many(cell, right, pool.size(), um, ub, depth + 1);
+        pool.resize(left);
     }
 
     const Proxy& p_;
     std::span<const Activation> acts_;
-    std::vector<double>& work_;  // bounds of the current cell, then caps and factors
+    ProxyWork& work_;
     double* cap_ = nullptr;
     double* factor_ = nullptr;
+    std::uint32_t* term_ = nullptr;
 };
 
 ProxyResult Proxy::centroid(const OutputVariable& v, std::span<const Activation> acts,
-                            std::vector<double>& work, double& result) const {
+                            ProxyWork& work, double& result) const {
     // Each activation errs by at most its term's bound, scaled as it is.
     double bound = 0.0;
     for (const Activation& a : acts)
         bound += (a.act == TNorm::Min ? 1.0 : a.degree) * errors_[a.term];
     bound *= width_;
     ProxyEvaluator e(*this, acts, work);
+    if (v.accumulation == Accumulation::Max) e.maxBounds();
     for (std::size_t c = 0; c < cells_.size(); ++c) {
         if (v.accumulation == Accumulation::Max)
             e.cellMax(c);

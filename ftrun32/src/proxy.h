@@ -21,6 +21,22 @@ struct Activation {
 
 enum class ProxyResult { Fired, Empty, Unsure };
 
+// Scratch space of Proxy::centroid, kept from one evaluation to the next so
+// that an evaluation allocates nothing once it has run.
+struct ProxyWork {
+    std::vector<double> values;        // caps and factors of the activations
+    std::vector<std::uint32_t> terms;  // term of each activation
+    // Per cell, under MAX: the largest bottom of an activation, the first
+    // activation there, the first two activations whose top passes it and
+    // how many do (indices and counts as doubles, which sweep with the bounds).
+    std::vector<double> floors, best, first, second, above;
+    struct Candidate {  // an activation that may show on part of a cell
+        std::size_t k;
+        double pa, pb;  // its term at the part's ends
+    };
+    std::vector<Candidate> candidates;
+};
+
 class Proxy {
   public:
     Proxy() = default;
@@ -34,8 +50,8 @@ class Proxy {
     // error could exceed 1e-11 of the area (tiny degrees, far tails): the
     // caller then integrates the shapes themselves.
     // work is scratch space kept from one evaluation to the next.
-    ProxyResult centroid(const OutputVariable& v, std::span<const Activation> acts,
-                         std::vector<double>& work, double& result) const;
+    ProxyResult centroid(const OutputVariable& v, std::span<const Activation> acts, ProxyWork& work,
+                         double& result) const;
 
     // Chebyshev interpolation order of every cell.
     static constexpr int kOrder = 16;
@@ -59,9 +75,11 @@ class Proxy {
     std::size_t terms_ = 0;
     double centre_ = 0.0, width_ = 0.0;
     std::vector<Cell> cells_;
-    std::vector<Fit> fits_;       // cell-major: fits_[cell * terms_ + term]
-    std::vector<double> coef_;    // kOrder + (kOrder + 1) + (kOrder + 2) per fit
-    std::vector<double> errors_;  // largest deviation of each term's stand-in
+    std::vector<Fit> fits_;                 // cell-major: fits_[cell * terms_ + term]
+    std::vector<double> lows_, highs_;      // smaller and larger of pa and pb, term-major
+    std::vector<std::uint32_t> from_, to_;  // cells of each term's support, to_ excluded
+    std::vector<double> coef_;              // kOrder + (kOrder + 1) + (kOrder + 2) per fit
+    std::vector<double> errors_;            // largest deviation of each term's stand-in
 };
 
 }  // namespace ftr

@@ -22,6 +22,18 @@ double gaussian(double x, double mean, double sigma) {
     return std::exp(-0.5 * d * d);
 }
 
+// t (not negative) to the power e: whole powers up to 64 by squaring, which
+// is several times quicker than pow and within a few roundings of it.
+double power(double t, double e) {
+    if (!(e >= 1.0 && e <= 64.0 && e == std::floor(e))) return std::pow(t, e);
+    double result = 1.0, square = t;
+    for (auto n = unsigned(e); n != 0; n >>= 1) {
+        if (n & 1u) result *= square;
+        square *= square;
+    }
+    return result;
+}
+
 bool ordered(std::span<const double> v) {
     return std::is_sorted(v.begin(), v.end());
 }
@@ -88,7 +100,7 @@ double Shape::unitMembership(double x) const {
             return left * right;
         }
         case ShapeKind::Bell:
-            return 1.0 / (1.0 + std::pow(std::abs((x - p[0]) / p[1]), 2.0 * p[2]));
+            return 1.0 / (1.0 + power(std::abs((x - p[0]) / p[1]), 2.0 * p[2]));
         case ShapeKind::Sigmoid:
             return 1.0 / (1.0 + std::exp(-p[1] * (x - p[0])));
         case ShapeKind::SShape:
