@@ -62,7 +62,9 @@ inline void StoreChunk(char* out, TextChunk chunk) {
     // Both eight-digit groups at once (the first with a leading zero): each group's halves
     // abcd and efgh, each half four times in 16-bit lanes, divided by 1000, 100, 10 and 1 by
     // multiplying (exact below 10^4), and each quotient less ten times the one before it.
-    const __m128i groups = _mm_set_epi64x(second, first);
+    // Both below 2^32: moved into the lanes' low halves from registers, not through memory.
+    const __m128i groups = _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int>(first)),
+                                              _mm_cvtsi32_si128(static_cast<int>(second)));
     const __m128i abcd = _mm_srli_epi64(_mm_mul_epu32(groups, _mm_set1_epi32(0x68DB8BAD)), 44);
     const __m128i efgh = _mm_sub_epi32(groups, _mm_mul_epu32(abcd, _mm_set1_epi32(10000)));
     // 16-bit lanes: first's abcd and efgh, then second's, times 4 for the multipliers' scale.
