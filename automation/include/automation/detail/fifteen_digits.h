@@ -9,17 +9,21 @@ namespace automation::detail {
 __extension__ using FifteenDigitsWide = unsigned __int128;
 
 // For each binary exponent of the range 1e-4 up to 1e15 (2^-14 up to 2^49): the decimal
-// exponent of a magnitude of that binary exponent, and the power of ten that brings it to
-// fifteen digits. A binary octave holds at most one power of ten; a magnitude whose
-// significand (from 2^52 up to 2^53) is at or above `threshold` lies at or above it and has
-// the larger exponent. Worked out exactly at compile time, so that the exponent follows from
-// an integer comparison instead of a comparison of doubles, and the power from a table read
-// that depends only on the binary exponent.
+// exponent of a magnitude of that binary exponent, and the factors that bring it to fifteen
+// digits. A binary octave holds at most one power of ten; a magnitude whose significand m
+// (from 2^52 up to 2^53) is at or above `threshold` lies at or above it and has the larger
+// exponent. A magnitude is m / 2^(52 - e2); each factor is a power of ten times 2^(13 + e2),
+// so that the high word of m times the factor is twice the magnitude times the power, cut to
+// an integer, whatever the octave: no shift by a variable count. Worked out exactly at compile
+// time, so that the exponent follows from an integer comparison, and the factors from a table
+// read that depends only on the binary exponent.
 struct FifteenDigitsOctave {
-    uint64_t threshold;  // the smallest significand at or above the octave's power of ten
-    uint64_t scale;      // 10^(14 - exp10) below the threshold
-    uint64_t scale_at;   // 10^(13 - exp10) at or above it
-    int32_t exp10;       // the decimal exponent below the threshold
+    uint64_t threshold;       // the smallest significand at or above the octave's power of ten
+    uint64_t scale;           // 10^(14 - exp10) * 2^(13 + e2), below the threshold
+    uint64_t scale_at;        // 10^(13 - exp10) * 2^(13 + e2), at or above it
+    uint64_t group_scale;     // 10^(6 - exp10) * 2^(13 + e2) below it; 0 where 6 < exp10
+    uint64_t group_scale_at;  // 10^(5 - exp10) * 2^(13 + e2) at or above it; 0 where 5 < exp10
+    int32_t exp10;            // the decimal exponent below the threshold
 };
 
 constexpr int kFifteenDigitsLowOctave = -14;  // 2^-14 < 1e-4
@@ -54,7 +58,15 @@ constexpr FifteenDigitsOctave FifteenDigitsOctaveOf(int e2) {
     }
     const uint64_t never = uint64_t{1} << 53;
     const auto limit = threshold < never ? static_cast<uint64_t>(threshold) : never;
-    return {limit, pow10[14 - k], 14 - k - 1 >= 0 ? pow10[14 - k - 1] : 0, k};
+    // 10^p * 2^(13 + e2), exactly: 2^-1 (the lowest octave) halves a power from 10 on. The
+    // products stay below 2^64, or the table fails to compile.
+    auto factor = [&](int p) -> uint64_t {
+        if (p < 0) return 0;
+        const Wide f = 13 + e2 >= 0 ? Wide{pow10[p]} << (13 + e2) : Wide{pow10[p]} >> 1;
+        if (f >> 64 != 0 || (13 + e2 < 0 && pow10[p] % 2 != 0)) throw "factor out of range";
+        return static_cast<uint64_t>(f);
+    };
+    return {limit, factor(14 - k), factor(13 - k), factor(6 - k), factor(5 - k), k};
 }
 
 struct FifteenDigitsOctaves {
@@ -71,38 +83,65 @@ constexpr FifteenDigitsOctaves MakeFifteenDigitsOctaves() {
 
 inline constexpr FifteenDigitsOctaves kFifteenDigitsOctaves = MakeFifteenDigitsOctaves();
 
+// The high word of a times b.
+[[gnu::always_inline]] inline uint64_t FifteenDigitsHigh(uint64_t a, uint64_t b) {
+    return static_cast<uint64_t>((FifteenDigitsWide{a} * b) >> 64);
+}
+
 // For a magnitude from 1e-4 up to 1e15 (the range number text writes without an exponent):
 // the exact value rounded to 15 significant digits, an exact half away from zero, as an
-// integer from 10^14 up to 10^15, and the decimal exponent of its first digit. False for any
-// other magnitude, and when the rounding reaches 10^15 (the exponent form).
-[[gnu::always_inline]] inline bool FifteenDigitInteger(double magnitude, uint64_t& digits,
-                                                       int& exp10) {
+// integer from 10^14 up to 10^15, its first seven digits and last eight as two integers, and
+// the decimal exponent of its first digit. False for any other magnitude, and when the
+// rounding reaches 10^15 (the exponent form).
+[[gnu::always_inline]] inline bool FifteenDigitGroups(double magnitude, uint64_t& digits,
+                                                      uint32_t& first, uint32_t& second,
+                                                      int& exp10) {
     constexpr uint64_t kLow = 100000000000000ull;    // 10^14: the smallest 15-digit integer
     constexpr uint64_t kHigh = 1000000000000000ull;  // 10^15
+    constexpr uint64_t kGroup = 100000000;           // 10^8: the last eight digits' unit
     // The range as the bits of non-negative doubles, which order as the values do; a
     // negative value or a NaN lies outside it.
     constexpr uint64_t kFirstBits = std::bit_cast<uint64_t>(1e-4);
     constexpr uint64_t kEndBits = std::bit_cast<uint64_t>(1e15);
     const auto bits = std::bit_cast<uint64_t>(magnitude);
     if (bits - kFirstBits >= kEndBits - kFirstBits) return false;
-    // magnitude = m / 2^shift exactly, shift from 3 to 66
     const int e2 = static_cast<int>(bits >> 52) - 1023;
     const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    const int shift = 52 - e2;
     const FifteenDigitsOctave& octave = kFifteenDigitsOctaves.octave[e2 - kFifteenDigitsLowOctave];
     const bool above = m >= octave.threshold;
     exp10 = octave.exp10 + above;  // from -4 to 14 in this range
-    // magnitude 10^(14 - exp10), rounded on the first bit cut off.
-    const FifteenDigitsWide scaled =
-        FifteenDigitsWide{m} * (above ? octave.scale_at : octave.scale);
-    digits = static_cast<uint64_t>(scaled >> (shift - 1));
-    digits = (digits >> 1) + (digits & 1);
-    if (digits >= kHigh) {  // rounded up into the next decade
+    // Twice the magnitude times 10^(14 - exp10), rounded on its last bit.
+    const uint64_t twice = FifteenDigitsHigh(m, above ? octave.scale_at : octave.scale);
+    digits = (twice >> 1) + (twice & 1);
+    if (digits >= kHigh) [[unlikely]] {  // rounded up into the next decade
         digits = kLow;
         ++exp10;
-        if (exp10 > 14) return false;  // exponent form
+        first = static_cast<uint32_t>(kLow / kGroup);
+        second = 0;
+        return exp10 <= 14;  // beyond: the exponent form
     }
-    return digits >= kLow;  // always: the exponent is exact
+    // The first seven digits from the magnitude itself, beside the digits rather than after
+    // them: the magnitude times 10^(6 - exp10) cut to an integer, one less than the digits'
+    // first seven where the rounding carried into them.
+    const uint64_t group_scale = above ? octave.group_scale_at : octave.group_scale;
+    if (group_scale == 0) [[unlikely]] {  // from 10^7 on
+        first = static_cast<uint32_t>(digits / kGroup);
+        second = static_cast<uint32_t>(digits % kGroup);
+        return true;
+    }
+    const uint64_t cut = FifteenDigitsHigh(m, group_scale) >> 1;
+    const uint64_t rest = digits - cut * kGroup;
+    const bool carried = rest >= kGroup;
+    first = static_cast<uint32_t>(cut + carried);
+    second = static_cast<uint32_t>(rest - (carried ? kGroup : 0));
+    return true;
+}
+
+// FifteenDigitGroups without the groups.
+[[gnu::always_inline]] inline bool FifteenDigitInteger(double magnitude, uint64_t& digits,
+                                                       int& exp10) {
+    uint32_t first = 0, second = 0;
+    return FifteenDigitGroups(magnitude, digits, first, second, exp10);
 }
 
 }  // namespace automation::detail
