@@ -190,11 +190,14 @@ uint64_t EightDigits(uint64_t value) {
 bool FifteenDigitsOf(double magnitude, char* d, int& count, int& exp10) {
     static_assert(std::endian::native == std::endian::little, "digits are laid out in words");
     uint64_t digits = 0;
-    if (!detail::FifteenDigitInteger(magnitude, digits, exp10)) return false;
+    uint32_t first_group = 0, second_group = 0;
+    if (!detail::FifteenDigitGroups(magnitude, digits, first_group, second_group, exp10)) {
+        return false;
+    }
     // The last seven digits of a first group of eight, then eight more; digits 0 to 9 here,
     // so the trailing zeros are zero bytes.
-    const uint64_t first = EightDigits(digits / 100000000);
-    const uint64_t second = EightDigits(digits % 100000000);
+    const uint64_t first = EightDigits(first_group);
+    const uint64_t second = EightDigits(second_group);
     count = 15 - (second != 0 ? std::countl_zero(second) / 8 : 8 + std::countl_zero(first) / 8);
     constexpr uint64_t kZeros = 0x3030303030303030ull;
     const uint64_t words[2] = {(first >> 8 | second << 56) + kZeros, (second >> 8) + kZeros};

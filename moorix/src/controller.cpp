@@ -70,6 +70,9 @@ void Moorix::SetFuzzyEvalFreq(int16_t f) {
 void Moorix::SetEpochSecond(double s) {
     state_.CurrentEpoch = s;
     epoch_text_valid_ = false;
+    // The epoch's text starts the step's articulation lines and its trace line: made here, its
+    // making overlaps the engines' rounding instead of holding up the first line.
+    if (state_.ArticulationOn || state_.TraceOn) EpochText();
     state_.EvaluateNow = !(state_.EngineKind == 2 && state_.StepCount != 0);
     // With pulse engines the fuzzy systems are consulted once every EvalFreq + 2 steps.
     if (state_.StepCount < int32_t{state_.EvalFreq} + 1) {

@@ -51,18 +51,18 @@ inline void StoreChunk(char* out, TextChunk chunk) {
 }
 #endif
 
-// The fifteen digits of digits (from 10^14 up to 10^15) as characters, one a byte, the first
-// in the lowest byte; the sixteenth byte is '0'. Sets count to how many digits stand before
-// the trailing zeros.
-[[gnu::always_inline]] inline TextChunk FifteenDigits(uint64_t digits, int& count) {
+// The fifteen digits of an integer from 10^14 up to 10^15, given as its first seven digits and
+// its last eight, as characters, one a byte, the first in the lowest byte; the sixteenth byte
+// is '0'. Sets count to how many digits stand before the trailing zeros.
+[[gnu::always_inline]] inline TextChunk FifteenDigits(uint32_t first, uint32_t second, int& count) {
     static_assert(std::endian::native == std::endian::little, "digits are laid out in words");
-    const auto first = static_cast<uint32_t>(digits / 100000000);   // 7 digits
-    const auto second = static_cast<uint32_t>(digits % 100000000);  // 8 digits
 #if defined(__SSE2__)
     // Both eight-digit groups at once (the first with a leading zero): each group's halves
     // abcd and efgh, each half four times in 16-bit lanes, divided by 1000, 100, 10 and 1 by
     // multiplying (exact below 10^4), and each quotient less ten times the one before it.
-    const __m128i groups = _mm_set_epi64x(second, first);
+    // Both below 2^32: moved into the lanes' low halves from registers, not through memory.
+    const __m128i groups = _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int>(first)),
+                                              _mm_cvtsi32_si128(static_cast<int>(second)));
     const __m128i abcd = _mm_srli_epi64(_mm_mul_epu32(groups, _mm_set1_epi32(0x68DB8BAD)), 44);
     const __m128i efgh = _mm_sub_epi32(groups, _mm_mul_epu32(abcd, _mm_set1_epi32(10000)));
     // 16-bit lanes: first's abcd and efgh, then second's, times 4 for the multipliers' scale.
@@ -119,10 +119,13 @@ struct NumberLayout {
 [[gnu::always_inline]] inline bool MagnitudeText(double magnitude, char decimal,
                                                  NumberLayout& text) {
     uint64_t digits = 0;
+    uint32_t first = 0, second = 0;
     int exp10 = 0;
-    if (!automation::detail::FifteenDigitInteger(magnitude, digits, exp10)) return false;
+    if (!automation::detail::FifteenDigitGroups(magnitude, digits, first, second, exp10)) {
+        return false;
+    }
     int count;
-    const TextChunk all = FifteenDigits(digits, count);
+    const TextChunk all = FifteenDigits(first, second, count);
     // From 1 on: the digits before the separator, the separator, the digits after it.
     // Below 1: "0", the separator and zeros, then the digits from byte lead on. The choice
     // is made with masks: a branch on it would often be mispredicted.

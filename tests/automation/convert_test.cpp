@@ -187,6 +187,36 @@ TEST(NumberTextTest, AgreesWithPrintfGeneralFormOnRandomValues) {
     }
 }
 
+// Where the fifteen digits are hardest to get right: doubles around each power of ten (where
+// the decimal exponent changes within a binary octave) and around each power of two (where
+// the octave changes), and doubles just below an integer times a power of ten, whose rounding
+// carries from the last eight digits into the first seven.
+TEST(NumberTextTest, AgreesWithPrintfAtDecadeOctaveAndCarryBoundaries) {
+    auto check = [](double d) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.15G", d);
+        if (!IsExactTie(d, 15)) {
+            ASSERT_EQ(NumberText(d), expected) << std::hexfloat << d;
+        }
+    };
+    auto around = [&](double center, int steps) {
+        double below = center, above = center;
+        for (int i = 0; i < steps; ++i) {
+            check(below);
+            check(above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, 1e300);
+        }
+    };
+    for (int k = -5; k <= 16; ++k) around(std::pow(10.0, k), 40);
+    for (int e = -15; e <= 51; ++e) around(std::ldexp(1.0, e), 20);
+    std::mt19937_64 rng(99);
+    for (int i = 0; i < 2000; ++i) {
+        const double first = static_cast<double>(1000000 + rng() % 9000000);
+        around((first + 1) * std::pow(10.0, static_cast<double>(rng() % 21) - 11), 4);
+    }
+}
+
 // A value exactly halfway between two texts of the kept digits rounds away from zero; one
 // merely near the halfway point rounds to its nearer text.
 TEST(NumberTextTest, ExactTiesRoundAwayFromZero) {
