@@ -29,7 +29,10 @@ enum Code : std::uint8_t {
     LogicalAnd,
     LogicalOr,
     LogicalNot,
-    // Compiled forms of the functions below.
+    // Compiled forms of the functions below: sin and cos called directly,
+    // the others through a pointer.
+    CallSine,
+    CallCosine,
     CallUnary,
     CallBinary,
     // One-argument functions follow, then two-argument ones.
@@ -462,8 +465,10 @@ void Formula::optimise() {
                 out.resize(a.start);
                 out.push_back(number(a.value));
             } else if (op.code >= FirstUnary) {
-                Op call{CallUnary};
-                call.unary = kUnary[op.code - FirstUnary].f;
+                const Unary f = kUnary[op.code - FirstUnary].f;
+                Op call{f == sine ? std::uint8_t(CallSine)
+                                  : f == cosine ? std::uint8_t(CallCosine) : std::uint8_t(CallUnary)};
+                call.unary = f;
                 out.push_back(call);
             } else {
                 out.push_back(op);
@@ -494,44 +499,114 @@ void Formula::optimise() {
     code_ = std::move(out);
 }
 
+bool Formula::quick() const {
+    if (code_.size() > kQuickLength || depth_ > kSmallStack) return false;
+    return std::none_of(code_.begin(), code_.end(), [](const Op& op) {
+        return op.code == CallUnary || op.code == CallBinary || op.code == Pow || op.code == Mod;
+    });
+}
+
+namespace {
+
+// One case label per operation and place of its right operand, so that the
+// common arithmetic takes a single dispatch.
+constexpr unsigned dispatch(std::uint8_t code, Operand operand = OnStack) {
+    return code * 3u + operand;
+}
+
+}  // namespace
+
 double Formula::eval(std::span<const double> values) const {
-    constexpr std::size_t kSmall = 32;
-    double small[kSmall];
-    std::vector<double> large;
-    double* st = small;
-    if (depth_ > kSmall) {
-        large.resize(depth_);
-        st = large.data();
+    if (depth_ > kSmallStack) {
+        std::vector<double> large(depth_);
+        return run(values, large.data());
     }
+    double small[kSmallStack];
+    return run(values, small);
+}
+
+double Formula::run(std::span<const double> values, double* st) const {
+    // The top of the stack stays in top, the values under it in st: most
+    // operations then read and write no memory on the way to the result.
     const auto variable = [&](std::uint32_t i) { return i < values.size() ? values[i] : 0.0; };
-    std::size_t top = 0;
+    const double* constants = constants_.data();
+    double top = 0.0;
+    std::size_t under = 0;  // values in st
     for (const Op& op : code_) {
-        switch (op.code) {
-            case Number:
-                st[top++] = constants_[op.index];
+        switch (dispatch(op.code, Operand(op.operand))) {
+            case dispatch(Number):
+                st[under++] = top;
+                top = constants[op.index];
                 continue;
-            case Variable:
-                st[top++] = variable(op.index);
+            case dispatch(Variable):
+                st[under++] = top;
+                top = variable(op.index);
                 continue;
-            case Neg:
-                st[top - 1] = -st[top - 1];
+            case dispatch(Neg):
+                top = -top;
                 continue;
-            case LogicalNot:
-                st[top - 1] = st[top - 1] == 0.0 ? 1.0 : 0.0;
+            case dispatch(LogicalNot):
+                top = top == 0.0 ? 1.0 : 0.0;
                 continue;
-            case CallUnary:
-                st[top - 1] = op.unary(st[top - 1]);
+            case dispatch(CallSine):
+                top = sine(top);
+                continue;
+            case dispatch(CallCosine):
+                top = cosine(top);
+                continue;
+            case dispatch(CallUnary):
+                top = op.unary(top);
+                continue;
+            case dispatch(Add, InConstant):
+                top += constants[op.index];
+                continue;
+            case dispatch(Add, InVariable):
+                top += variable(op.index);
+                continue;
+            case dispatch(Sub, InConstant):
+                top -= constants[op.index];
+                continue;
+            case dispatch(Sub, InVariable):
+                top -= variable(op.index);
+                continue;
+            case dispatch(Mul, InConstant):
+                top *= constants[op.index];
+                continue;
+            case dispatch(Mul, InVariable):
+                top *= variable(op.index);
+                continue;
+            case dispatch(Div, InConstant):
+                top /= constants[op.index];
+                continue;
+            case dispatch(Div, InVariable):
+                top /= variable(op.index);
+                continue;
+            case dispatch(Add):
+                top = st[--under] + top;
+                continue;
+            case dispatch(Sub):
+                top = st[--under] - top;
+                continue;
+            case dispatch(Mul):
+                top = st[--under] * top;
+                continue;
+            case dispatch(Div):
+                top = st[--under] / top;
                 continue;
             default:
                 break;
         }
-        const double b = op.operand == OnStack      ? st[--top]
-                         : op.operand == InConstant ? constants_[op.index]
-                                                    : variable(op.index);
-        double& r = st[top - 1];
-        r = op.code == CallBinary ? op.binary(r, b) : binaryValue(op.code, r, b);
+        // The rarer operations, with the left operand in place of the top.
+        double left = top, right;
+        if (op.operand == OnStack) {
+            right = top;
+            left = st[--under];
+        } else {
+            right = op.operand == InConstant ? constants[op.index] : variable(op.index);
+        }
+        top = op.code == CallBinary ? op.binary(left, right) : binaryValue(op.code, left, right);
     }
-    return top > 0 ? st[0] : 0.0;
+    return under > 0 ? top : 0.0;
 }
 
 }  // namespace ftr

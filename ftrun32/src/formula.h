@@ -25,6 +25,9 @@ class Formula {
                         Error& error);
 
     double eval(std::span<const double> values) const;
+    // Short arithmetic that calls nothing slower than sin and cos: cheaper to
+    // evaluate every time than to branch on whether its value is needed.
+    bool quick() const;
 
     // Operations and stack the formula needs, bounded so that hostile text stays small.
     static constexpr std::size_t kMaxLength = 4096;
@@ -41,6 +44,11 @@ class Formula {
     // Folds operations on constants and takes a constant or variable right
     // operand straight into the operation that uses it.
     void optimise();
+    // eval() on a stack of at least depth_ values.
+    double run(std::span<const double> values, double* stack) const;
+
+    static constexpr std::size_t kSmallStack = 32;  // held on the machine stack
+    static constexpr std::size_t kQuickLength = 16;
 
     std::vector<Op> code_;
     std::vector<double> constants_;
