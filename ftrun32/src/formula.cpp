@@ -1,6 +1,7 @@
 #include "formula.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -44,7 +45,7 @@ enum Operand : std::uint8_t { OnStack, InConstant, InVariable };
 
 // sin and cos of x reduced by a multiple k of pi/2 (returned in quadrant):
 // pi/2 is taken in three parts whose leading two multiply by k exactly for
-// |k| < 2^20, then Taylor series to the 15th and 16th power on [-pi/4, pi/4]
+// |k| < 2^20, then Taylor series to the 17th and 16th power on [-pi/4, pi/4]
 // hold the result to a few units in the last place.
 constexpr double kTwoOverPi = 0.6366197723675814;
 constexpr double kHalfPi1 = 0x1.921fb54400000p+0, kHalfPi2 = 0x1.0b4611a600000p-34,
@@ -58,36 +59,34 @@ inline double reduce(double x, long& quadrant) {
     return ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
 }
 
-// Both series in powers of z = r^2, summed by Estrin's scheme: pairs of terms
-// combine with z^2 and z^4 so that few steps wait on each other.
-inline double estrin7(const double (&c)[7], double z) {
+// The series of sin r / r and of cos r in powers of z = r^2, to r^17 and
+// r^16: row 0 the sine's coefficients after its leading 1, row 1 the
+// cosine's.
+constexpr double kSeries[2][8] = {
+    {-1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0, -1.0 / 39916800.0, 1.0 / 6227020800.0,
+     -1.0 / 1307674368000.0, 1.0 / 355687428096000.0},
+    {-1.0 / 2.0, 1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0, 1.0 / 479001600.0,
+     -1.0 / 87178291200.0, 1.0 / 20922789888000.0},
+};
+
+// Summed by Estrin's scheme: pairs of terms combine with z^2 and z^4 so that
+// few steps wait on each other.
+inline double estrin8(const double (&c)[8], double z) {
     const double z2 = z * z, z4 = z2 * z2;
-    return (c[0] + c[1] * z) + z2 * (c[2] + c[3] * z) + z4 * ((c[4] + c[5] * z) + z2 * c[6]);
+    return (c[0] + c[1] * z) + z2 * (c[2] + c[3] * z) +
+           z4 * ((c[4] + c[5] * z) + z2 * (c[6] + c[7] * z));
 }
 
-inline double sinSeries(double r) {
-    // 1/3!, 1/5!, ... 1/15! with alternating signs
-    static constexpr double kSin[7] = {
-        -1.0 / 6.0,        1.0 / 120.0,        -1.0 / 5040.0,         1.0 / 362880.0,
-        -1.0 / 39916800.0, 1.0 / 6227020800.0, -1.0 / 1307674368000.0};
-    const double z = r * r;
-    return r + r * z * estrin7(kSin, z);
-}
-
-inline double cosSeries(double r) {
-    // 1/4!, 1/6!, ... 1/16! with alternating signs
-    static constexpr double kCos[7] = {
-        1.0 / 24.0,        -1.0 / 720.0,         1.0 / 40320.0,         -1.0 / 3628800.0,
-        1.0 / 479001600.0, -1.0 / 87178291200.0, 1.0 / 20922789888000.0};
-    const double z = r * r;
-    return 1.0 - 0.5 * z + z * z * estrin7(kCos, z);
-}
-
-// The quadrant picks the series and its sign from tables rather than by
-// branches, which random arguments would mispredict.
+// The quadrant picks the series (sin r = r + r z S(z), cos r = 1 + z C(z))
+// and its sign from tables rather than by branches, which random arguments
+// would mispredict; one series is summed.
 inline double quadrantValue(double r, long quadrant) {
-    const double values[4] = {sinSeries(r), cosSeries(r), -sinSeries(r), -cosSeries(r)};
-    return values[quadrant & 3];
+    const std::size_t odd = std::size_t(quadrant) & 1;
+    const double scale[2] = {r, 1.0};
+    const double m = scale[odd], z = r * r;
+    const double v = m + m * z * estrin8(kSeries[odd], z);
+    const std::uint64_t sign = std::uint64_t(quadrant & 2) << 62;
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) ^ sign);
 }
 
 double sine(double x) {
@@ -466,8 +465,9 @@ void Formula::optimise() {
                 out.push_back(number(a.value));
             } else if (op.code >= FirstUnary) {
                 const Unary f = kUnary[op.code - FirstUnary].f;
-                Op call{f == sine ? std::uint8_t(CallSine)
-                                  : f == cosine ? std::uint8_t(CallCosine) : std::uint8_t(CallUnary)};
+                Op call{f == sine     ? std::uint8_t(CallSine)
+                        : f == cosine ? std::uint8_t(CallCosine)
+                                      : std::uint8_t(CallUnary)};
                 call.unary = f;
                 out.push_back(call);
             } else {
@@ -516,13 +516,9 @@ constexpr unsigned dispatch(std::uint8_t code, Operand operand = OnStack) {
 
 }  // namespace
 
-double Formula::eval(std::span<const double> values) const {
-    if (depth_ > kSmallStack) {
-        std::vector<double> large(depth_);
-        return run(values, large.data());
-    }
-    double small[kSmallStack];
-    return run(values, small);
+double Formula::evalDeep(std::span<const double> values) const {
+    std::vector<double> stack(depth_);
+    return run(values, stack.data());
 }
 
 double Formula::run(std::span<const double> values, double* st) const {

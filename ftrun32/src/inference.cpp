@@ -1009,20 +1009,26 @@ std::uint32_t belowOf(const double* xs, double x) {
     return p.n <= 4 ? belowOf<4>(p.xs, x) : belowOf<PointTerm::kMax>(p.xs, x);
 }
 
-void Runtime::fuzzify(std::size_t input) {
+// Inlined where set() calls it: once per changed input.
+[[gnu::always_inline]] inline void Runtime::fuzzify(std::size_t input) {
     const double x = inputs_[input];
+    const std::size_t first = termBase_[input], end = termEnd_[input];
+    double* const degrees = regs_.data();
     // Infinite and NaN inputs take the general path, as do exact abscissas
     // (a vertical step takes its upper value there).
-    const bool finite = std::abs(x) <= std::numeric_limits<double>::max();
-    double* const degrees = regs_.data();
-    for (std::size_t slot = termBase_[input], end = termEnd_[input]; slot < end; ++slot) {
+    if (!(std::abs(x) <= std::numeric_limits<double>::max())) [[unlikely]] {
+        for (std::size_t slot = first; slot < end; ++slot)
+            degrees[slot] = inputTerms_[slot].shape->membership(x);
+        return;
+    }
+    for (std::size_t slot = first; slot < end; ++slot) {
         const InputTerm& it = inputTerms_[slot];
         double d;
-        switch (finite ? it.form : InputTerm::Form::General) {
+        switch (it.form) {
             case InputTerm::Form::Point: {
                 const PointTerm& p = points_[it.point];
                 const std::uint32_t i = below(p, x);
-                if (p.xs[i] == x)
+                if (p.xs[i] == x) [[unlikely]]
                     d = it.shape->membership(x);
                 else
                     d = p.m[i] + (x - p.x[i]) * p.slope[i];
@@ -1114,7 +1120,8 @@ void Runtime::compileRule(const Rule& rule, const RuleBlock& block, RuleCode& ou
     out.result = stack.empty() ? one_ : stack.front();
 }
 
-void Runtime::run(const std::vector<Step>& code, std::size_t first, std::size_t count) {
+[[gnu::always_inline]] inline void Runtime::run(const std::vector<Step>& code, std::size_t first,
+                                                std::size_t count) {
     double* r = regs_.data();
     for (const Step *st = code.data() + first, *end = st + count; st != end; ++st) {
         const double a = r[st->a], b = r[st->b];
@@ -1146,6 +1153,9 @@ void Runtime::run(const std::vector<Step>& code, std::size_t first, std::size_t 
                 break;
             case Step::OtherSNorm:
                 v = norms::otherSNorm(SNorm(st->norm), a, b);
+                break;
+            case Step::Very:
+                v = a * a;
                 break;
             default:
                 v = hedge(Hedge(st->code - Step::Very), a);
@@ -1248,9 +1258,9 @@ void Runtime::planWeighted(std::size_t output) {
     std::vector<bool> used(v.terms.size(), false);
     for (const Firing& f : st.firings) {
         const Shape& shape = v.terms[f.term].shape;
-        const Formula* slow =
-            shape.kind == ShapeKind::Function && !shape.formula->quick() ? shape.formula.get()
-                                                                         : nullptr;
+        const Formula* slow = shape.kind == ShapeKind::Function && !shape.formula->quick()
+                                  ? shape.formula.get()
+                                  : nullptr;
         plan.conclusions.push_back({f.reg, f.term, f.weight, slow});
         if (used[f.term] || slow) continue;
         used[f.term] = true;
@@ -1268,17 +1278,47 @@ void Runtime::planWeighted(std::size_t output) {
     }
 }
 
-namespace {
-
-// x where keep holds, else +0.0: adding it then changes no sum that did not
-// start at -0.0.
-inline double kept(double x, bool keep) {
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & -std::uint64_t(keep));
+// The sums of d and of d z over the conclusions that count, d being the
+// rule's degree a times the conclusion's weight: fuzzylite triggers only
+// those with a > 0 and d > kFires. The others add +0.0 (masked), which
+// changes no sum that did not start at -0.0, so no branch decides on them.
+// Slower formulas are evaluated only for conclusions that count.
+[[gnu::always_inline]] inline void Runtime::weightedSums(
+    std::span<const WeightedConclusion> conclusions, const double* r, const double* values,
+    std::span<const double> variables, double& weights, double& sum) {
+#if defined(__SSE2__)
+    // Whole-register operations on values loaded to the low half, the high
+    // half staying 0: no shuffles to keep it.
+    const __m128d zero = _mm_setzero_pd(), fires = _mm_set_sd(kFires);
+    __m128d w = zero, s = zero;
+    for (const WeightedConclusion& c : conclusions) {
+        const __m128d a = _mm_load_sd(&r[c.reg]), d = _mm_mul_pd(a, _mm_load_sd(&c.weight));
+        const __m128d mask = _mm_and_pd(_mm_cmpgt_pd(a, zero), _mm_cmpgt_pd(d, fires));
+        __m128d z = _mm_load_sd(&values[c.term]);
+        if (c.onlyWhenFired) [[unlikely]]
+            z = _mm_set_sd(_mm_movemask_pd(mask) & 1 ? c.onlyWhenFired->eval(variables) : 0.0);
+        w = _mm_add_pd(w, _mm_and_pd(d, mask));
+        s = _mm_add_pd(s, _mm_and_pd(_mm_mul_pd(d, z), mask));
+    }
+    weights = _mm_cvtsd_f64(w);
+    sum = _mm_cvtsd_f64(s);
+#else
+    const auto kept = [](double x, bool keep) {
+        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & -std::uint64_t(keep));
+    };
+    weights = sum = 0.0;
+    for (const WeightedConclusion& c : conclusions) {
+        const double a = r[c.reg], d = a * c.weight;
+        const bool counts = (a > 0.0) & (d > kFires);
+        double z = values[c.term];
+        if (c.onlyWhenFired) z = counts ? c.onlyWhenFired->eval(variables) : 0.0;
+        weights += kept(d, counts);
+        sum += kept(d * z, counts);
+    }
+#endif
 }
 
-}  // namespace
-
-bool Runtime::weightedValue(std::size_t output, double& value) {
+[[gnu::always_inline]] inline bool Runtime::weightedValue(std::size_t output, double& value) {
     OutputState& st = out_[output];
     WeightedPlan& plan = st.weighted;
     run(st.code, 0, st.code.size());
@@ -1291,17 +1331,8 @@ bool Runtime::weightedValue(std::size_t output, double& value) {
         values[l.term] = z;
     }
     for (const FormulaValue& f : plan.formula) values[f.term] = f.formula->eval(variables);
-    const double* const r = regs_.data();
-    double weights = 0.0, sum = 0.0;
-    for (const WeightedConclusion& c : plan.conclusions) {
-        const double a = r[c.reg], d = a * c.weight;
-        // Weighted outputs count only the rules fuzzylite triggers.
-        const bool fires = (a > 0.0) & (d > kFires);
-        double z = values[c.term];
-        if (c.onlyWhenFired) z = fires ? c.onlyWhenFired->eval(variables) : 0.0;
-        weights += kept(d, fires);
-        sum += kept(d * z, fires);
-    }
+    double weights, sum;
+    weightedSums(plan.conclusions, regs_.data(), values, variables, weights, sum);
     value = m_.outputs[output].method == Method::WeightedSum ? sum : sum / weights;
     return weights > 0.0;
 }

@@ -196,7 +196,7 @@ class Runtime {
     };
     struct WeightedPlan {
         bool usable = false;
-        std::vector<double> values;  // per term: constants from the load, others recomputed
+        std::vector<double> values;         // per term: constants from the load, others recomputed
         std::vector<LinearValue> linear;    // Linear terms in use
         std::vector<FormulaValue> formula;  // quick Function terms in use
         std::vector<WeightedConclusion> conclusions;
@@ -228,6 +228,9 @@ class Runtime {
     // The crisp value of an output (false when no rule fired): by its
     // WeightedPlan, or by the activations of its terms in general.
     bool weightedValue(std::size_t output, double& value);
+    static void weightedSums(std::span<const WeightedConclusion> conclusions, const double* regs,
+                             const double* values, std::span<const double> variables,
+                             double& weights, double& sum);
     bool inferredValue(std::size_t output, double& value);
     void evaluate(std::size_t output);
 
