@@ -1321,16 +1321,18 @@ void Runtime::planWeighted(std::size_t output) {
 [[gnu::always_inline]] inline bool Runtime::weightedValue(std::size_t output, double& value) {
     OutputState& st = out_[output];
     WeightedPlan& plan = st.weighted;
-    run(st.code, 0, st.code.size());
     const std::span<const double> variables = formulaValues_.empty() ? inputs_ : formulaValues_;
     double* const values = plan.values.data();
+    // Formulas first: their long chains of dependent steps (a sine) then
+    // overlap with the rules' code.
+    for (const FormulaValue& f : plan.formula) values[f.term] = f.formula->eval(variables);
     const double* const x = inputs_.data();
     for (const LinearValue& l : plan.linear) {
         double z = l.constant;
         for (std::uint32_t i = 0; i < l.count; ++i) z += l.coefficients[i] * x[i];
         values[l.term] = z;
     }
-    for (const FormulaValue& f : plan.formula) values[f.term] = f.formula->eval(variables);
+    run(st.code, 0, st.code.size());
     double weights, sum;
     weightedSums(plan.conclusions, regs_.data(), values, variables, weights, sum);
     value = m_.outputs[output].method == Method::WeightedSum ? sum : sum / weights;
