@@ -1339,7 +1339,7 @@ void Runtime::planWeighted(std::size_t output) {
     return weights > 0.0;
 }
 
-bool Runtime::inferredValue(std::size_t output, double& value) {
+[[gnu::always_inline]] inline bool Runtime::inferredValue(std::size_t output, double& value) {
     OutputState& st = out_[output];
     const OutputVariable& v = m_.outputs[output];
     const bool merge = v.accumulation == Accumulation::Max && !v.takagiSugeno && st.mergeable;

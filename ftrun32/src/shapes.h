@@ -63,7 +63,7 @@ inline double clampedRatio(double v) {
 // The S-shaped rise from 0 at a to 1 at b, for any finite or infinite x (not
 // NaN). Without branches, which random inputs would mispredict: beyond the
 // ends t is 0 or 1 and both halves give 0 or 1 there; the half is picked by
-// masking bits, both being +0 or above.
+// masking bits.
 inline double sShape(double x, double a, double b) {
     const double t = clampedRatio((x - a) / (b - a));
     const double u = 1.0 - t;
