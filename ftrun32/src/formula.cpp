@@ -1,6 +1,7 @@
 #include "formula.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -29,7 +30,10 @@ enum Code : std::uint8_t {
     LogicalAnd,
     LogicalOr,
     LogicalNot,
-    // Compiled forms of the functions below.
+    // Compiled forms of the functions below: sin and cos called directly,
+    // the others through a pointer.
+    CallSine,
+    CallCosine,
     CallUnary,
     CallBinary,
     // One-argument functions follow, then two-argument ones.
@@ -41,7 +45,7 @@ enum Operand : std::uint8_t { OnStack, InConstant, InVariable };
 
 // sin and cos of x reduced by a multiple k of pi/2 (returned in quadrant):
 // pi/2 is taken in three parts whose leading two multiply by k exactly for
-// |k| < 2^20, then Taylor series to the 15th and 16th power on [-pi/4, pi/4]
+// |k| < 2^20, then Taylor series to the 17th and 16th power on [-pi/4, pi/4]
 // hold the result to a few units in the last place.
 constexpr double kTwoOverPi = 0.6366197723675814;
 constexpr double kHalfPi1 = 0x1.921fb54400000p+0, kHalfPi2 = 0x1.0b4611a600000p-34,
@@ -55,36 +59,34 @@ inline double reduce(double x, long& quadrant) {
     return ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
 }
 
-// Both series in powers of z = r^2, summed by Estrin's scheme: pairs of terms
-// combine with z^2 and z^4 so that few steps wait on each other.
-inline double estrin7(const double (&c)[7], double z) {
+// The series of sin r / r and of cos r in powers of z = r^2, to r^17 and
+// r^16: row 0 the sine's coefficients after its leading 1, row 1 the
+// cosine's.
+constexpr double kSeries[2][8] = {
+    {-1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0, -1.0 / 39916800.0, 1.0 / 6227020800.0,
+     -1.0 / 1307674368000.0, 1.0 / 355687428096000.0},
+    {-1.0 / 2.0, 1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0, 1.0 / 479001600.0,
+     -1.0 / 87178291200.0, 1.0 / 20922789888000.0},
+};
+
+// Summed by Estrin's scheme: pairs of terms combine with z^2 and z^4 so that
+// few steps wait on each other.
+inline double estrin8(const double (&c)[8], double z) {
     const double z2 = z * z, z4 = z2 * z2;
-    return (c[0] + c[1] * z) + z2 * (c[2] + c[3] * z) + z4 * ((c[4] + c[5] * z) + z2 * c[6]);
+    return (c[0] + c[1] * z) + z2 * (c[2] + c[3] * z) +
+           z4 * ((c[4] + c[5] * z) + z2 * (c[6] + c[7] * z));
 }
 
-inline double sinSeries(double r) {
-    // 1/3!, 1/5!, ... 1/15! with alternating signs
-    static constexpr double kSin[7] = {
-        -1.0 / 6.0,        1.0 / 120.0,        -1.0 / 5040.0,         1.0 / 362880.0,
-        -1.0 / 39916800.0, 1.0 / 6227020800.0, -1.0 / 1307674368000.0};
-    const double z = r * r;
-    return r + r * z * estrin7(kSin, z);
-}
-
-inline double cosSeries(double r) {
-    // 1/4!, 1/6!, ... 1/16! with alternating signs
-    static constexpr double kCos[7] = {
-        1.0 / 24.0,        -1.0 / 720.0,         1.0 / 40320.0,         -1.0 / 3628800.0,
-        1.0 / 479001600.0, -1.0 / 87178291200.0, 1.0 / 20922789888000.0};
-    const double z = r * r;
-    return 1.0 - 0.5 * z + z * z * estrin7(kCos, z);
-}
-
-// The quadrant picks the series and its sign from tables rather than by
-// branches, which random arguments would mispredict.
+// The quadrant picks the series (sin r = r + r z S(z), cos r = 1 + z C(z))
+// and its sign from tables rather than by branches, which random arguments
+// would mispredict; one series is summed.
 inline double quadrantValue(double r, long quadrant) {
-    const double values[4] = {sinSeries(r), cosSeries(r), -sinSeries(r), -cosSeries(r)};
-    return values[quadrant & 3];
+    const std::size_t odd = std::size_t(quadrant) & 1;
+    const double scale[2] = {r, 1.0};
+    const double m = scale[odd], z = r * r;
+    const double v = m + m * z * estrin8(kSeries[odd], z);
+    const std::uint64_t sign = std::uint64_t(quadrant & 2) << 62;
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) ^ sign);
 }
 
 double sine(double x) {
@@ -462,8 +464,11 @@ void Formula::optimise() {
                 out.resize(a.start);
                 out.push_back(number(a.value));
             } else if (op.code >= FirstUnary) {
-                Op call{CallUnary};
-                call.unary = kUnary[op.code - FirstUnary].f;
+                const Unary f = kUnary[op.code - FirstUnary].f;
+                Op call{f == sine     ? std::uint8_t(CallSine)
+                        : f == cosine ? std::uint8_t(CallCosine)
+                                      : std::uint8_t(CallUnary)};
+                call.unary = f;
                 out.push_back(call);
             } else {
                 out.push_back(op);
@@ -494,44 +499,110 @@ void Formula::optimise() {
     code_ = std::move(out);
 }
 
-double Formula::eval(std::span<const double> values) const {
-    constexpr std::size_t kSmall = 32;
-    double small[kSmall];
-    std::vector<double> large;
-    double* st = small;
-    if (depth_ > kSmall) {
-        large.resize(depth_);
-        st = large.data();
-    }
+bool Formula::quick() const {
+    if (code_.size() > kQuickLength || depth_ > kSmallStack) return false;
+    return std::none_of(code_.begin(), code_.end(), [](const Op& op) {
+        return op.code == CallUnary || op.code == CallBinary || op.code == Pow || op.code == Mod;
+    });
+}
+
+namespace {
+
+// One case label per operation and place of its right operand, so that the
+// common arithmetic takes a single dispatch.
+constexpr unsigned dispatch(std::uint8_t code, Operand operand = OnStack) {
+    return code * 3u + operand;
+}
+
+}  // namespace
+
+double Formula::evalDeep(std::span<const double> values) const {
+    std::vector<double> stack(depth_);
+    return run(values, stack.data());
+}
+
+double Formula::run(std::span<const double> values, double* st) const {
+    // The top of the stack stays in top, the values under it in st: most
+    // operations then read and write no memory on the way to the result.
     const auto variable = [&](std::uint32_t i) { return i < values.size() ? values[i] : 0.0; };
-    std::size_t top = 0;
+    const double* constants = constants_.data();
+    double top = 0.0;
+    std::size_t under = 0;  // values in st
     for (const Op& op : code_) {
-        switch (op.code) {
-            case Number:
-                st[top++] = constants_[op.index];
+        switch (dispatch(op.code, Operand(op.operand))) {
+            case dispatch(Number):
+                st[under++] = top;
+                top = constants[op.index];
                 continue;
-            case Variable:
-                st[top++] = variable(op.index);
+            case dispatch(Variable):
+                st[under++] = top;
+                top = variable(op.index);
                 continue;
-            case Neg:
-                st[top - 1] = -st[top - 1];
+            case dispatch(Neg):
+                top = -top;
                 continue;
-            case LogicalNot:
-                st[top - 1] = st[top - 1] == 0.0 ? 1.0 : 0.0;
+            case dispatch(LogicalNot):
+                top = top == 0.0 ? 1.0 : 0.0;
                 continue;
-            case CallUnary:
-                st[top - 1] = op.unary(st[top - 1]);
+            case dispatch(CallSine):
+                top = sine(top);
+                continue;
+            case dispatch(CallCosine):
+                top = cosine(top);
+                continue;
+            case dispatch(CallUnary):
+                top = op.unary(top);
+                continue;
+            case dispatch(Add, InConstant):
+                top += constants[op.index];
+                continue;
+            case dispatch(Add, InVariable):
+                top += variable(op.index);
+                continue;
+            case dispatch(Sub, InConstant):
+                top -= constants[op.index];
+                continue;
+            case dispatch(Sub, InVariable):
+                top -= variable(op.index);
+                continue;
+            case dispatch(Mul, InConstant):
+                top *= constants[op.index];
+                continue;
+            case dispatch(Mul, InVariable):
+                top *= variable(op.index);
+                continue;
+            case dispatch(Div, InConstant):
+                top /= constants[op.index];
+                continue;
+            case dispatch(Div, InVariable):
+                top /= variable(op.index);
+                continue;
+            case dispatch(Add):
+                top = st[--under] + top;
+                continue;
+            case dispatch(Sub):
+                top = st[--under] - top;
+                continue;
+            case dispatch(Mul):
+                top = st[--under] * top;
+                continue;
+            case dispatch(Div):
+                top = st[--under] / top;
                 continue;
             default:
                 break;
         }
-        const double b = op.operand == OnStack      ? st[--top]
-                         : op.operand == InConstant ? constants_[op.index]
-                                                    : variable(op.index);
-        double& r = st[top - 1];
-        r = op.code == CallBinary ? op.binary(r, b) : binaryValue(op.code, r, b);
+        // The rarer operations, with the left operand in place of the top.
+        double left = top, right;
+        if (op.operand == OnStack) {
+            right = top;
+            left = st[--under];
+        } else {
+            right = op.operand == InConstant ? constants[op.index] : variable(op.index);
+        }
+        top = op.code == CallBinary ? op.binary(left, right) : binaryValue(op.code, left, right);
     }
-    return top > 0 ? st[0] : 0.0;
+    return under > 0 ? top : 0.0;
 }
 
 }  // namespace ftr

@@ -24,7 +24,14 @@ class Formula {
     static bool compile(std::string_view text, std::span<const std::string> variables, Formula& out,
                         Error& error);
 
-    double eval(std::span<const double> values) const;
+    double eval(std::span<const double> values) const {
+        if (depth_ > kSmallStack) return evalDeep(values);
+        double stack[kSmallStack];
+        return run(values, stack);
+    }
+    // Short arithmetic that calls nothing slower than sin and cos: cheaper to
+    // evaluate every time than to branch on whether its value is needed.
+    bool quick() const;
 
     // Operations and stack the formula needs, bounded so that hostile text stays small.
     static constexpr std::size_t kMaxLength = 4096;
@@ -41,6 +48,12 @@ class Formula {
     // Folds operations on constants and takes a constant or variable right
     // operand straight into the operation that uses it.
     void optimise();
+    // eval() on a stack of at least depth_ values; evalDeep() makes one.
+    double run(std::span<const double> values, double* stack) const;
+    double evalDeep(std::span<const double> values) const;
+
+    static constexpr std::size_t kSmallStack = 32;  // held on the machine stack
+    static constexpr std::size_t kQuickLength = 16;
 
     std::vector<Op> code_;
     std::vector<double> constants_;

@@ -1,6 +1,7 @@
 #include "inference.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -1078,8 +1079,10 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
     for (const InputVariable& in : m_.inputs) {
         termBase_.push_back(slots);
         slots += in.terms.size();
+        termEnd_.push_back(slots);
         for (const Term& t : in.terms) {
-            InputTerm it{&t.shape, -1};
+            InputTerm it;
+            it.shape = &t.shape;
             const Shape& sh = t.shape;
             if (sh.kind == ShapeKind::Points && !sh.xs.empty() && sh.xs.size() <= PointTerm::kMax) {
                 PointTerm p;
@@ -1099,8 +1102,15 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
                 p.x[n] = 0.0;
                 p.m[n] = sh.ms.back();
                 p.slope[n] = 0.0;
-                it.point = std::int32_t(points_.size());
+                it.point = std::uint32_t(points_.size());
+                it.form = InputTerm::Form::Point;
                 points_.push_back(p);
+            } else if (sh.kind == ShapeKind::SShape || sh.kind == ShapeKind::ZShape) {
+                it.form = sh.kind == ShapeKind::SShape ? InputTerm::Form::Rising
+                                                       : InputTerm::Form::Falling;
+                it.a = sh.p[0];
+                it.b = sh.p[1];
+                it.height = sh.height;
             }
             inputTerms_.push_back(it);
         }
@@ -1160,6 +1170,7 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
         out_[o].bestProd.resize(v.terms.size());
         proxies_.emplace_back(v.method == Method::Cog && !v.takagiSugeno ? Proxy(v) : Proxy());
         tables_.emplace_back(v.takagiSugeno || v.singletons ? LinearTable() : LinearTable(v));
+        planWeighted(o);
     }
     std::size_t most = 0;
     for (const OutputState& st : out_) most = std::max(most, st.maxActivations);
@@ -1183,42 +1194,49 @@ std::uint32_t belowOf(const double* xs, double x) {
 
 }  // namespace
 
-std::uint32_t Runtime::below(const PointTerm& p, double x) {
-    // The count of points picks the loop: the same for every evaluation of a term.
-    switch (p.n) {
-        case 1:
-            return belowOf<1>(p.xs, x);
-        case 2:
-            return belowOf<2>(p.xs, x);
-        case 3:
-            return belowOf<3>(p.xs, x);
-        case 4:
-            return belowOf<4>(p.xs, x);
-        default:
-            return belowOf<PointTerm::kMax>(p.xs, x);
-    }
+[[gnu::always_inline]] inline std::uint32_t Runtime::below(const PointTerm& p, double x) {
+    // Short lists (the usual triangles, ramps and trapezoids) compare with
+    // four abscissas, the padding never below x; the branch is the same for
+    // every evaluation of a term.
+    return p.n <= 4 ? belowOf<4>(p.xs, x) : belowOf<PointTerm::kMax>(p.xs, x);
 }
 
-void Runtime::fuzzify(std::size_t input) {
+// Inlined where set() calls it: once per changed input.
+[[gnu::always_inline]] inline void Runtime::fuzzify(std::size_t input) {
     const double x = inputs_[input];
-    const std::size_t base = termBase_[input], count = m_.inputs[input].terms.size();
+    const std::size_t first = termBase_[input], end = termEnd_[input];
+    double* const degrees = regs_.data();
     // Infinite and NaN inputs take the general path, as do exact abscissas
     // (a vertical step takes its upper value there).
-    const bool finite = std::abs(x) <= std::numeric_limits<double>::max();
-    for (std::size_t t = 0; t < count; ++t) {
-        const InputTerm& it = inputTerms_[base + t];
+    if (!(std::abs(x) <= std::numeric_limits<double>::max())) [[unlikely]] {
+        for (std::size_t slot = first; slot < end; ++slot)
+            degrees[slot] = inputTerms_[slot].shape->membership(x);
+        return;
+    }
+    for (std::size_t slot = first; slot < end; ++slot) {
+        const InputTerm& it = inputTerms_[slot];
         double d;
-        if (it.point >= 0 && finite) {
-            const PointTerm& p = points_[std::size_t(it.point)];
-            const std::uint32_t i = below(p, x);
-            if (p.xs[i] == x)
+        switch (it.form) {
+            case InputTerm::Form::Point: {
+                const PointTerm& p = points_[it.point];
+                const std::uint32_t i = below(p, x);
+                if (p.xs[i] == x) [[unlikely]]
+                    d = it.shape->membership(x);
+                else
+                    d = p.m[i] + (x - p.x[i]) * p.slope[i];
+                break;
+            }
+            case InputTerm::Form::Rising:
+                d = it.height * sShape(x, it.a, it.b);
+                break;
+            case InputTerm::Form::Falling:
+                d = it.height * (1.0 - sShape(x, it.a, it.b));
+                break;
+            default:
                 d = it.shape->membership(x);
-            else
-                d = p.m[i] + (x - p.x[i]) * p.slope[i];
-        } else {
-            d = it.shape->membership(x);
+                break;
         }
-        regs_[base + t] = d;
+        degrees[slot] = d;
     }
 }
 
@@ -1294,7 +1312,8 @@ void Runtime::compileRule(const Rule& rule, const RuleBlock& block, RuleCode& ou
     out.result = stack.empty() ? one_ : stack.front();
 }
 
-void Runtime::run(const std::vector<Step>& code, std::size_t first, std::size_t count) {
+[[gnu::always_inline]] inline void Runtime::run(const std::vector<Step>& code, std::size_t first,
+                                                std::size_t count) {
     double* r = regs_.data();
     for (const Step *st = code.data() + first, *end = st + count; st != end; ++st) {
         const double a = r[st->a], b = r[st->b];
@@ -1326,6 +1345,9 @@ void Runtime::run(const std::vector<Step>& code, std::size_t first, std::size_t 
                 break;
             case Step::OtherSNorm:
                 v = norms::otherSNorm(SNorm(st->norm), a, b);
+                break;
+            case Step::Very:
+                v = a * a;
                 break;
             default:
                 v = hedge(Hedge(st->code - Step::Very), a);
@@ -1418,12 +1440,101 @@ double Runtime::takagiSugenoValue(const Shape& s) const {
     }
 }
 
-void Runtime::evaluate(std::size_t output) {
+void Runtime::planWeighted(std::size_t output) {
+    OutputState& st = out_[output];
+    const OutputVariable& v = m_.outputs[output];
+    WeightedPlan& plan = st.weighted;
+    plan.usable = v.takagiSugeno && !v.tsukamoto && st.selectable;
+    if (!plan.usable) return;
+    plan.values.assign(v.terms.size(), 0.0);
+    std::vector<bool> used(v.terms.size(), false);
+    for (const Firing& f : st.firings) {
+        const Shape& shape = v.terms[f.term].shape;
+        const Formula* slow = shape.kind == ShapeKind::Function && !shape.formula->quick()
+                                  ? shape.formula.get()
+                                  : nullptr;
+        plan.conclusions.push_back({f.reg, f.term, f.weight, slow});
+        if (used[f.term] || slow) continue;
+        used[f.term] = true;
+        if (shape.kind == ShapeKind::Linear) {
+            // As takagiSugenoValue: a constant after one coefficient per input.
+            const auto& c = shape.coefficients;
+            const std::size_t n = inputs_.size();
+            plan.linear.push_back({f.term, std::uint32_t(std::min(n, c.size())), c.data(),
+                                   c.size() > n ? c.back() : 0.0});
+        } else if (shape.kind == ShapeKind::Function) {
+            plan.formula.push_back({f.term, shape.formula.get()});
+        } else {
+            plan.values[f.term] = takagiSugenoValue(shape);
+        }
+    }
+}
+
+// The sums of d and of d z over the conclusions that count, d being the
+// rule's degree a times the conclusion's weight: fuzzylite triggers only
+// those with a > 0 and d > kFires. The others add +0.0 (masked), which
+// changes no sum that did not start at -0.0, so no branch decides on them.
+// Slower formulas are evaluated only for conclusions that count.
+[[gnu::always_inline]] inline void Runtime::weightedSums(
+    std::span<const WeightedConclusion> conclusions, const double* r, const double* values,
+    std::span<const double> variables, double& weights, double& sum) {
+#if defined(__SSE2__)
+    // Whole-register operations on values loaded to the low half, the high
+    // half staying 0: no shuffles to keep it.
+    const __m128d zero = _mm_setzero_pd(), fires = _mm_set_sd(kFires);
+    __m128d w = zero, s = zero;
+    for (const WeightedConclusion& c : conclusions) {
+        const __m128d a = _mm_load_sd(&r[c.reg]), d = _mm_mul_pd(a, _mm_load_sd(&c.weight));
+        const __m128d mask = _mm_and_pd(_mm_cmpgt_pd(a, zero), _mm_cmpgt_pd(d, fires));
+        __m128d z = _mm_load_sd(&values[c.term]);
+        if (c.onlyWhenFired) [[unlikely]]
+            z = _mm_set_sd(_mm_movemask_pd(mask) & 1 ? c.onlyWhenFired->eval(variables) : 0.0);
+        w = _mm_add_pd(w, _mm_and_pd(d, mask));
+        s = _mm_add_pd(s, _mm_and_pd(_mm_mul_pd(d, z), mask));
+    }
+    weights = _mm_cvtsd_f64(w);
+    sum = _mm_cvtsd_f64(s);
+#else
+    const auto kept = [](double x, bool keep) {
+        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & -std::uint64_t(keep));
+    };
+    weights = sum = 0.0;
+    for (const WeightedConclusion& c : conclusions) {
+        const double a = r[c.reg], d = a * c.weight;
+        const bool counts = (a > 0.0) & (d > kFires);
+        double z = values[c.term];
+        if (c.onlyWhenFired) z = counts ? c.onlyWhenFired->eval(variables) : 0.0;
+        weights += kept(d, counts);
+        sum += kept(d * z, counts);
+    }
+#endif
+}
+
+[[gnu::always_inline]] inline bool Runtime::weightedValue(std::size_t output, double& value) {
+    OutputState& st = out_[output];
+    WeightedPlan& plan = st.weighted;
+    const std::span<const double> variables = formulaValues_.empty() ? inputs_ : formulaValues_;
+    double* const values = plan.values.data();
+    // Formulas first: their long chains of dependent steps (a sine) then
+    // overlap with the rules' code.
+    for (const FormulaValue& f : plan.formula) values[f.term] = f.formula->eval(variables);
+    const double* const x = inputs_.data();
+    for (const LinearValue& l : plan.linear) {
+        double z = l.constant;
+        for (std::uint32_t i = 0; i < l.count; ++i) z += l.coefficients[i] * x[i];
+        values[l.term] = z;
+    }
+    run(st.code, 0, st.code.size());
+    double weights, sum;
+    weightedSums(plan.conclusions, regs_.data(), values, variables, weights, sum);
+    value = m_.outputs[output].method == Method::WeightedSum ? sum : sum / weights;
+    return weights > 0.0;
+}
+
+[[gnu::always_inline]] inline bool Runtime::inferredValue(std::size_t output, double& value) {
     OutputState& st = out_[output];
     const OutputVariable& v = m_.outputs[output];
     const bool merge = v.accumulation == Accumulation::Max && !v.takagiSugeno && st.mergeable;
-    // Tsukamoto outputs weigh each activation by its own inversion, below.
-    const bool sums = v.takagiSugeno && !v.tsukamoto;
     if (merge) {
         std::fill(st.bestMin.begin(), st.bestMin.end(), 0.0);
         std::fill(st.bestProd.begin(), st.bestProd.end(), 0.0);
@@ -1431,26 +1542,6 @@ void Runtime::evaluate(std::size_t output) {
     run(st.code, 0, st.code.size());
     std::size_t count = 0;
     double tsWeights = 0.0, tsSum = 0.0;
-    if (sums && st.selectable) {
-        // Constants and Linear terms are summed without a branch on whether
-        // their rule fired: the weight and the value are selected instead.
-        for (const Firing& f : st.firings) {
-            const double a = regs_[f.reg], d = a * f.weight;
-            // Weighted outputs count only the rules fuzzylite triggers.
-            const bool fires = (a > 0.0) & (d > kFires);
-            const Shape& shape = v.terms[f.term].shape;
-            if (shape.kind == ShapeKind::Function) {
-                if (!fires) continue;
-                tsWeights += d;
-                tsSum += d * shape.formula->eval(formulaValues_.empty() ? inputs_ : formulaValues_);
-                continue;
-            }
-            const double z = takagiSugenoValue(shape);
-            const double weights[2] = {0.0, d}, terms[2] = {0.0, d * z};
-            tsWeights += weights[fires];
-            tsSum += terms[fires];
-        }
-    }
     if (merge && st.selectable) {
         // MAX keeps the largest degree of each term: a rule that does not fire
         // offers 0, which changes nothing, so no branch decides on it.
@@ -1462,7 +1553,7 @@ void Runtime::evaluate(std::size_t output) {
         }
     }
     for (const Firing& f : st.firings) {
-        if (st.selectable && (sums || merge)) break;
+        if (st.selectable && merge) break;
         double a;
         if (f.general) {
             a = regs_[f.reg];
@@ -1500,14 +1591,19 @@ void Runtime::evaluate(std::size_t output) {
             count += st.bestProd[t] > 0.0;
         }
     }
-    double value = 0.0;
     if (v.takagiSugeno) {
-        st.fired = tsWeights > 0.0;
         value = v.method == Method::WeightedSum ? tsSum : tsSum / tsWeights;
-    } else {
-        st.fired = defuzzify(v, std::span(acts_.data(), count), scratch_, value, &proxies_[output],
-                             &tables_[output]);
+        return tsWeights > 0.0;
     }
+    return defuzzify(v, std::span(acts_.data(), count), scratch_, value, &proxies_[output],
+                     &tables_[output]);
+}
+
+void Runtime::evaluate(std::size_t output) {
+    OutputState& st = out_[output];
+    const OutputVariable& v = m_.outputs[output];
+    double value = 0.0;
+    st.fired = st.weighted.usable ? weightedValue(output, value) : inferredValue(output, value);
     if (st.fired) {
         st.value = v.lockRange && v.hi > v.lo ? std::clamp(value, v.lo, v.hi) : value;
     } else if (!v.keepLast) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formula.h"
 #include "model.h"
 #include "proxy.h"
 
@@ -209,8 +210,39 @@ class Runtime {
         double x[kMax + 1], m[kMax + 1], slope[kMax + 1];
     };
     struct InputTerm {
-        const Shape* shape;
-        std::int32_t point;  // index in points_, or -1
+        // How fuzzify() takes the degree of a finite input: from a PointTerm,
+        // an S or Z shape inline (a, b, height its parameters) or the Shape.
+        enum class Form : std::uint8_t { General, Point, Rising, Falling };
+        Form form = Form::General;
+        std::uint32_t point = 0;  // Point: its index in points_
+        const Shape* shape = nullptr;
+        double a = 0.0, b = 0.0, height = 1.0;
+    };
+    // A Takagi-Sugeno output whose rules are all in General blocks, none with
+    // hedged conclusions, weighs each rule's value without a branch on
+    // whether it fired: the term values it needs are computed first, the
+    // conclusions then summed in the order of rules and conclusions.
+    struct WeightedConclusion {
+        std::uint32_t reg;   // the rule's degree in regs_
+        std::uint32_t term;  // its value in WeightedPlan::values
+        double weight;
+        const Formula* onlyWhenFired;  // a slower formula, evaluated only for a rule that fires
+    };
+    struct LinearValue {  // constant + the first count coefficients times the inputs
+        std::uint32_t term, count;
+        const double* coefficients;
+        double constant;
+    };
+    struct FormulaValue {
+        std::uint32_t term;
+        const Formula* formula;
+    };
+    struct WeightedPlan {
+        bool usable = false;
+        std::vector<double> values;         // per term: constants from the load, others recomputed
+        std::vector<LinearValue> linear;    // Linear terms in use
+        std::vector<FormulaValue> formula;  // quick Function terms in use
+        std::vector<WeightedConclusion> conclusions;
     };
     struct OutputState {
         double value = 0.0;
@@ -222,6 +254,7 @@ class Runtime {
         std::vector<Firing> firings;
         std::vector<double> bestMin, bestProd;  // per term, for MAX
         bool mergeable = true;                  // every block concluding here clips or scales
+        WeightedPlan weighted;
     };
 
     static std::uint32_t below(const PointTerm& p, double x);
@@ -234,6 +267,14 @@ class Runtime {
     // each conclusion's weight.
     void activateBlock(std::size_t block);
     double takagiSugenoValue(const Shape& s) const;
+    void planWeighted(std::size_t output);
+    // The crisp value of an output (false when no rule fired): by its
+    // WeightedPlan, or by the activations of its terms in general.
+    bool weightedValue(std::size_t output, double& value);
+    static void weightedSums(std::span<const WeightedConclusion> conclusions, const double* regs,
+                             const double* values, std::span<const double> variables,
+                             double& weights, double& sum);
+    bool inferredValue(std::size_t output, double& value);
     void evaluate(std::size_t output);
 
     // Chained rule bases (chains.cpp): output variables in conditions, and
@@ -250,6 +291,7 @@ class Runtime {
     std::vector<double> inputs_;
     std::vector<std::size_t> termBase_;  // first slot of each input in regs_
     std::vector<InputTerm> inputTerms_;  // every input's terms, in slot order
+    std::vector<std::size_t> termEnd_;   // per input: the slot after its last term
     std::vector<PointTerm> points_;
     std::vector<double> regs_;
     std::uint32_t one_ = 0;  // the slot holding 1

@@ -7,16 +7,6 @@
 namespace ftr {
 namespace {
 
-// Without branches, which random inputs would mispredict: beyond the ends t
-// is 0 or 1 and both halves give 0 or 1 there.
-double sShape(double x, double a, double b) {
-    const double t = std::min(1.0, std::max(0.0, (x - a) / (b - a)));
-    const double u = 1.0 - t;
-    const double rising = 2.0 * t * t, settling = 1.0 - 2.0 * u * u;
-    const double halves[2] = {settling, rising};
-    return halves[t <= 0.5];
-}
-
 double gaussian(double x, double mean, double sigma) {
     const double d = (x - mean) / sigma;
     return std::exp(-0.5 * d * d);

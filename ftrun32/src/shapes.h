@@ -2,11 +2,17 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ftr {
 
@@ -41,6 +47,31 @@ enum class ShapeKind {
 };
 
 class Formula;
+
+// v held to [0, 1], a NaN taken as 0, without branches (compilers turn the
+// plain comparisons into branches, which random inputs mispredict).
+inline double clampedRatio(double v) {
+#if defined(__SSE2__)
+    const __m128d r = _mm_min_sd(_mm_max_sd(_mm_set_sd(v), _mm_setzero_pd()), _mm_set_sd(1.0));
+    return _mm_cvtsd_f64(r);
+#else
+    v = v > 0.0 ? v : 0.0;
+    return v < 1.0 ? v : 1.0;
+#endif
+}
+
+// The S-shaped rise from 0 at a to 1 at b, for any finite or infinite x (not
+// NaN). Without branches, which random inputs would mispredict: beyond the
+// ends t is 0 or 1 and both halves give 0 or 1 there; the half is picked by
+// masking bits.
+inline double sShape(double x, double a, double b) {
+    const double t = clampedRatio((x - a) / (b - a));
+    const double u = 1.0 - t;
+    const double rising = 2.0 * t * t, settling = 1.0 - 2.0 * u * u;
+    const std::uint64_t low = -std::uint64_t(t <= 0.5);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(rising) & low) |
+                                 (std::bit_cast<std::uint64_t>(settling) & ~low));
+}
 
 struct Shape {
     ShapeKind kind = ShapeKind::Points;

@@ -229,4 +229,36 @@ TEST(FunctionTerms, AgreeWithTheLibrary) {
     }
 }
 
+// A Function term of a rule that does not fire leaves no trace, even where
+// its value is infinite (1/x at 0), whether its formula is evaluated every
+// time (plain arithmetic) or only for firing rules (a library call).
+TEST(FunctionTerms, OfRulesThatDoNotFireLeaveNoTrace) {
+    struct Case {
+        double x, average, sum;
+    };
+    const Case cases[] = {
+        {0.0, 3.0, 3.0},  // only low fires: 1 * 3
+        {0.5, 2.5, 2.5},  // both at 0.5: (0.5 * 3 + 0.5 * 2) / 1
+        {2.0, 0.5, 0.5},  // only high fires: 1 * 1/2
+    };
+    for (const char* formula : {"1/x", "pow(x, -1)"}) {
+        for (const char* method : {"WeightedAverage", "WeightedSum"}) {
+            RuleBase rb(std::string("Engine: e\nInputVariable: x\n  range: 0 10\n"
+                                    "  term: low Ramp 1 0\n  term: high Ramp 0 1\n"
+                                    "OutputVariable: y\n  range: -100 100\n  default: nan\n"
+                                    "  defuzzifier: ") +
+                        method + " TakagiSugeno\n  term: c Constant 3\n  term: f Function " +
+                        formula +
+                        "\nRuleBlock: r\n  rule: if x is low then y is c\n"
+                        "  rule: if x is high then y is f\n");
+            for (const Case& c : cases) {
+                rb.set(0, c.x);
+                const bool average = std::string(method) == "WeightedAverage";
+                EXPECT_DOUBLE_EQ(rb.get(1), average ? c.average : c.sum)
+                    << formula << ", " << method << " at x = " << c.x;
+            }
+        }
+    }
+}
+
 }  // namespace
