@@ -44,26 +44,37 @@ inline __m128i Fold16(__m128i chars) {
 
 // 32 bits of the hash of a key as folded, read from the key as given, so folded and unfolded
 // keys agree. Sixteen characters a step; a key of sixteen or more ends with the sixteen
-// characters up to its end, overlapping the step before. With kStore the folded key is written
-// to into.
+// characters up to its end, overlapping the step before. Such a key's steps go to two chains
+// in turn, so that their multiplications overlap. With kStore the folded key is written to
+// into.
 template <bool kStore>
-uint32_t FoldedTag(std::string_view key, char* into) {
+inline uint32_t FoldedTag(std::string_view key, char* into) {
     const char* p = key.data();
     const std::size_t size = key.size();
     uint64_t h = kSeed0 ^ size;
 #if defined(__SSE2__)
     if (size >= 16) {
-        const auto step = [&](std::size_t i) {
+        uint64_t other = kSeed1 ^ size;
+        const auto step = [&](std::size_t i, uint64_t& chain, uint64_t seed) {
             const __m128i folded = Fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
             if constexpr (kStore) _mm_storeu_si128(reinterpret_cast<__m128i*>(into + i), folded);
             const auto a = static_cast<uint64_t>(_mm_cvtsi128_si64(folded));
             const auto b =
                 static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
-            h = Mum(a ^ kSeed1, b ^ h);
+            chain = Mum(a ^ seed, b ^ chain);
         };
-        for (std::size_t i = 0; i + 16 < size; i += 16) step(i);
-        step(size - 16);
-        h = Mum(h ^ kSeed2, size ^ kSeed0);
+        std::size_t i = 0;
+        for (; i + 32 < size; i += 32) {
+            step(i, h, kSeed1);
+            step(i + 16, other, kSeed2);
+        }
+        if (i + 16 < size) {
+            step(i, h, kSeed1);
+            step(size - 16, other, kSeed2);
+        } else {
+            step(size - 16, h, kSeed1);
+        }
+        h = Mum(h ^ kSeed2, other ^ kSeed0);
         return static_cast<uint32_t>(h ^ (h >> 32));
     }
 #endif

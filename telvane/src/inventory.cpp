@@ -191,22 +191,32 @@ InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std:
     }
     CatchInto(serr, [&] {
         const std::string folded_parent = automation::FoldCase(parent);
-        // The entries are gathered first, so that the collection is sized for them once.
-        std::vector<Collection::KeyedText> entries;
+        // Room for every item at once: there are no more items than pieces, and their keys
+        // hold no more characters than the listing. The items then go in a batch at a time,
+        // straight from the search.
+        result->Reserve(text::CountOf(names, ' ') + 1);
+        result->ReserveText(names.size());
+        constexpr std::size_t kBatch = 64;
+        Collection::KeyedText batch[kBatch];
+        std::size_t batched = 0;
         text::ClassWordPieces pieces(names, listing.class_word);
         std::string_view piece;
-        for (std::size_t at; pieces.Next(piece, at);) {
+        text::ClassWordPieces::Tail facts;
+        for (std::size_t at; pieces.Next(piece, at, facts);) {
+            if (facts.has_slash) continue;
             if (listing.parent_test &&
                 text::FindNoCase(piece.substr(0, at + 1), folded_parent) == npos) {
                 continue;
             }
             std::string_view tail = piece.substr(at + listing.class_word.size());
-            // A short tail: a plain loop, not a library call.
-            if (std::find(tail.begin(), tail.end(), '/') != tail.end()) continue;
-            if (listing.trim_item) tail = text::TrimTrailingWhite(tail);
-            entries.push_back({tail, piece});
+            if (listing.trim_item) tail = tail.substr(0, facts.trimmed_size);
+            batch[batched++] = {tail, piece};
+            if (batched == kBatch) {
+                result->AddTexts(batch);
+                batched = 0;
+            }
         }
-        result->AddTexts(entries);
+        result->AddTexts({batch, batched});
     });
     return result;
 }
