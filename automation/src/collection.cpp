@@ -118,6 +118,27 @@ bool EqualsFolded(std::string_view folded, std::string_view key) {
            LoadWord(folded.data() + i, size - i) == FoldWord(LoadWord(key.data() + i, size - i));
 }
 
+// Copies a text, one of at most sixteen characters without a library call.
+inline void CopyShort(char* to, std::string_view text) {
+    const char* from = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n != 0) {
+        std::memcpy(to, from, n);
+    }
+}
+
 // Room for one more element without giving up the doubling growth (reserve(size + 1) would).
 template <class V>
 void RoomForOne(V& v) {
@@ -451,16 +472,21 @@ void Collection::AddTexts(std::span<const KeyedText> items) {
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const KeyedText& item = batch[i];
             char* const end = arena_.get() + at;
-            if (!item.text.empty()) std::memcpy(end, item.text.data(), item.text.size());
+            CopyShort(end, item.text);
             tags[i] = FoldedTag<true>(item.key, end + item.text.size());
             __builtin_prefetch(&index_[tags[i] & mask]);
             at += item.text.size() + item.key.size();
         }
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const KeyedText& item = batch[i];
-            std::size_t free_entry = 0;
-            if (Find(item.key, tags[i], &free_entry) != npos) {
-                throw Error(ErrorCode::KeyAlreadyExists);
+            // Find's probe, inline: the entry is most often free at once.
+            std::size_t free_entry = tags[i] & mask;
+            for (Entry entry; (entry = index_[free_entry]).position != 0;
+                 free_entry = (free_entry + 1) & mask) {
+                if (entry.tag == tags[i] &&
+                    EqualsFolded(Key(slots_[entry.position - 1]), item.key)) {
+                    throw Error(ErrorCode::KeyAlreadyExists);
+                }
             }
             Slot slot;
             slot.at = arena_size_;

@@ -431,7 +431,7 @@ class ClassWordPieces {
     }
 
     // The same, with the piece's tail described.
-    bool Next(std::string_view& piece, std::size_t& at, Tail& tail) {
+    [[gnu::always_inline]] bool Next(std::string_view& piece, std::size_t& at, Tail& tail) {
         for (;;) {
             while (mask_ == 0) {
                 while (next_ == stretch_.count) {
