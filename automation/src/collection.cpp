@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define AUTOMATION_WIDE_FOLD 1
+#include <immintrin.h>
+#endif
 
 #include "fold.h"
 
@@ -48,9 +52,63 @@ inline __m128i Fold16(__m128i chars) {
 // in turn, so that their multiplications overlap. With kStore the folded key is written to
 // into.
 template <bool kStore>
+uint32_t FoldedTag(std::string_view key, char* into);
+
+#if defined(AUTOMATION_WIDE_FOLD)
+// Whether the machine folds a key of up to 64 characters in one step.
+bool HasWideFold() {
+    static const bool has = __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
+// FoldedTag of a key of 16 to 64 characters, folded (and written) in one masked step: the
+// same steps of the same hash, their words taken from the folded characters in hand.
+template <bool kStore>
+__attribute__((target("avx512bw"))) uint32_t FoldedTagWide(const char* p, std::size_t size,
+                                                           char* into) {
+    const __mmask64 live = ~uint64_t{0} >> (64 - size);
+    const __m512i chars = _mm512_maskz_loadu_epi8(live, p);
+    const __mmask64 capitals =
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(chars, _mm512_set1_epi8('A')), _mm512_set1_epi8(26));
+    const __m512i folded = _mm512_mask_add_epi8(chars, capitals, chars, _mm512_set1_epi8(0x20));
+    if constexpr (kStore) _mm512_mask_storeu_epi8(into, live, folded);
+    uint64_t h = kSeed0 ^ size;
+    uint64_t other = kSeed1 ^ size;
+    const auto step = [](__m128i sixteen, uint64_t& chain, uint64_t seed) {
+        const auto a = static_cast<uint64_t>(_mm_cvtsi128_si64(sixteen));
+        const auto b =
+            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sixteen, sixteen)));
+        chain = Mum(a ^ seed, b ^ chain);
+    };
+    const __m128i last = Fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16)));
+    // Lanes taken by masked extracts that zero nothing: the plain ones warn of undefined parts.
+    if (size > 32) {
+        step(_mm512_maskz_extracti32x4_epi32(0xF, folded, 0), h, kSeed1);
+        step(_mm512_maskz_extracti32x4_epi32(0xF, folded, 1), other, kSeed2);
+        if (size > 48) {
+            step(_mm512_maskz_extracti32x4_epi32(0xF, folded, 2), h, kSeed1);
+            step(last, other, kSeed2);
+        } else {
+            step(last, h, kSeed1);
+        }
+    } else if (size > 16) {
+        step(_mm512_maskz_extracti32x4_epi32(0xF, folded, 0), h, kSeed1);
+        step(last, other, kSeed2);
+    } else {
+        step(last, h, kSeed1);
+    }
+    h = Mum(h ^ kSeed2, other ^ kSeed0);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+#endif
+
+template <bool kStore>
 inline uint32_t FoldedTag(std::string_view key, char* into) {
     const char* p = key.data();
     const std::size_t size = key.size();
+#if defined(AUTOMATION_WIDE_FOLD)
+    if (size >= 16 && size <= 64 && HasWideFold()) return FoldedTagWide<kStore>(p, size, into);
+#endif
     uint64_t h = kSeed0 ^ size;
 #if defined(__SSE2__)
     if (size >= 16) {
