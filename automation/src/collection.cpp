@@ -488,16 +488,21 @@ void Collection::AddText(std::string_view text, std::string_view key) {
 
 void Collection::AddTexts(std::span<const KeyedText> items) {
     std::size_t characters = 0;
-    bool simple = true;
-    const char* const arena = arena_.get();
+    std::size_t longest = 0;
     for (const KeyedText& item : items) {
         characters += item.text.size() + item.key.size();
-        // Very long texts, and texts read from this collection, which making room moves, take
-        // the one-by-one path.
-        for (const std::string_view text : {item.text, item.key}) {
-            simple = simple && text.size() <= kMostBytes &&
-                     !(std::greater_equal<const char*>()(text.data(), arena) &&
-                       std::less<const char*>()(text.data(), arena + arena_size_));
+        longest = std::max({longest, item.text.size(), item.key.size()});
+    }
+    // Very long texts take the one-by-one path, and so do texts read from this collection when
+    // making room moves them.
+    bool simple = longest <= kMostBytes;
+    if (simple && arena_capacity_ - arena_size_ < characters) {
+        const char* const arena = arena_.get();
+        for (const KeyedText& item : items) {
+            for (const std::string_view text : {item.text, item.key}) {
+                simple = simple && !(std::greater_equal<const char*>()(text.data(), arena) &&
+                                     std::less<const char*>()(text.data(), arena + arena_size_));
+            }
         }
     }
     if (!simple || items.size() > kMostBytes) {

@@ -283,16 +283,19 @@ struct WordStretch {
     std::size_t count = 0;  // of blocks with candidates
 };
 
-// Records a block's masks; piece_start moves past the block's last blank.
+// Records a block's masks; piece_start moves past the block's last blank, and count counts
+// the blocks with candidates. Both are the caller's locals, so that they stay in registers:
+// the stretch's arrays may alias anything of their type. No branch on the text.
 inline void AddBlock(WordStretch& stretch, std::size_t block, std::size_t at, uint64_t candidates,
-                     uint64_t blanks, std::size_t& piece_start) {
+                     uint64_t blanks, std::size_t& piece_start, std::size_t& count) {
     stretch.candidates[block] = candidates;
     stretch.blanks[block] = blanks;
     stretch.piece_starts[block] = piece_start;
     const std::size_t after_last = at + 64 - static_cast<std::size_t>(__builtin_clzll(blanks | 1));
-    piece_start = blanks != 0 ? after_last : piece_start;
-    stretch.with_candidates[stretch.count] = static_cast<uint8_t>(block);
-    stretch.count += candidates != 0 ? 1 : 0;
+    const std::size_t moved = std::size_t{0} - std::size_t{blanks != 0};  // all ones when moved
+    piece_start = (after_last & moved) | (piece_start & ~moved);
+    stretch.with_candidates[count] = static_cast<uint8_t>(block);
+    count += candidates != 0 ? 1 : 0;
 }
 
 // Searches the given number of blocks (at most WordStretch::kBlocks) from position at for
@@ -301,7 +304,8 @@ inline void AddBlock(WordStretch& stretch, std::size_t block, std::size_t at, ui
 inline void SearchStretch(const char* t, std::size_t at, std::size_t blocks, std::string_view word,
                           std::size_t& piece_start, WordStretch& stretch) {
     const std::size_t n = word.size();
-    stretch.count = 0;
+    std::size_t count = 0;
+    std::size_t start = piece_start;
     for (std::size_t block = 0; block < blocks; ++block) {
         const std::size_t i = at + 64 * block;
         uint64_t found = 0;
@@ -333,8 +337,10 @@ inline void SearchStretch(const char* t, std::size_t at, std::size_t blocks, std
             spaces |= uint64_t{c == ' '} << k;
         }
 #endif
-        AddBlock(stretch, block, i, found, spaces, piece_start);
+        AddBlock(stretch, block, i, found, spaces, start, count);
     }
+    stretch.count = count;
+    piece_start = start;
 }
 
 #if defined(TELVANE_WIDE_SEARCH)
@@ -348,7 +354,8 @@ __attribute__((target("avx2,popcnt,bmi"))) inline void SearchStretchWide(
     const __m256i first_bit = _mm256_set1_epi8(LetterBit(word.front()));
     const __m256i final_bit = _mm256_set1_epi8(LetterBit(word.back()));
     const __m256i blank = _mm256_set1_epi8(' ');
-    stretch.count = 0;
+    std::size_t count = 0;
+    std::size_t start = piece_start;
     for (std::size_t block = 0; block < blocks; ++block) {
         const std::size_t i = at + 64 * block;
         // The halves' masks in named values, not an array: halves stored and read back whole
@@ -372,8 +379,10 @@ __attribute__((target("avx2,popcnt,bmi"))) inline void SearchStretchWide(
             uint64_t{
                 static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(raw_high, blank)))}
                 << 32;
-        AddBlock(stretch, block, i, hits, blanks, piece_start);
+        AddBlock(stretch, block, i, hits, blanks, start, count);
     }
+    stretch.count = count;
+    piece_start = start;
 }
 
 // SearchStretch, 64 positions a step, each compare giving its block's mask at once.
@@ -386,7 +395,8 @@ __attribute__((target("avx512bw,popcnt,bmi"))) inline void SearchStretch512(
     const __m512i first_bit = _mm512_set1_epi8(LetterBit(word.front()));
     const __m512i final_bit = _mm512_set1_epi8(LetterBit(word.back()));
     const __m512i blank = _mm512_set1_epi8(' ');
-    stretch.count = 0;
+    std::size_t count = 0;
+    std::size_t start = piece_start;
     for (std::size_t block = 0; block < blocks; ++block) {
         const std::size_t i = at + 64 * block;
         const __m512i raw = _mm512_loadu_si512(t + i);
@@ -394,8 +404,10 @@ __attribute__((target("avx512bw,popcnt,bmi"))) inline void SearchStretch512(
         const uint64_t firsts = _mm512_cmpeq_epi8_mask(_mm512_or_si512(raw, first_bit), first);
         const uint64_t hits = _mm512_mask_cmpeq_epi8_mask(firsts, last, final);
         const uint64_t blanks = _mm512_cmpeq_epi8_mask(raw, blank);
-        AddBlock(stretch, block, i, hits, blanks, piece_start);
+        AddBlock(stretch, block, i, hits, blanks, start, count);
     }
+    stretch.count = count;
+    piece_start = start;
 }
 #endif
 
