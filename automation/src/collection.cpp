@@ -61,17 +61,23 @@ bool HasWideFold() {
     return has;
 }
 
-// FoldedTag of a key of 16 to 64 characters, folded (and written) in one masked step: the
-// same steps of the same hash, their words taken from the folded characters in hand.
-template <bool kStore>
-__attribute__((target("avx512bw"))) uint32_t FoldedTagWide(const char* p, std::size_t size,
-                                                           char* into) {
-    const __mmask64 live = ~uint64_t{0} >> (64 - size);
-    const __m512i chars = _mm512_maskz_loadu_epi8(live, p);
+// 64 characters with their capitals folded to lower case.
+__attribute__((target("avx512bw"), always_inline)) inline __m512i Fold64(__m512i chars) {
     const __mmask64 capitals =
         _mm512_cmplt_epu8_mask(_mm512_sub_epi8(chars, _mm512_set1_epi8('A')), _mm512_set1_epi8(26));
-    const __m512i folded = _mm512_mask_add_epi8(chars, capitals, chars, _mm512_set1_epi8(0x20));
-    if constexpr (kStore) _mm512_mask_storeu_epi8(into, live, folded);
+    return _mm512_mask_add_epi8(chars, capitals, chars, _mm512_set1_epi8(0x20));
+}
+
+// FoldedTag of a key of 16 to 128 characters, folded (and written) 64 characters a masked
+// step: the same steps of the same hash, their words taken from the folded characters in hand.
+template <bool kStore>
+__attribute__((target("avx512bw"), always_inline)) inline uint32_t FoldedTagWide(const char* p,
+                                                                                 std::size_t size,
+                                                                                 char* into) {
+    const std::size_t low_size = std::min<std::size_t>(size, 64);
+    const __mmask64 low_live = ~uint64_t{0} >> (64 - low_size);
+    const __m512i low = Fold64(_mm512_maskz_loadu_epi8(low_live, p));
+    if constexpr (kStore) _mm512_mask_storeu_epi8(into, low_live, low);
     uint64_t h = kSeed0 ^ size;
     uint64_t other = kSeed1 ^ size;
     const auto step = [](__m128i sixteen, uint64_t& chain, uint64_t seed) {
@@ -82,23 +88,56 @@ __attribute__((target("avx512bw"))) uint32_t FoldedTagWide(const char* p, std::s
     };
     const __m128i last = Fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16)));
     // Lanes taken by masked extracts that zero nothing: the plain ones warn of undefined parts.
-    if (size > 32) {
-        step(_mm512_maskz_extracti32x4_epi32(0xF, folded, 0), h, kSeed1);
-        step(_mm512_maskz_extracti32x4_epi32(0xF, folded, 1), other, kSeed2);
+#define AUTOMATION_LANE(v, k) _mm512_maskz_extracti32x4_epi32(0xF, v, k)
+    if (size > 64) {
+        const __mmask64 high_live = ~uint64_t{0} >> (128 - size);
+        const __m512i high = Fold64(_mm512_maskz_loadu_epi8(high_live, p + 64));
+        if constexpr (kStore) _mm512_mask_storeu_epi8(into + 64, high_live, high);
+        step(AUTOMATION_LANE(low, 0), h, kSeed1);
+        step(AUTOMATION_LANE(low, 1), other, kSeed2);
+        step(AUTOMATION_LANE(low, 2), h, kSeed1);
+        step(AUTOMATION_LANE(low, 3), other, kSeed2);
+        if (size > 96) {
+            step(AUTOMATION_LANE(high, 0), h, kSeed1);
+            step(AUTOMATION_LANE(high, 1), other, kSeed2);
+            if (size > 112) {
+                step(AUTOMATION_LANE(high, 2), h, kSeed1);
+                step(last, other, kSeed2);
+            } else {
+                step(last, h, kSeed1);
+            }
+        } else if (size > 80) {
+            step(AUTOMATION_LANE(high, 0), h, kSeed1);
+            step(last, other, kSeed2);
+        } else {
+            step(last, h, kSeed1);
+        }
+    } else if (size > 32) {
+        step(AUTOMATION_LANE(low, 0), h, kSeed1);
+        step(AUTOMATION_LANE(low, 1), other, kSeed2);
         if (size > 48) {
-            step(_mm512_maskz_extracti32x4_epi32(0xF, folded, 2), h, kSeed1);
+            step(AUTOMATION_LANE(low, 2), h, kSeed1);
             step(last, other, kSeed2);
         } else {
             step(last, h, kSeed1);
         }
     } else if (size > 16) {
-        step(_mm512_maskz_extracti32x4_epi32(0xF, folded, 0), h, kSeed1);
+        step(AUTOMATION_LANE(low, 0), h, kSeed1);
         step(last, other, kSeed2);
     } else {
         step(last, h, kSeed1);
     }
+#undef AUTOMATION_LANE
     h = Mum(h ^ kSeed2, other ^ kSeed0);
     return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// FoldedTagWide as a call of its own, for callers built without AVX-512BW.
+template <bool kStore>
+__attribute__((target("avx512bw"), noinline)) uint32_t FoldedTagWideCall(const char* p,
+                                                                         std::size_t size,
+                                                                         char* into) {
+    return FoldedTagWide<kStore>(p, size, into);
 }
 #endif
 
@@ -107,7 +146,7 @@ inline uint32_t FoldedTag(std::string_view key, char* into) {
     const char* p = key.data();
     const std::size_t size = key.size();
 #if defined(AUTOMATION_WIDE_FOLD)
-    if (size >= 16 && size <= 64 && HasWideFold()) return FoldedTagWide<kStore>(p, size, into);
+    if (size >= 16 && size <= 128 && HasWideFold()) return FoldedTagWideCall<kStore>(p, size, into);
 #endif
     uint64_t h = kSeed0 ^ size;
 #if defined(__SSE2__)
@@ -196,6 +235,37 @@ inline void CopyShort(char* to, std::string_view text) {
         std::memcpy(to, from, n);
     }
 }
+
+// Writes each text of a batch and its folded key after it, one item after the other from to;
+// takes each key's tag and fetches its index entry (entries of entry_size bytes from index).
+inline void FoldBatch(std::span<const Collection::KeyedText> batch, char* to, uint32_t* tags,
+                      const char* index, std::size_t entry_size, std::size_t mask) {
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const Collection::KeyedText& item = batch[i];
+        CopyShort(to, item.text);
+        tags[i] = FoldedTag<true>(item.key, to + item.text.size());
+        __builtin_prefetch(index + entry_size * (tags[i] & mask));
+        to += item.text.size() + item.key.size();
+    }
+}
+
+#if defined(AUTOMATION_WIDE_FOLD)
+// FoldBatch with the keys of 16 to 128 characters folded 64 characters a step, inline.
+__attribute__((target("avx512bw"))) void FoldBatchWide(std::span<const Collection::KeyedText> batch,
+                                                       char* to, uint32_t* tags, const char* index,
+                                                       std::size_t entry_size, std::size_t mask) {
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const Collection::KeyedText& item = batch[i];
+        CopyShort(to, item.text);
+        const std::size_t size = item.key.size();
+        char* const key_at = to + item.text.size();
+        tags[i] = size >= 16 && size <= 128 ? FoldedTagWide<true>(item.key.data(), size, key_at)
+                                            : FoldedTag<true>(item.key, key_at);
+        __builtin_prefetch(index + entry_size * (tags[i] & mask));
+        to += item.text.size() + size;
+    }
+}
+#endif
 
 // Room for one more element without giving up the doubling growth (reserve(size + 1) would).
 template <class V>
@@ -531,15 +601,17 @@ void Collection::AddTexts(std::span<const KeyedText> items) {
     for (std::size_t first = 0; first < items.size(); first += kBatch) {
         const std::span<const KeyedText> batch =
             items.subspan(first, std::min(kBatch, items.size() - first));
-        std::size_t at = arena_size_;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            const KeyedText& item = batch[i];
-            char* const end = arena_.get() + at;
-            CopyShort(end, item.text);
-            tags[i] = FoldedTag<true>(item.key, end + item.text.size());
-            __builtin_prefetch(&index_[tags[i] & mask]);
-            at += item.text.size() + item.key.size();
+        char* const end = arena_.get() + arena_size_;
+        const char* const index = reinterpret_cast<const char*>(index_.data());
+#if defined(AUTOMATION_WIDE_FOLD)
+        if (HasWideFold()) {
+            FoldBatchWide(batch, end, tags, index, sizeof(Entry), mask);
+        } else {
+            FoldBatch(batch, end, tags, index, sizeof(Entry), mask);
         }
+#else
+        FoldBatch(batch, end, tags, index, sizeof(Entry), mask);
+#endif
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const KeyedText& item = batch[i];
             // Find's probe, inline: the entry is most often free at once.

@@ -290,7 +290,7 @@ TEST(CollectionStorage, ManyKeyedTextsAtOnceAsOneByOne) {
     // Texts of every length around the short copies' steps, keys of every length around the
     // hash's steps, in both letter cases.
     std::vector<std::string> sized_texts, sized_keys;
-    for (std::size_t n = 0; n < 80; ++n) {
+    for (std::size_t n = 0; n < 140; ++n) {
         std::string text, key;
         for (std::size_t k = 0; k < n % 40; ++k) text += static_cast<char>('a' + (n + k) % 26);
         for (std::size_t k = 0; k <= n; ++k) key += static_cast<char>((k % 2 ? 'A' : 'a') + k % 26);
