@@ -291,6 +291,7 @@ Collection::Collection() = default;
 Collection::~Collection() = default;
 
 const Collection::Slot& Collection::SlotAt(std::size_t position) const {
+    static_assert(sizeof(Slot) == 16);
     if (position < 1 || position > slots_.size()) throw Error(ErrorCode::SubscriptOutOfRange);
     return slots_[position - 1];
 }
@@ -437,8 +438,8 @@ inline void Collection::Place(std::string_view bytes, VarType type, bool boxed,
     slot.size = static_cast<uint32_t>(bytes.size());
     slot.key_size = key ? static_cast<uint32_t>(key->size()) : 0;
     slot.type = static_cast<uint8_t>(type);
-    slot.keyed = key != nullptr;
-    slot.boxed = boxed;
+    slot.keyed = key != nullptr ? 1 : 0;
+    slot.boxed = boxed ? 1 : 0;
     slots_.push_back(slot);
     arena_size_ += std::size_t{slot.size} + slot.key_size;
     if (key) {
@@ -628,7 +629,7 @@ void Collection::AddTexts(std::span<const KeyedText> items) {
             slot.size = static_cast<uint32_t>(item.text.size());
             slot.key_size = static_cast<uint32_t>(item.key.size());
             slot.type = static_cast<uint8_t>(VarType::Text);
-            slot.keyed = true;
+            slot.keyed = 1;
             slots_.push_back(slot);
             arena_size_ += item.text.size() + item.key.size();
             index_[free_entry] = {static_cast<uint32_t>(slots_.size()), tags[i]};
