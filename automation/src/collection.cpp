@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define AUTOMATION_WIDE_FOLD 1
+#include <immintrin.h>
+#endif
 
 #include "fold.h"
 
@@ -44,26 +48,130 @@ inline __m128i Fold16(__m128i chars) {
 
 // 32 bits of the hash of a key as folded, read from the key as given, so folded and unfolded
 // keys agree. Sixteen characters a step; a key of sixteen or more ends with the sixteen
-// characters up to its end, overlapping the step before. With kStore the folded key is written
-// to into.
+// characters up to its end, overlapping the step before. Such a key's steps go to two chains
+// in turn, so that their multiplications overlap. With kStore the folded key is written to
+// into.
 template <bool kStore>
-uint32_t FoldedTag(std::string_view key, char* into) {
+uint32_t FoldedTag(std::string_view key, char* into);
+
+#if defined(AUTOMATION_WIDE_FOLD)
+// Whether the machine folds a key of up to 64 characters in one step.
+bool HasWideFold() {
+    static const bool has = __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
+// 64 characters with their capitals folded to lower case.
+__attribute__((target("avx512bw"), always_inline)) inline __m512i Fold64(__m512i chars) {
+    const __mmask64 capitals =
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(chars, _mm512_set1_epi8('A')), _mm512_set1_epi8(26));
+    return _mm512_mask_add_epi8(chars, capitals, chars, _mm512_set1_epi8(0x20));
+}
+
+// FoldedTag of a key of 16 to 128 characters, folded (and written) 64 characters a masked
+// step: the same steps of the same hash, their words taken from the folded characters in hand.
+template <bool kStore>
+__attribute__((target("avx512bw"), always_inline)) inline uint32_t FoldedTagWide(const char* p,
+                                                                                 std::size_t size,
+                                                                                 char* into) {
+    const std::size_t low_size = std::min<std::size_t>(size, 64);
+    const __mmask64 low_live = ~uint64_t{0} >> (64 - low_size);
+    const __m512i low = Fold64(_mm512_maskz_loadu_epi8(low_live, p));
+    if constexpr (kStore) _mm512_mask_storeu_epi8(into, low_live, low);
+    uint64_t h = kSeed0 ^ size;
+    uint64_t other = kSeed1 ^ size;
+    const auto step = [](__m128i sixteen, uint64_t& chain, uint64_t seed) {
+        const auto a = static_cast<uint64_t>(_mm_cvtsi128_si64(sixteen));
+        const auto b =
+            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sixteen, sixteen)));
+        chain = Mum(a ^ seed, b ^ chain);
+    };
+    const __m128i last = Fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16)));
+    // Lanes taken by masked extracts that zero nothing: the plain ones warn of undefined parts.
+#define AUTOMATION_LANE(v, k) _mm512_maskz_extracti32x4_epi32(0xF, v, k)
+    if (size > 64) {
+        const __mmask64 high_live = ~uint64_t{0} >> (128 - size);
+        const __m512i high = Fold64(_mm512_maskz_loadu_epi8(high_live, p + 64));
+        if constexpr (kStore) _mm512_mask_storeu_epi8(into + 64, high_live, high);
+        step(AUTOMATION_LANE(low, 0), h, kSeed1);
+        step(AUTOMATION_LANE(low, 1), other, kSeed2);
+        step(AUTOMATION_LANE(low, 2), h, kSeed1);
+        step(AUTOMATION_LANE(low, 3), other, kSeed2);
+        if (size > 96) {
+            step(AUTOMATION_LANE(high, 0), h, kSeed1);
+            step(AUTOMATION_LANE(high, 1), other, kSeed2);
+            if (size > 112) {
+                step(AUTOMATION_LANE(high, 2), h, kSeed1);
+                step(last, other, kSeed2);
+            } else {
+                step(last, h, kSeed1);
+            }
+        } else if (size > 80) {
+            step(AUTOMATION_LANE(high, 0), h, kSeed1);
+            step(last, other, kSeed2);
+        } else {
+            step(last, h, kSeed1);
+        }
+    } else if (size > 32) {
+        step(AUTOMATION_LANE(low, 0), h, kSeed1);
+        step(AUTOMATION_LANE(low, 1), other, kSeed2);
+        if (size > 48) {
+            step(AUTOMATION_LANE(low, 2), h, kSeed1);
+            step(last, other, kSeed2);
+        } else {
+            step(last, h, kSeed1);
+        }
+    } else if (size > 16) {
+        step(AUTOMATION_LANE(low, 0), h, kSeed1);
+        step(last, other, kSeed2);
+    } else {
+        step(last, h, kSeed1);
+    }
+#undef AUTOMATION_LANE
+    h = Mum(h ^ kSeed2, other ^ kSeed0);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+// FoldedTagWide as a call of its own, for callers built without AVX-512BW.
+template <bool kStore>
+__attribute__((target("avx512bw"), noinline)) uint32_t FoldedTagWideCall(const char* p,
+                                                                         std::size_t size,
+                                                                         char* into) {
+    return FoldedTagWide<kStore>(p, size, into);
+}
+#endif
+
+template <bool kStore>
+inline uint32_t FoldedTag(std::string_view key, char* into) {
     const char* p = key.data();
     const std::size_t size = key.size();
+#if defined(AUTOMATION_WIDE_FOLD)
+    if (size >= 16 && size <= 128 && HasWideFold()) return FoldedTagWideCall<kStore>(p, size, into);
+#endif
     uint64_t h = kSeed0 ^ size;
 #if defined(__SSE2__)
     if (size >= 16) {
-        const auto step = [&](std::size_t i) {
+        uint64_t other = kSeed1 ^ size;
+        const auto step = [&](std::size_t i, uint64_t& chain, uint64_t seed) {
             const __m128i folded = Fold16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
             if constexpr (kStore) _mm_storeu_si128(reinterpret_cast<__m128i*>(into + i), folded);
             const auto a = static_cast<uint64_t>(_mm_cvtsi128_si64(folded));
             const auto b =
                 static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(folded, folded)));
-            h = Mum(a ^ kSeed1, b ^ h);
+            chain = Mum(a ^ seed, b ^ chain);
         };
-        for (std::size_t i = 0; i + 16 < size; i += 16) step(i);
-        step(size - 16);
-        h = Mum(h ^ kSeed2, size ^ kSeed0);
+        std::size_t i = 0;
+        for (; i + 32 < size; i += 32) {
+            step(i, h, kSeed1);
+            step(i + 16, other, kSeed2);
+        }
+        if (i + 16 < size) {
+            step(i, h, kSeed1);
+            step(size - 16, other, kSeed2);
+        } else {
+            step(size - 16, h, kSeed1);
+        }
+        h = Mum(h ^ kSeed2, other ^ kSeed0);
         return static_cast<uint32_t>(h ^ (h >> 32));
     }
 #endif
@@ -107,6 +215,58 @@ bool EqualsFolded(std::string_view folded, std::string_view key) {
            LoadWord(folded.data() + i, size - i) == FoldWord(LoadWord(key.data() + i, size - i));
 }
 
+// Copies a text, one of at most sixteen characters without a library call.
+inline void CopyShort(char* to, std::string_view text) {
+    const char* from = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8 && n <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n != 0) {
+        std::memcpy(to, from, n);
+    }
+}
+
+// Writes each text of a batch and its folded key after it, one item after the other from to;
+// takes each key's tag and fetches its index entry (entries of entry_size bytes from index).
+inline void FoldBatch(std::span<const Collection::KeyedText> batch, char* to, uint32_t* tags,
+                      const char* index, std::size_t entry_size, std::size_t mask) {
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const Collection::KeyedText& item = batch[i];
+        CopyShort(to, item.text);
+        tags[i] = FoldedTag<true>(item.key, to + item.text.size());
+        __builtin_prefetch(index + entry_size * (tags[i] & mask));
+        to += item.text.size() + item.key.size();
+    }
+}
+
+#if defined(AUTOMATION_WIDE_FOLD)
+// FoldBatch with the keys of 16 to 128 characters folded 64 characters a step, inline.
+__attribute__((target("avx512bw"))) void FoldBatchWide(std::span<const Collection::KeyedText> batch,
+                                                       char* to, uint32_t* tags, const char* index,
+                                                       std::size_t entry_size, std::size_t mask) {
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const Collection::KeyedText& item = batch[i];
+        CopyShort(to, item.text);
+        const std::size_t size = item.key.size();
+        char* const key_at = to + item.text.size();
+        tags[i] = size >= 16 && size <= 128 ? FoldedTagWide<true>(item.key.data(), size, key_at)
+                                            : FoldedTag<true>(item.key, key_at);
+        __builtin_prefetch(index + entry_size * (tags[i] & mask));
+        to += item.text.size() + size;
+    }
+}
+#endif
+
 // Room for one more element without giving up the doubling growth (reserve(size + 1) would).
 template <class V>
 void RoomForOne(V& v) {
@@ -131,6 +291,7 @@ Collection::Collection() = default;
 Collection::~Collection() = default;
 
 const Collection::Slot& Collection::SlotAt(std::size_t position) const {
+    static_assert(sizeof(Slot) == 16);
     if (position < 1 || position > slots_.size()) throw Error(ErrorCode::SubscriptOutOfRange);
     return slots_[position - 1];
 }
@@ -277,8 +438,8 @@ inline void Collection::Place(std::string_view bytes, VarType type, bool boxed,
     slot.size = static_cast<uint32_t>(bytes.size());
     slot.key_size = key ? static_cast<uint32_t>(key->size()) : 0;
     slot.type = static_cast<uint8_t>(type);
-    slot.keyed = key != nullptr;
-    slot.boxed = boxed;
+    slot.keyed = key != nullptr ? 1 : 0;
+    slot.boxed = boxed ? 1 : 0;
     slots_.push_back(slot);
     arena_size_ += std::size_t{slot.size} + slot.key_size;
     if (key) {
@@ -398,16 +559,21 @@ void Collection::AddText(std::string_view text, std::string_view key) {
 
 void Collection::AddTexts(std::span<const KeyedText> items) {
     std::size_t characters = 0;
-    bool simple = true;
-    const char* const arena = arena_.get();
+    std::size_t longest = 0;
     for (const KeyedText& item : items) {
         characters += item.text.size() + item.key.size();
-        // Very long texts, and texts read from this collection, which making room moves, take
-        // the one-by-one path.
-        for (const std::string_view text : {item.text, item.key}) {
-            simple = simple && text.size() <= kMostBytes &&
-                     !(std::greater_equal<const char*>()(text.data(), arena) &&
-                       std::less<const char*>()(text.data(), arena + arena_size_));
+        longest = std::max({longest, item.text.size(), item.key.size()});
+    }
+    // Very long texts take the one-by-one path, and so do texts read from this collection when
+    // making room moves them.
+    bool simple = longest <= kMostBytes;
+    if (simple && arena_capacity_ - arena_size_ < characters) {
+        const char* const arena = arena_.get();
+        for (const KeyedText& item : items) {
+            for (const std::string_view text : {item.text, item.key}) {
+                simple = simple && !(std::greater_equal<const char*>()(text.data(), arena) &&
+                                     std::less<const char*>()(text.data(), arena + arena_size_));
+            }
         }
     }
     if (!simple || items.size() > kMostBytes) {
@@ -436,27 +602,34 @@ void Collection::AddTexts(std::span<const KeyedText> items) {
     for (std::size_t first = 0; first < items.size(); first += kBatch) {
         const std::span<const KeyedText> batch =
             items.subspan(first, std::min(kBatch, items.size() - first));
-        std::size_t at = arena_size_;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            const KeyedText& item = batch[i];
-            char* const end = arena_.get() + at;
-            if (!item.text.empty()) std::memcpy(end, item.text.data(), item.text.size());
-            tags[i] = FoldedTag<true>(item.key, end + item.text.size());
-            __builtin_prefetch(&index_[tags[i] & mask]);
-            at += item.text.size() + item.key.size();
+        char* const end = arena_.get() + arena_size_;
+        const char* const index = reinterpret_cast<const char*>(index_.data());
+#if defined(AUTOMATION_WIDE_FOLD)
+        if (HasWideFold()) {
+            FoldBatchWide(batch, end, tags, index, sizeof(Entry), mask);
+        } else {
+            FoldBatch(batch, end, tags, index, sizeof(Entry), mask);
         }
+#else
+        FoldBatch(batch, end, tags, index, sizeof(Entry), mask);
+#endif
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const KeyedText& item = batch[i];
-            std::size_t free_entry = 0;
-            if (Find(item.key, tags[i], &free_entry) != npos) {
-                throw Error(ErrorCode::KeyAlreadyExists);
+            // Find's probe, inline: the entry is most often free at once.
+            std::size_t free_entry = tags[i] & mask;
+            for (Entry entry; (entry = index_[free_entry]).position != 0;
+                 free_entry = (free_entry + 1) & mask) {
+                if (entry.tag == tags[i] &&
+                    EqualsFolded(Key(slots_[entry.position - 1]), item.key)) {
+                    throw Error(ErrorCode::KeyAlreadyExists);
+                }
             }
             Slot slot;
             slot.at = arena_size_;
             slot.size = static_cast<uint32_t>(item.text.size());
             slot.key_size = static_cast<uint32_t>(item.key.size());
             slot.type = static_cast<uint8_t>(VarType::Text);
-            slot.keyed = true;
+            slot.keyed = 1;
             slots_.push_back(slot);
             arena_size_ += item.text.size() + item.key.size();
             index_[free_entry] = {static_cast<uint32_t>(slots_.size()), tags[i]};

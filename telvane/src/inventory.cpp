@@ -48,6 +48,21 @@ std::string_view Cleaned(std::string_view piece) {
     return text::TrimTrailingWhite(text::TrimBlanks(piece));
 }
 
+// About how many pieces of a listing hold a class word: those among its first 64 KiB,
+// scaled to the whole listing, with some to spare. A listing whose later pieces are shorter
+// makes more room as it goes.
+std::size_t EstimatedPieces(std::string_view names, std::string_view class_word) {
+    constexpr std::size_t kSample = std::size_t{1} << 16;
+    if (names.size() <= kSample) return text::CountOf(names, ' ') + 1;
+    std::string_view sample = names.substr(0, kSample);
+    sample = sample.substr(0, std::min(sample.size(), sample.rfind(' ')));
+    std::size_t found = 0;
+    text::ClassWordPieces pieces(sample, class_word);
+    std::string_view piece;
+    for (std::size_t at; pieces.Next(piece, at);) ++found;
+    return found * (names.size() / sample.size() + 1) * 9 / 8 + 64;
+}
+
 }  // namespace
 
 struct InventoryOps::Lookup {
@@ -191,22 +206,32 @@ InventoryOps::CollectionRef InventoryOps::ListClass(const Listing& listing, std:
     }
     CatchInto(serr, [&] {
         const std::string folded_parent = automation::FoldCase(parent);
-        // The entries are gathered first, so that the collection is sized for them once.
-        std::vector<Collection::KeyedText> entries;
+        // Room for the items at once: about as many as a sample of the listing promises, their
+        // keys no more characters than the listing. The items then go in a batch at a time,
+        // straight from the search.
+        result->Reserve(EstimatedPieces(names, listing.class_word));
+        result->ReserveText(names.size());
+        constexpr std::size_t kBatch = 64;
+        Collection::KeyedText batch[kBatch];
+        std::size_t batched = 0;
         text::ClassWordPieces pieces(names, listing.class_word);
         std::string_view piece;
-        for (std::size_t at; pieces.Next(piece, at);) {
+        text::ClassWordPieces::Tail facts;
+        for (std::size_t at; pieces.Next(piece, at, facts);) {
+            if (facts.has_slash) continue;
             if (listing.parent_test &&
                 text::FindNoCase(piece.substr(0, at + 1), folded_parent) == npos) {
                 continue;
             }
             std::string_view tail = piece.substr(at + listing.class_word.size());
-            // A short tail: a plain loop, not a library call.
-            if (std::find(tail.begin(), tail.end(), '/') != tail.end()) continue;
-            if (listing.trim_item) tail = text::TrimTrailingWhite(tail);
-            entries.push_back({tail, piece});
+            if (listing.trim_item) tail = tail.substr(0, facts.trimmed_size);
+            batch[batched++] = {tail, piece};
+            if (batched == kBatch) {
+                result->AddTexts(batch);
+                batched = 0;
+            }
         }
-        result->AddTexts(entries);
+        result->AddTexts({batch, batched});
     });
     return result;
 }

@@ -46,13 +46,40 @@ class Pieces {
     bool done_;
 };
 
-// How many times a character occurs in a text, sixteen characters a step where the machine
-// allows (a plain count of characters is widened to 64 bits character by character).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TELVANE_WIDE_SEARCH 1
+// The occurrences of a character in the whole blocks of 64 characters from position i on,
+// each block's matches a bit mask counted at once; i is left where the whole blocks end.
+__attribute__((target("avx512bw,popcnt"))) inline std::size_t CountOfWide(const char* t,
+                                                                          std::size_t& i,
+                                                                          std::size_t n, char c) {
+    const __m512i wanted = _mm512_set1_epi8(c);
+    std::size_t count = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i chunk = _mm512_loadu_si512(t + i);
+        count +=
+            static_cast<std::size_t>(__builtin_popcountll(_mm512_cmpeq_epi8_mask(chunk, wanted)));
+    }
+    return count;
+}
+
+// Whether the machine has the 64-character searches.
+inline bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
+    return has;
+}
+#endif
+
+// How many times a character occurs in a text, 64 or sixteen characters a step where the
+// machine allows (a plain count of characters is widened to 64 bits character by character).
 inline std::size_t CountOf(std::string_view text, char c) {
     const char* t = text.data();
     const std::size_t n = text.size();
     std::size_t count = 0;
     std::size_t i = 0;
+#if defined(TELVANE_WIDE_SEARCH)
+    if (HasAvx512()) count += CountOfWide(t, i, n, c);
+#endif
 #if defined(__SSE2__) && defined(__x86_64__)
     const __m128i wanted = _mm_set1_epi8(c);
     const auto matches = [&](std::size_t at) {
@@ -128,8 +155,7 @@ inline char LetterBit(char c) {
     return static_cast<char>(c >= 'a' && c <= 'z' ? 0x20 : 0);
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TELVANE_WIDE_SEARCH 1
+#if defined(TELVANE_WIDE_SEARCH)
 // The candidate positions from i on, 64 at a time, each tested first on the word's first and
 // last characters; i is left where the whole blocks end. A match's position, or npos.
 __attribute__((target("avx2"))) inline std::size_t FindWide(const char* t, std::size_t& i,
@@ -257,16 +283,19 @@ struct WordStretch {
     std::size_t count = 0;  // of blocks with candidates
 };
 
-// Records a block's masks; piece_start moves past the block's last blank.
+// Records a block's masks; piece_start moves past the block's last blank, and count counts
+// the blocks with candidates. Both are the caller's locals, so that they stay in registers:
+// the stretch's arrays may alias anything of their type. No branch on the text.
 inline void AddBlock(WordStretch& stretch, std::size_t block, std::size_t at, uint64_t candidates,
-                     uint64_t blanks, std::size_t& piece_start) {
+                     uint64_t blanks, std::size_t& piece_start, std::size_t& count) {
     stretch.candidates[block] = candidates;
     stretch.blanks[block] = blanks;
     stretch.piece_starts[block] = piece_start;
     const std::size_t after_last = at + 64 - static_cast<std::size_t>(__builtin_clzll(blanks | 1));
-    piece_start = blanks != 0 ? after_last : piece_start;
-    stretch.with_candidates[stretch.count] = static_cast<uint8_t>(block);
-    stretch.count += candidates != 0 ? 1 : 0;
+    const std::size_t moved = std::size_t{0} - std::size_t{blanks != 0};  // all ones when moved
+    piece_start = (after_last & moved) | (piece_start & ~moved);
+    stretch.with_candidates[count] = static_cast<uint8_t>(block);
+    count += candidates != 0 ? 1 : 0;
 }
 
 // Searches the given number of blocks (at most WordStretch::kBlocks) from position at for
@@ -275,7 +304,8 @@ inline void AddBlock(WordStretch& stretch, std::size_t block, std::size_t at, ui
 inline void SearchStretch(const char* t, std::size_t at, std::size_t blocks, std::string_view word,
                           std::size_t& piece_start, WordStretch& stretch) {
     const std::size_t n = word.size();
-    stretch.count = 0;
+    std::size_t count = 0;
+    std::size_t start = piece_start;
     for (std::size_t block = 0; block < blocks; ++block) {
         const std::size_t i = at + 64 * block;
         uint64_t found = 0;
@@ -307,8 +337,10 @@ inline void SearchStretch(const char* t, std::size_t at, std::size_t blocks, std
             spaces |= uint64_t{c == ' '} << k;
         }
 #endif
-        AddBlock(stretch, block, i, found, spaces, piece_start);
+        AddBlock(stretch, block, i, found, spaces, start, count);
     }
+    stretch.count = count;
+    piece_start = start;
 }
 
 #if defined(TELVANE_WIDE_SEARCH)
@@ -322,7 +354,8 @@ __attribute__((target("avx2,popcnt,bmi"))) inline void SearchStretchWide(
     const __m256i first_bit = _mm256_set1_epi8(LetterBit(word.front()));
     const __m256i final_bit = _mm256_set1_epi8(LetterBit(word.back()));
     const __m256i blank = _mm256_set1_epi8(' ');
-    stretch.count = 0;
+    std::size_t count = 0;
+    std::size_t start = piece_start;
     for (std::size_t block = 0; block < blocks; ++block) {
         const std::size_t i = at + 64 * block;
         // The halves' masks in named values, not an array: halves stored and read back whole
@@ -346,8 +379,35 @@ __attribute__((target("avx2,popcnt,bmi"))) inline void SearchStretchWide(
             uint64_t{
                 static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(raw_high, blank)))}
                 << 32;
-        AddBlock(stretch, block, i, hits, blanks, piece_start);
+        AddBlock(stretch, block, i, hits, blanks, start, count);
     }
+    stretch.count = count;
+    piece_start = start;
+}
+
+// SearchStretch, 64 positions a step, each compare giving its block's mask at once.
+__attribute__((target("avx512bw,popcnt,bmi"))) inline void SearchStretch512(
+    const char* t, std::size_t at, std::size_t blocks, std::string_view word,
+    std::size_t& piece_start, WordStretch& stretch) {
+    const std::size_t n = word.size();
+    const __m512i first = _mm512_set1_epi8(word.front());
+    const __m512i final = _mm512_set1_epi8(word.back());
+    const __m512i first_bit = _mm512_set1_epi8(LetterBit(word.front()));
+    const __m512i final_bit = _mm512_set1_epi8(LetterBit(word.back()));
+    const __m512i blank = _mm512_set1_epi8(' ');
+    std::size_t count = 0;
+    std::size_t start = piece_start;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::size_t i = at + 64 * block;
+        const __m512i raw = _mm512_loadu_si512(t + i);
+        const __m512i last = _mm512_or_si512(_mm512_loadu_si512(t + i + n - 1), final_bit);
+        const uint64_t firsts = _mm512_cmpeq_epi8_mask(_mm512_or_si512(raw, first_bit), first);
+        const uint64_t hits = _mm512_mask_cmpeq_epi8_mask(firsts, last, final);
+        const uint64_t blanks = _mm512_cmpeq_epi8_mask(raw, blank);
+        AddBlock(stretch, block, i, hits, blanks, start, count);
+    }
+    stretch.count = count;
+    piece_start = start;
 }
 #endif
 
@@ -370,12 +430,24 @@ class ClassWordPieces {
         }
     }
 
+    // What follows the class word in a piece given by Next: its tail.
+    struct Tail {
+        bool has_slash = false;
+        std::size_t trimmed_size = 0;  // without its trailing white space (IsTrailingWhite)
+    };
+
     // The next such piece and where the word starts in it.
     bool Next(std::string_view& piece, std::size_t& at) {
+        Tail tail;
+        return Next(piece, at, tail);
+    }
+
+    // The same, with the piece's tail described.
+    [[gnu::always_inline]] bool Next(std::string_view& piece, std::size_t& at, Tail& tail) {
         for (;;) {
             while (mask_ == 0) {
                 while (next_ == stretch_.count) {
-                    if (!NextStretch()) return NextInTail(piece, at);
+                    if (!NextStretch()) return NextInTail(piece, at, tail);
                 }
                 block_ = stretch_.with_candidates[next_++];
                 mask_ = stretch_.candidates[block_];
@@ -392,7 +464,7 @@ class ClassWordPieces {
                 block_at + 64 - static_cast<std::size_t>(__builtin_clzll(before | 1));
             std::size_t start = before != 0 ? after_blank : stretch_.piece_starts[block_];
             start = std::max(start, from_);
-            const std::size_t end = BlankAtOrAfter(text_, hit + word_.size());
+            const std::size_t end = TailEnd(hit + word_.size(), tail);
             piece = text_.substr(start, end - start);
             at = hit - start;
             from_ = end + 1;
@@ -409,7 +481,10 @@ class ClassWordPieces {
 #if defined(TELVANE_WIDE_SEARCH)
         static const bool wide = __builtin_cpu_supports("avx2") &&
                                  __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
-        if (wide) {
+        static const bool widest = HasAvx512() && __builtin_cpu_supports("bmi");
+        if (widest) {
+            SearchStretch512(text_.data(), stretch_at_, blocks, word_, piece_start_, stretch_);
+        } else if (wide) {
             SearchStretchWide(text_.data(), stretch_at_, blocks, word_, piece_start_, stretch_);
         } else {
             SearchStretch(text_.data(), stretch_at_, blocks, word_, piece_start_, stretch_);
@@ -443,15 +518,50 @@ class ClassWordPieces {
         return RestMatches(text_.data(), hit, word_);
     }
 
+    // The end of the piece whose tail starts at position i, and the tail described: sixteen
+    // characters at once, without a branch on them, when its end lies among them.
+    std::size_t TailEnd(std::size_t i, Tail& tail) const {
+#if defined(__SSE2__)
+        if (i + 16 <= text_.size()) {
+            const __m128i chunk =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + i));
+            const auto blanks =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '))));
+            if (blanks != 0) {
+                const auto size = static_cast<unsigned>(__builtin_ctz(blanks));
+                const unsigned inside = (1u << size) - 1;
+                const auto slashes = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('/'))));
+                // Tab to carriage return, and NUL (the blank ends the tail).
+                const __m128i controls =
+                    _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('\t' - 1)),
+                                  _mm_cmplt_epi8(chunk, _mm_set1_epi8('\r' + 1)));
+                const auto white = static_cast<unsigned>(_mm_movemask_epi8(
+                    _mm_or_si128(controls, _mm_cmpeq_epi8(chunk, _mm_setzero_si128()))));
+                const unsigned kept = inside & ~white;
+                tail.has_slash = (slashes & inside) != 0;
+                tail.trimmed_size =
+                    kept != 0 ? 32 - static_cast<std::size_t>(__builtin_clz(kept)) : 0;
+                return i + size;
+            }
+        }
+#endif
+        const std::size_t end = BlankAtOrAfter(text_, i);
+        const std::string_view rest = text_.substr(i, end - i);
+        tail.has_slash = rest.find('/') != std::string_view::npos;
+        tail.trimmed_size = TrimTrailingWhite(rest).size();
+        return end;
+    }
+
     // The pieces whose class word starts past the whole blocks.
-    bool NextInTail(std::string_view& piece, std::size_t& at) {
+    bool NextInTail(std::string_view& piece, std::size_t& at, Tail& tail) {
         const std::size_t hit = FindNoCase(text_, word_, std::max(from_, 64 * blocks_));
         if (hit == std::string_view::npos) {
             from_ = text_.size() + 1;
             return false;
         }
         const std::size_t start = PieceStart(text_, from_, hit);
-        const std::size_t end = PieceEnd(text_, hit + word_.size());
+        const std::size_t end = TailEnd(hit + word_.size(), tail);
         piece = text_.substr(start, end - start);
         at = hit - start;
         from_ = end + 1;

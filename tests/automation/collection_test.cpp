@@ -286,6 +286,28 @@ TEST(CollectionStorage, ManyKeyedTextsAtOnceAsOneByOne) {
         EXPECT_EQ(bulk.KeyAt(p), single.KeyAt(p)) << p;
     }
     EXPECT_EQ(bulk.TextAt(bulk.Count()), "Sen1999");
+
+    // Texts of every length around the short copies' steps, keys of every length around the
+    // hash's steps, in both letter cases.
+    std::vector<std::string> sized_texts, sized_keys;
+    for (std::size_t n = 0; n < 140; ++n) {
+        std::string text, key;
+        for (std::size_t k = 0; k < n % 40; ++k) text += static_cast<char>('a' + (n + k) % 26);
+        for (std::size_t k = 0; k <= n; ++k) key += static_cast<char>((k % 2 ? 'A' : 'a') + k % 26);
+        sized_texts.push_back(text);
+        sized_keys.push_back(key + std::to_string(n));
+    }
+    std::vector<Collection::KeyedText> sized;
+    for (std::size_t n = 0; n < sized_texts.size(); ++n) {
+        sized.push_back({sized_texts[n], sized_keys[n]});
+    }
+    Collection sized_bulk;
+    sized_bulk.AddTexts(sized);
+    for (std::size_t n = 0; n < sized_texts.size(); ++n) {
+        EXPECT_EQ(sized_bulk.TextAt(n + 1), sized_texts[n]) << n;
+        const std::string folded = FoldCase(sized_keys[n]);
+        EXPECT_EQ(sized_bulk.Item(std::string_view(folded)), Variant(sized_texts[n])) << n;
+    }
     EXPECT_EQ(bulk.Item(std::string_view("/scenario/bench/satellite/sat1000/sensor/sen1000")),
               Variant("Sen1000"));
 

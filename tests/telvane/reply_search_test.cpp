@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -72,18 +73,26 @@ std::vector<ClassPiece> ReferencePieces(std::string_view text, std::string_view 
     return pieces;
 }
 
+// The pieces the block search gives, each tail as described checked against the piece.
 std::vector<ClassPiece> BlockPieces(std::string_view text, std::string_view word) {
     std::vector<ClassPiece> pieces;
     text::ClassWordPieces search(text, word);
     std::string_view piece;
-    for (std::size_t at; search.Next(piece, at);) pieces.push_back({piece, at});
+    text::ClassWordPieces::Tail tail;
+    for (std::size_t at; search.Next(piece, at, tail);) {
+        pieces.push_back({piece, at});
+        const std::string_view rest = piece.substr(at + word.size());
+        EXPECT_EQ(tail.has_slash, rest.find('/') != std::string_view::npos) << piece;
+        EXPECT_EQ(tail.trimmed_size, text::TrimTrailingWhite(rest).size()) << piece;
+    }
     return pieces;
 }
 
 // Texts of every length up to a few stretches of blocks, of characters that make the block
 // search's candidates likely: the word's own letters in both cases, blanks (runs of them give
-// empty pieces), '@' and '`' beside the letters, bytes above 127, the word whole now and then
-// (twice in one piece, at a block's edge, in the tail past the last block).
+// empty pieces), '@' and '`' beside the letters, bytes above 127, trailing white space, the
+// word whole now and then (twice in one piece, at a block's edge, in the tail past the last
+// block).
 TEST(ClassWordPieces, AgreeWithThePieceByPieceSearch) {
     const std::vector<std::string> words = {"/Sensor/", "/LaunchVehicle/", "sat", "/",
                                             "/AreaTarget/Zone/Far"};
@@ -93,7 +102,7 @@ TEST(ClassWordPieces, AgreeWithThePieceByPieceSearch) {
         return state >> 16;
     };
     for (const std::string& word : words) {
-        const std::string alphabet = word + "  SENSORsat/@`\xC1\xE1x";
+        const std::string alphabet = word + "  SENSORsat/@`\xC1\xE1x\t\r\n" + std::string(1, '\0');
         for (std::size_t length = 0; length < 5000; length += 1 + next() % 97) {
             std::string text;
             while (text.size() < length) {
@@ -161,7 +170,37 @@ TEST(ClassWordPieces, StretchSearchesAgree) {
                 EXPECT_EQ(wide.piece_starts[block], narrow.piece_starts[block]);
             }
         }
+        if (text::HasAvx512() && __builtin_cpu_supports("bmi")) {
+            std::size_t widest_start = 3;
+            text::WordStretch widest;
+            text::SearchStretch512(text.data(), 0, blocks, word, widest_start, widest);
+            EXPECT_EQ(widest_start, narrow_start);
+            ASSERT_EQ(widest.count, narrow.count);
+            for (std::size_t block = 0; block < blocks; ++block) {
+                EXPECT_EQ(widest.candidates[block], narrow.candidates[block]);
+                EXPECT_EQ(widest.blanks[block], narrow.blanks[block]);
+                EXPECT_EQ(widest.piece_starts[block], narrow.piece_starts[block]);
+            }
+            for (std::size_t k = 0; k < narrow.count; ++k) {
+                EXPECT_EQ(widest.with_candidates[k], narrow.with_candidates[k]);
+            }
+        }
 #endif
+    }
+}
+
+// The blank count, 64 and sixteen characters a step, at every length and start around the
+// steps' edges, and over more than 255 steps of 64 (where the byte counters are summed).
+TEST(CountOf, AgreesWithACountCharacterByCharacter) {
+    std::string text;
+    for (std::size_t i = 0; i < 20000; ++i) text += (i * 7919) % 7 < 3 ? ' ' : 'a';
+    for (std::size_t start = 0; start < 70; start += 3) {
+        for (std::size_t length : {0, 1, 15, 16, 17, 63, 64, 65, 127, 129, 300, 19000}) {
+            const std::string_view part = std::string_view(text).substr(start, length);
+            EXPECT_EQ(text::CountOf(part, ' '),
+                      static_cast<std::size_t>(std::count(part.begin(), part.end(), ' ')))
+                << start << " + " << length;
+        }
     }
 }
 

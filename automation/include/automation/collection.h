@@ -73,13 +73,14 @@ class AUTOMATION_API Collection : public Object {
 
   private:
     // Where an item lies: its bytes at an offset of the arena, its folded key right after.
+    // Sixteen bytes: an arena holds far fewer than 2^48 bytes.
     struct Slot {
-        uint64_t at = 0;
+        uint64_t at : 48 = 0;
+        uint64_t type : 8 = 0;   // the item's VarType
+        uint64_t keyed : 1 = 0;  // an empty key is a key too
+        uint64_t boxed : 1 = 0;  // the item is in boxed_, its index there stored as its bytes
         uint32_t size = 0;
         uint32_t key_size = 0;
-        uint8_t type = 0;    // the item's VarType
-        bool keyed = false;  // an empty key is a key too
-        bool boxed = false;  // the item is in boxed_, its index there stored as its bytes
     };
     // One entry of the open-addressed key index: the item's position + 1 (0: a free entry)
     // and 32 bits of its key's hash, which place the entry and settle most mismatches
