@@ -26,9 +26,12 @@ std::string_view Moorix::EpochText() {
         epoch_text_decimal_ != decimal) {
         epoch_text_value_ = state_.CurrentEpoch;
         epoch_text_decimal_ = decimal;
-        LineBuilder text(epoch_text_, '\t');
-        text.Field("ARTICULATION").Field(state_.CurrentEpoch).Field("0\t0\t0\t0\t0\t0");
-        epoch_text_size_ = text.View().size();
+        static_assert(sizeof epoch_text_ >= kStartRoom &&
+                      kStartRoom >= 13 + KeptNumber::kRoom + 12);
+        std::memcpy(epoch_text_, "ARTICULATION\t", 13);
+        char* end = texts_->epoch.Write(state_.CurrentEpoch, epoch_text_ + 13, decimal);
+        std::memcpy(end, "\t0\t0\t0\t0\t0\t0", 12);
+        epoch_text_size_ = static_cast<std::size_t>(end + 12 - epoch_text_);
         epoch_text_valid_ = true;
     }
     // The epoch alone: after "ARTICULATION" and its tab, before the six zeros and their tabs.
@@ -82,18 +85,22 @@ void Moorix::WriteEngineArticulation(int16_t index, double value) {
     EpochText();
     // Every line starts with "ARTICULATION", the epoch and six zeros, made once a step; the
     // rest of the line is kept for each engine and made again when its sizes change.
-    const std::string_view start(epoch_text_, epoch_text_size_);
+    const std::size_t start_size = epoch_text_size_;
     const char decimal = epoch_text_decimal_;
-    auto write = [&](int slot, double end) {
+    auto tail_of = [&](int slot, double end) -> const StepTexts::ArticulationEnd& {
         StepTexts::ArticulationEnd& tail = texts_->articulation_ends[slot];
-        const std::string_view name = kEngineNames[kSlotEngine[slot]];
         const double last = state_.LastSize[slot];
         const auto last_bits = std::bit_cast<uint64_t>(last);
         const auto end_bits = std::bit_cast<uint64_t>(end);
-        if (tail.decimal != decimal || tail.last_bits != last_bits || tail.end_bits != end_bits) {
+        if (tail.decimal != decimal || tail.last_bits != last_bits || tail.end_bits != end_bits)
+            [[unlikely]] {
             char text[12 + 2 * (LineBuilder::kNumberRoom + 1)];
             LineBuilder line(text, '\t');
-            line.Field("").Field(name).Field("Size").Field(last).Field(end);
+            line.Field("")
+                .Field(kEngineNames[kSlotEngine[slot]])
+                .Field("Size")
+                .Field(last)
+                .Field(end);
             tail.decimal = 0;
             if (line.View().size() <= sizeof tail.text) {
                 tail.size = line.View().size();
@@ -103,56 +110,95 @@ void Moorix::WriteEngineArticulation(int16_t index, double value) {
                 tail.decimal = decimal;
             }
         }
-        if (tail.decimal == 0 || start.size() > kStartRoom) {  // too long for the blocks below
+        return tail;
+    };
+    const double first_end = pair.first_fires ? size : 0;
+    const double second_end = pair.first_fires ? 0 : size;
+    const StepTexts::ArticulationEnd& first = tail_of(pair.first_slot, first_end);
+    const StepTexts::ArticulationEnd& second = tail_of(pair.second_slot, second_end);
+    if (first.decimal != 0 && second.decimal != 0) [[likely]] {
+        // Both lines in one room; each part copied as a block of a fixed size, within the
+        // room asked for and the arrays read.
+        constexpr std::size_t kLineRoom = kStartRoom + StepTexts::ArticulationEnd::kRoom;
+        char* out = articulation_->BeginLine(2 * kLineRoom + 2);
+        auto put = [&](char* at, const StepTexts::ArticulationEnd& tail) {
+            std::memcpy(at, epoch_text_, kStartRoom);
+            std::memcpy(at + start_size, tail.text, sizeof tail.text);
+            return at + start_size + tail.size;
+        };
+        char* end = put(out, first);
+        end[0] = '\r';
+        end[1] = '\n';
+        articulation_->EndLine(put(end + 2, second));
+    } else {  // a tail too long for its block
+        const std::string_view start(epoch_text_, start_size);
+        for (const auto& [slot, end] :
+             {std::pair{pair.first_slot, first_end}, std::pair{pair.second_slot, second_end}}) {
+            const double last = state_.LastSize[slot];
             WriteFields(*articulation_, start.size() + 12 + 2 * (LineBuilder::kNumberRoom + 1),
                         '\t', [&](LineBuilder& line) {
-                            line.Field(start).Field(name).Field("Size").Field(last).Field(end);
+                            line.Field(start)
+                                .Field(kEngineNames[kSlotEngine[slot]])
+                                .Field("Size")
+                                .Field(last)
+                                .Field(end);
                         });
-            return;
         }
-        // Both parts copied as blocks of a fixed size, within the room asked for and the
-        // arrays read.
-        static_assert(sizeof epoch_text_ >= kStartRoom);
-        char* out = articulation_->BeginLine(kStartRoom + sizeof tail.text);
-        std::memcpy(out, epoch_text_, kStartRoom);
-        std::memcpy(out + start.size(), tail.text, sizeof tail.text);
-        articulation_->EndLine(out + start.size() + tail.size);
-    };
-    write(pair.first_slot, pair.first_fires ? size : 0);
-    write(pair.second_slot, pair.first_fires ? 0 : size);
+    }
     // Only the engine that received the new value keeps it; its partner's slot stays.
     state_.LastSize[pair.first_fires ? pair.first_slot : pair.second_slot] = size;
 }
 
 void Moorix::WriteStepLine() {
     const ControllerState& s = state_;
-    WriteFields(
-        *trace_, 13 * (LineBuilder::kNumberRoom + 1), ',',
-        [&](LineBuilder& line) {
-            line.PaddedField(EpochText())
-                .Field(s.XDistance)
-                .Field(s.XRate)
-                .Field(s.XIndex)
-                .Field(s.XIndex == kNoEngine || s.XIndex == kXNeg ? -s.XResult : s.XResult)
-                .Field(s.YDistance)
-                .Field(s.YVelocity)
-                .Field(s.YIndex)
-                .Field(s.YIndex == kYPos ? s.YResult : -s.YResult)
-                .Field(s.ZDistance)
-                .Field(s.ZVelocity)
-                .Field(s.ZIndex)
-                .Field(s.ZIndex == kZPos ? s.ZResult : -s.ZResult);
-        },
-        &texts_->numbers);
+    StepTexts& t = *texts_;
+    const char decimal = DecimalSeparator();
+    const std::string_view epoch = EpochText();
+    // Thirteen fields, each followed by a comma; the last comma's place ends the line.
+    constexpr std::size_t kEpochBlock = 48;  // beyond the longest epoch text, KeptNumber::kRoom
+    static_assert(kEpochBlock >= KeptNumber::kRoom && sizeof epoch_text_ >= 13 + kEpochBlock);
+    char* out = trace_->BeginLine(kEpochBlock + 1 + 12 * (KeptNumber::kRoom + 1));
+    std::memcpy(out, epoch.data(), kEpochBlock);  // read within epoch_text_
+    out += epoch.size();
+    auto number = [&](KeptNumber& kept, double value) {
+        out = kept.Write(value, out, decimal);
+        *out++ = ',';
+    };
+    auto integer = [&](int16_t value) {
+        out = WriteInteger(value, out);
+        *out++ = ',';
+    };
+    *out++ = ',';
+    number(t.x_distance, s.XDistance);
+    number(t.x_rate, s.XRate);
+    integer(s.XIndex);
+    number(t.x_result, s.XIndex == kNoEngine || s.XIndex == kXNeg ? -s.XResult : s.XResult);
+    number(t.y_distance, s.YDistance);
+    number(t.y_rate, s.YVelocity);
+    integer(s.YIndex);
+    number(t.y_result, s.YIndex == kYPos ? s.YResult : -s.YResult);
+    number(t.z_distance, s.ZDistance);
+    number(t.z_rate, s.ZVelocity);
+    integer(s.ZIndex);
+    number(t.z_result, s.ZIndex == kZPos ? s.ZResult : -s.ZResult);
+    trace_->EndLine(out - 1);
 }
 
-void Moorix::WriteRecordLine(double A, double R, double X) {
-    WriteFields(
-        *record_, 5 * (LineBuilder::kNumberRoom + 1), ',',
-        [&](LineBuilder& line) {
-            line.Field(A).Field(R).Field(X).Field(state_.XRate).Field(state_.YZAlignment);
-        },
-        &texts_->numbers);
+void Moorix::WriteRecordLine(Axis axis, double A, double R, double X) {
+    StepTexts& t = *texts_;
+    const bool z = axis == Axis::Z;
+    const char decimal = DecimalSeparator();
+    char* out = record_->BeginLine(5 * (KeptNumber::kRoom + 1));
+    auto number = [&](KeptNumber& kept, double value) {
+        out = kept.Write(value, out, decimal);
+        *out++ = ',';
+    };
+    number(z ? t.z_distance : t.y_distance, A);
+    number(z ? t.z_rate : t.y_rate, R);
+    number(t.x_distance, X);
+    number(t.x_rate, state_.XRate);
+    number(t.yz_alignment, state_.YZAlignment);
+    record_->EndLine(out - 1);
 }
 
 }  // namespace moorix

@@ -155,7 +155,7 @@ class MOORIX_API Moorix : public automation::Object {
     template <class Text>
     double EvaluateAlignmentAxis(double X_Distance, double D, double V, Axis axis, Text& serr);
     template <class Text>
-    double RunAlignmentSystem(double X, double A, double R, Text& serr);
+    double RunAlignmentSystem(Axis axis, double X, double A, double R, Text& serr);
     double RunApproachSystem(double R, double X);
     int16_t PulseCommand(double period) const;
 
@@ -164,7 +164,7 @@ class MOORIX_API Moorix : public automation::Object {
     void WriteClosingArticulation();
     void WriteEngineArticulation(int16_t index, double value);
     void WriteStepLine();
-    void WriteRecordLine(double A, double R, double X);
+    void WriteRecordLine(Axis axis, double A, double R, double X);
     std::string_view EpochText();
 
     ControllerState state_;
