@@ -227,15 +227,18 @@ class KeptNumber {
   private:
     // Makes, keeps and writes the text of a magnitude other than the one kept.
     [[gnu::noinline]] char* Keep(double magnitude, char* out, char decimal) {
-        NumberLayout text;
-        if (MagnitudeText(magnitude, decimal, text)) {
-            StoreLayout(text, text_);
-            size_ = static_cast<uint32_t>(text.size);
-        } else {
-            size_ = static_cast<uint32_t>(automation::NumberTextTo(magnitude, text_));
-        }
         bits_ = std::bit_cast<uint64_t>(magnitude);
         decimal_ = decimal;
+        NumberLayout text;
+        if (MagnitudeText(magnitude, decimal, text)) {
+            // Stored from the registers at both places: bytes read back from the two
+            // overlapping stores would wait for them to reach the cache.
+            StoreLayout(text, text_);
+            StoreLayout(text, out);
+            size_ = static_cast<uint32_t>(text.size);
+            return out + text.size;
+        }
+        size_ = static_cast<uint32_t>(automation::NumberTextTo(magnitude, text_));
         std::memcpy(out, text_, sizeof text_);
         return out + size_;
     }
