@@ -322,18 +322,19 @@ struct StepTexts {
     KeptNumber y_distance, y_rate, y_result;
     KeptNumber z_distance, z_rate, z_result;
     KeptNumber yz_alignment;
-    // The end of an engine's articulation line after the epoch's part ("\t", the engine's
-    // name, "\tSize\t", the last and the new size), kept for the sizes and the separator it
-    // was made with: the sizes of a step are mostly those of the step before.
-    struct ArticulationEnd {
-        static constexpr std::size_t kRoom = 48;
-        uint64_t last_bits = 0;
-        uint64_t end_bits = 0;
+    // The ends of an engine's articulation lines after the epoch's part ("\t", the engine's
+    // name, "\tSize\t", the last and the new size) for the sizes a line has, 0 and 0.5, made
+    // for the separator they were made with.
+    struct ArticulationEnds {
+        static constexpr std::size_t kRoom = 32;  // the longest is 19 bytes
+        struct End {
+            std::size_t size = 0;
+            char text[kRoom] = {};
+        };
         char decimal = 0;  // 0: none made yet
-        std::size_t size = 0;
-        char text[kRoom] = {};
+        End ends[2][2];    // [last size is 0.5][new size is 0.5]
     };
-    ArticulationEnd articulation_ends[6];
+    ArticulationEnds articulation_ends[6];
 };
 
 // Composes one line of at most max_size bytes straight into a writer's buffer.

@@ -84,53 +84,59 @@ void Moorix::WriteEngineArticulation(int16_t index, double value) {
     const double size = value > 0.01 ? 0.5 : 0;
     EpochText();
     // Every line starts with "ARTICULATION", the epoch and six zeros, made once a step; the
-    // rest of the line is kept for each engine and made again when its sizes change.
+    // rest of the line is made once for each engine and pair of sizes.
     const std::size_t start_size = epoch_text_size_;
     const char decimal = epoch_text_decimal_;
-    auto tail_of = [&](int slot, double end) -> const StepTexts::ArticulationEnd& {
-        StepTexts::ArticulationEnd& tail = texts_->articulation_ends[slot];
-        const double last = state_.LastSize[slot];
-        const auto last_bits = std::bit_cast<uint64_t>(last);
-        const auto end_bits = std::bit_cast<uint64_t>(end);
-        if (tail.decimal != decimal || tail.last_bits != last_bits || tail.end_bits != end_bits)
-            [[unlikely]] {
-            char text[12 + 2 * (LineBuilder::kNumberRoom + 1)];
-            LineBuilder line(text, '\t');
-            line.Field("")
-                .Field(kEngineNames[kSlotEngine[slot]])
-                .Field("Size")
-                .Field(last)
-                .Field(end);
-            tail.decimal = 0;
-            if (line.View().size() <= sizeof tail.text) {
-                tail.size = line.View().size();
-                std::memcpy(tail.text, text, tail.size);
-                tail.last_bits = last_bits;
-                tail.end_bits = end_bits;
-                tail.decimal = decimal;
+    using Ends = StepTexts::ArticulationEnds;
+    // The end of the slot's line for its last size and the new one, when both are sizes a
+    // line has; null otherwise.
+    auto end_of = [&](int slot, double end) -> const Ends::End* {
+        Ends& ends = texts_->articulation_ends[slot];
+        if (ends.decimal != decimal) [[unlikely]] {
+            for (int last_half = 0; last_half < 2; ++last_half) {
+                for (int end_half = 0; end_half < 2; ++end_half) {
+                    char text[12 + 2 * (LineBuilder::kNumberRoom + 1)];
+                    LineBuilder line(text, '\t');
+                    line.Field("")
+                        .Field(kEngineNames[kSlotEngine[slot]])
+                        .Field("Size")
+                        .Field(last_half ? 0.5 : 0.0)
+                        .Field(end_half ? 0.5 : 0.0);
+                    Ends::End& e = ends.ends[last_half][end_half];
+                    e.size = line.View().size();  // at most 19 bytes
+                    std::memcpy(e.text, text, e.size);
+                }
             }
+            ends.decimal = decimal;
         }
-        return tail;
+        constexpr auto kHalf = std::bit_cast<uint64_t>(0.5);
+        const auto last_bits = std::bit_cast<uint64_t>(state_.LastSize[slot]);
+        const auto end_bits = std::bit_cast<uint64_t>(end);
+        if ((last_bits != 0 && last_bits != kHalf) || (end_bits != 0 && end_bits != kHalf))
+            [[unlikely]] {
+            return nullptr;
+        }
+        return &ends.ends[last_bits == kHalf][end_bits == kHalf];
     };
     const double first_end = pair.first_fires ? size : 0;
     const double second_end = pair.first_fires ? 0 : size;
-    const StepTexts::ArticulationEnd& first = tail_of(pair.first_slot, first_end);
-    const StepTexts::ArticulationEnd& second = tail_of(pair.second_slot, second_end);
-    if (first.decimal != 0 && second.decimal != 0) [[likely]] {
+    const Ends::End* first = end_of(pair.first_slot, first_end);
+    const Ends::End* second = end_of(pair.second_slot, second_end);
+    if (first && second) [[likely]] {
         // Both lines in one room; each part copied as a block of a fixed size, within the
         // room asked for and the arrays read.
-        constexpr std::size_t kLineRoom = kStartRoom + StepTexts::ArticulationEnd::kRoom;
+        constexpr std::size_t kLineRoom = kStartRoom + Ends::kRoom;
         char* out = articulation_->BeginLine(2 * kLineRoom + 2);
-        auto put = [&](char* at, const StepTexts::ArticulationEnd& tail) {
+        auto put = [&](char* at, const Ends::End& tail) {
             std::memcpy(at, epoch_text_, kStartRoom);
             std::memcpy(at + start_size, tail.text, sizeof tail.text);
             return at + start_size + tail.size;
         };
-        char* end = put(out, first);
+        char* end = put(out, *first);
         end[0] = '\r';
         end[1] = '\n';
-        articulation_->EndLine(put(end + 2, second));
-    } else {  // a tail too long for its block
+        articulation_->EndLine(put(end + 2, *second));
+    } else {  // sizes the ends are not made for
         const std::string_view start(epoch_text_, start_size);
         for (const auto& [slot, end] :
              {std::pair{pair.first_slot, first_end}, std::pair{pair.second_slot, second_end}}) {
