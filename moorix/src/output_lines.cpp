@@ -138,8 +138,7 @@ void Moorix::WriteEngineArticulation(int16_t index, double value) {
         articulation_->EndLine(put(end + 2, *second));
     } else {  // sizes the ends are not made for
         const std::string_view start(epoch_text_, start_size);
-        for (const auto& [slot, end] :
-             {std::pair{pair.first_slot, first_end}, std::pair{pair.second_slot, second_end}}) {
+        auto write = [&](int slot, double end) {
             const double last = state_.LastSize[slot];
             WriteFields(*articulation_, start.size() + 12 + 2 * (LineBuilder::kNumberRoom + 1),
                         '\t', [&](LineBuilder& line) {
@@ -149,7 +148,9 @@ void Moorix::WriteEngineArticulation(int16_t index, double value) {
                                 .Field(last)
                                 .Field(end);
                         });
-        }
+        };
+        write(pair.first_slot, first_end);
+        write(pair.second_slot, second_end);
     }
     // Only the engine that received the new value keeps it; its partner's slot stays.
     state_.LastSize[pair.first_fires ? pair.first_slot : pair.second_slot] = size;
