@@ -74,7 +74,7 @@ double ReadOutput(int32_t handle, int32_t index) {
 }  // namespace
 
 template <class Text>
-double Moorix::RunAlignmentSystem(double X, double A, double R, Text& serr) {
+double Moorix::RunAlignmentSystem(Axis axis, double X, double A, double R, Text& serr) {
     double value = 0;
     try {
         const int32_t h = state_.FuzzyHandle;
@@ -84,7 +84,7 @@ double Moorix::RunAlignmentSystem(double X, double A, double R, Text& serr) {
             ftrun32::ftrSetShellValue(h, kInputXDistance, X);
         }
         value = ReadOutput(h, kOutputAlignment);
-        if (state_.RecordOn) WriteRecordLine(A, R, X);
+        if (state_.RecordOn) WriteRecordLine(axis, A, R, X);
     } catch (...) {
         AddErrorPrefix(serr);
     }
@@ -94,7 +94,7 @@ double Moorix::RunAlignmentSystem(double X, double A, double R, Text& serr) {
 template <class Text>
 double Moorix::EvaluateAlignmentAxis(double X_Distance, double D, double V, Axis axis, Text& serr) {
     const double R = ClosingRate(D, V);
-    const double r = RunAlignmentSystem(std::fabs(X_Distance), std::fabs(D), R, serr);
+    const double r = RunAlignmentSystem(axis, std::fabs(X_Distance), std::fabs(D), R, serr);
     const bool positive = (r < 0) == (D < 0);
     if (axis == Axis::Z) {
         state_.ZIndex = positive ? kZPos : kZNeg;

@@ -194,62 +194,69 @@ struct NumberLayout {
     return size != 0 ? size : automation::NumberTextTo(value, out);
 }
 
-// Number texts of the magnitudes written lately, so that a value that stands in several
-// lines of a step (a distance in the record and trace lines, a rate, the X distance of each
-// axis) is turned into text once. The texts kept are those of one decimal separator.
-class NumberMemo {
+// The number text a field wrote last, written again while the field's value keeps its
+// magnitude: a field mostly repeats its value of the line before, or the value of a field of
+// another line of the step that writes through the same kept number (a distance in the record
+// and trace lines, a rate, the X distance of each axis). A comparison of the magnitude's bits
+// instead of a search, and the text copied as one block.
+class KeptNumber {
   public:
-    // Writes the number text of value at out (room for 40 bytes) with the decimal separator
-    // of the regional settings, given as decimal; returns its size.
-    std::size_t Write(double value, char* out, char decimal) {
+    // The most a number writes at out: a sign and a block of 32 bytes, also beyond the text.
+    static constexpr std::size_t kRoom = 33;
+
+    // Writes the number text of value at out with the given decimal separator, the one of
+    // the regional settings; returns the end of the text.
+    [[gnu::always_inline]] char* Write(double value, char* out, char decimal) {
         if (value == 0) {  // also negative zero
             *out = '0';
-            return 1;
-        }
-        if (decimal != decimal_) [[unlikely]] {  // the settings changed: the texts are stale
-            for (Entry& e : entries_) e.key = 0;
-            decimal_ = decimal;
+            return out + 1;
         }
         const bool negative = value < 0;
-        *out = '-';
-        char* p = out + negative;
         const double magnitude = negative ? -value : value;
         const auto bits = std::bit_cast<uint64_t>(magnitude);
-        Entry& e = entries_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
-        if (e.key == bits) {  // never 0: a zero magnitude is written above
-            std::memcpy(p, e.text, sizeof e.text);
-            return negative + e.size;
+        *out = '-';
+        out += negative;
+        // bits_ is 0 until a text is kept: a zero magnitude is written above.
+        if (bits != bits_ || decimal != decimal_) [[unlikely]] {
+            return Keep(magnitude, out, decimal);
         }
-        return negative + Keep(e, magnitude, p, decimal);
+        std::memcpy(out, text_, sizeof text_);
+        return out + size_;
     }
 
   private:
-    static constexpr int kBits = 6;
-    struct Entry {
-        uint64_t key = 0;  // the magnitude's bits; 0: empty
-        uint32_t size = 0;
-        char text[32] = {};
-    };
-
-    // Writes the text of a magnitude not kept, and keeps it in e.
-    [[gnu::noinline]] static std::size_t Keep(Entry& e, double magnitude, char* out, char decimal) {
+    // Makes, keeps and writes the text of a magnitude other than the one kept.
+    [[gnu::noinline]] char* Keep(double magnitude, char* out, char decimal) {
+        bits_ = std::bit_cast<uint64_t>(magnitude);
+        decimal_ = decimal;
         NumberLayout text;
-        if (!MagnitudeText(magnitude, decimal, text)) {  // not kept
-            char runtime_text[32];
-            const std::size_t size = automation::NumberTextTo(magnitude, runtime_text);
-            std::memcpy(out, runtime_text, size);
-            return size;
+        if (MagnitudeText(magnitude, decimal, text)) {
+            // Stored from the registers at both places: bytes read back from the two
+            // overlapping stores would wait for them to reach the cache.
+            StoreLayout(text, text_);
+            StoreLayout(text, out);
+            size_ = static_cast<uint32_t>(text.size);
+            return out + text.size;
         }
-        e.key = std::bit_cast<uint64_t>(magnitude);
-        e.size = static_cast<uint32_t>(text.size);
-        StoreLayout(text, e.text);
-        StoreLayout(text, out);
-        return text.size;
+        size_ = static_cast<uint32_t>(automation::NumberTextTo(magnitude, text_));
+        std::memcpy(out, text_, sizeof text_);
+        return out + size_;
     }
 
-    Entry entries_[1 << kBits];
-    char decimal_ = '.';
+    uint64_t bits_ = 0;  // of the magnitude whose text is kept; 0: none kept
+    uint32_t size_ = 0;
+    char decimal_ = 0;
+    char text_[32] = {};  // the room NumberTextTo asks for
 };
+
+// Writes a small integer at out (room for 8 bytes); returns the end of its text.
+[[gnu::always_inline]] inline char* WriteInteger(int16_t value, char* out) {
+    if (static_cast<uint16_t>(value) < 10) {  // the engine indexes
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    return std::to_chars(out, out + 8, value).ptr;
+}
 
 // Writes fields joined by a separator at a cursor. The caller provides the room: the texts'
 // sizes, one byte a separator and kNumberRoom a number.
@@ -257,12 +264,8 @@ class LineBuilder {
   public:
     static constexpr std::size_t kNumberRoom = 40;
 
-    LineBuilder(char* out, char separator, NumberMemo* memo = nullptr)
-        : begin_(out),
-          cursor_(out),
-          separator_(separator),
-          decimal_(DecimalSeparator()),
-          memo_(memo) {}
+    LineBuilder(char* out, char separator)
+        : begin_(out), cursor_(out), separator_(separator), decimal_(DecimalSeparator()) {}
 
     LineBuilder& Field(std::string_view text) {
         Separate();
@@ -282,8 +285,7 @@ class LineBuilder {
     }
     LineBuilder& Field(double value) {
         Separate();
-        cursor_ += memo_ ? memo_->Write(value, cursor_, decimal_)
-                         : WriteNumberText(value, cursor_, decimal_);
+        cursor_ += WriteNumberText(value, cursor_, decimal_);
         return *this;
     }
     LineBuilder& Field(int16_t value) {
@@ -308,31 +310,37 @@ class LineBuilder {
     char separator_;
     char decimal_;  // of the regional settings when the line was begun
     bool first_ = true;
-    NumberMemo* memo_;
 };
 
 // What the controller's step lines keep from one line to the next.
 struct StepTexts {
-    NumberMemo numbers;  // texts of recent numbers of the trace and record lines
-    // The end of an engine's articulation line after the epoch's part ("\t", the engine's
-    // name, "\tSize\t", the last and the new size), kept for the sizes and the separator it
-    // was made with: the sizes of a step are mostly those of the step before.
-    struct ArticulationEnd {
-        static constexpr std::size_t kRoom = 48;
-        uint64_t last_bits = 0;
-        uint64_t end_bits = 0;
+    // The numbers of the step lines, one for each quantity, shared by the fields that write
+    // it: the record lines' distances and rates are those of the trace line's axis, their X
+    // rate is the trace line's of the step before.
+    KeptNumber epoch;
+    KeptNumber x_distance, x_rate, x_result;
+    KeptNumber y_distance, y_rate, y_result;
+    KeptNumber z_distance, z_rate, z_result;
+    KeptNumber yz_alignment;
+    // The ends of an engine's articulation lines after the epoch's part ("\t", the engine's
+    // name, "\tSize\t", the last and the new size) for the sizes a line has, 0 and 0.5, made
+    // for the separator they were made with.
+    struct ArticulationEnds {
+        static constexpr std::size_t kRoom = 32;  // the longest is 19 bytes
+        struct End {
+            std::size_t size = 0;
+            char text[kRoom] = {};
+        };
         char decimal = 0;  // 0: none made yet
-        std::size_t size = 0;
-        char text[kRoom] = {};
+        End ends[2][2];    // [last size is 0.5][new size is 0.5]
     };
-    ArticulationEnd articulation_ends[6];
+    ArticulationEnds articulation_ends[6];
 };
 
 // Composes one line of at most max_size bytes straight into a writer's buffer.
 template <class Fill>
-void WriteFields(LineFileWriter& writer, std::size_t max_size, char separator, Fill&& fill,
-                 NumberMemo* memo = nullptr) {
-    LineBuilder line(writer.BeginLine(max_size), separator, memo);
+void WriteFields(LineFileWriter& writer, std::size_t max_size, char separator, Fill&& fill) {
+    LineBuilder line(writer.BeginLine(max_size), separator);
     fill(line);
     writer.EndLine(line.End());
 }

@@ -53,18 +53,24 @@ TEST(NumberText, QuickFormsUseTheDecimalSeparatorOfTheRegionalSettings) {
     moorix_test::DecimalSeparator comma(',');
     for (double v : kFixed) EXPECT_EQ(Quick(v), automation::NumberText(v)) << v;
     EXPECT_EQ(Quick(-12.5), "-12,5");
-    // The kept texts of a memo are those of the separator they were made with.
-    moorix::NumberMemo memo;
-    char text[moorix::LineBuilder::kNumberRoom];
-    EXPECT_EQ(std::string_view(text, memo.Write(0.25, text, ',')), "0,25");
-    EXPECT_EQ(std::string_view(text, memo.Write(0.25, text, '.')), "0.25");
+    // A kept text is that of the separator it was made with.
+    moorix::KeptNumber kept;
+    auto kept_text = [&](double v, char decimal) {
+        char text[moorix::KeptNumber::kRoom];
+        const char* end = kept.Write(v, text, decimal);
+        return std::string(text, static_cast<std::size_t>(end - text));
+    };
+    EXPECT_EQ(kept_text(0.25, ','), "0,25");
+    EXPECT_EQ(kept_text(-0.25, ','), "-0,25");
+    EXPECT_EQ(kept_text(0.25, '.'), "0.25");
 }
 
 TEST(NumberText, QuickFormsMatchTheRuntimeOnRoundedAndRandomValues) {
-    moorix::NumberMemo memo;  // a few entries: mostly new texts, some kept ones
-    auto memo_text = [&](double v) {
-        char text[moorix::LineBuilder::kNumberRoom];
-        return std::string(text, memo.Write(v, text, '.'));
+    moorix::KeptNumber kept;  // the value before: mostly a new text, the kept one after it
+    auto kept_text = [&](double v) {
+        char text[moorix::KeptNumber::kRoom];
+        const char* end = kept.Write(v, text, '.');
+        return std::string(text, static_cast<std::size_t>(end - text));
     };
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> exponent(-8, 16);
@@ -77,7 +83,8 @@ TEST(NumberText, QuickFormsMatchTheRuntimeOnRoundedAndRandomValues) {
             if (!std::isfinite(v)) continue;
             const std::string expected = automation::NumberText(v);
             ASSERT_EQ(Quick(v), expected) << std::hexfloat << v;
-            ASSERT_EQ(memo_text(v), expected) << std::hexfloat << v;
+            ASSERT_EQ(kept_text(v), expected) << std::hexfloat << v;
+            ASSERT_EQ(kept_text(-v), automation::NumberText(-v)) << std::hexfloat << v;
         }
     }
 }

@@ -155,17 +155,18 @@ class MOORIX_API Moorix : public automation::Object {
     template <class Text>
     double EvaluateAlignmentAxis(double X_Distance, double D, double V, Axis axis, Text& serr);
     template <class Text>
-    double RunAlignmentSystem(double X, double A, double R, Text& serr);
+    double RunAlignmentSystem(Axis axis, double X, double A, double R, Text& serr);
     double RunApproachSystem(double R, double X);
     int16_t PulseCommand(double period) const;
 
-    // Output lines.
+    // Output lines. Those of every step are called only within the library, not through
+    // its symbol table.
     void WriteOpeningArticulation();
     void WriteClosingArticulation();
-    void WriteEngineArticulation(int16_t index, double value);
-    void WriteStepLine();
-    void WriteRecordLine(double A, double R, double X);
-    std::string_view EpochText();
+    [[gnu::visibility("hidden")]] void WriteEngineArticulation(int16_t index, double value);
+    [[gnu::visibility("hidden")]] void WriteStepLine();
+    [[gnu::visibility("hidden")]] void WriteRecordLine(Axis axis, double A, double R, double X);
+    [[gnu::visibility("hidden")]] std::string_view EpochText();
 
     ControllerState state_;
     std::shared_ptr<ArticulateFile> articulation_;
