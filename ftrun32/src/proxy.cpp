@@ -95,15 +95,22 @@ inline double withSlope(const double* m, double u, double& slope) {
     return powers<N>(m, q);
 }
 
+// A step's polynomial l at t, and its slope, in pairs of terms joined by
+// t squared, so that the operations overlap rather than form one chain.
+inline double stepValue(const double* l, double t, double& slope) {
+    static_assert(kLocalTerms == 6);
+    const double t2 = t * t;
+    slope = (l[1] + 2.0 * t * l[2]) + t2 * ((3.0 * l[3] + 4.0 * t * l[4]) + t2 * (5.0 * l[5]));
+    return (l[0] + t * l[1]) + t2 * ((l[2] + t * l[3]) + t2 * (l[4] + t * l[5]));
+}
+
 // p at u and its slope, from the polynomial of u's step between samples
 // when they are usable, else from p itself.
 inline double localSlope(const double* m, double u, double& slope) {
     if (m[kLocalUsable] == 0.0) return withSlope(m, u, slope);
     const int j = std::clamp(int((u + 1.0) * (0.5 * kIntervals)), 0, kIntervals - 1);
     const double t = u - (-1.0 + (2.0 * j + 1.0) / kIntervals);
-    const double* l = m + kLocal + std::size_t(j) * kLocalTerms;
-    slope = l[1] + t * (2.0 * l[2] + t * (3.0 * l[3] + t * (4.0 * l[4] + t * (5.0 * l[5]))));
-    return l[0] + t * (l[1] + t * (l[2] + t * (l[3] + t * (l[4] + t * l[5]))));
+    return stepValue(m + kLocal + std::size_t(j) * kLocalTerms, t, slope);
 }
 
 // The n coefficients in powers of u of the Chebyshev series c of n terms.
@@ -341,9 +348,7 @@ void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
             for (int i = 0; i <= 8; ++i) {
                 const double u = centre + reach * (-1.0 + i / 4.0);
                 double slope = 0.0;
-                const double x = u - centre;
-                const double q =
-                    l[0] + x * (l[1] + x * (l[2] + x * (l[3] + x * (l[4] + x * l[5]))));
+                const double q = stepValue(l, u - centre, slope);
                 deviation = std::max(deviation, std::abs(q - withSlope(m, u, slope)));
             }
             stepsHold = stepsHold && cut <= kLocalError && deviation <= kLocalError;
