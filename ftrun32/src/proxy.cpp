@@ -21,16 +21,7 @@ constexpr int kSampleCount = 33;
 constexpr std::size_t kSlope = N, kFirst = kSlope + N - 1, kSecond = kFirst + N + 1;
 constexpr std::size_t kSampled = kSecond + N + 2;
 constexpr std::size_t kCurve = kSampled + kSampleCount;
-// Then, on each step between samples, p in powers of t = u - the step's
-// middle, of low degree, which Newton steps evaluate in a few operations;
-// 1 after them where every step's polynomial holds p within kLocalError,
-// else 0 and the roots use p itself.
-constexpr int kIntervals = kSampleCount - 1;
-constexpr int kLocalTerms = 6;
-constexpr std::size_t kLocal = kCurve + 1;
-constexpr std::size_t kLocalUsable = kLocal + std::size_t(kIntervals) * kLocalTerms;
-constexpr std::size_t kStride = kLocalUsable + 1;
-constexpr double kLocalError = 1e-12;
+constexpr std::size_t kStride = kCurve + 1;
 constexpr int kTests = 2 * N;         // interior points where a fit is checked
 constexpr double kTolerance = 1e-14;  // largest deviation of an accepted fit, well above rounding
 constexpr int kMaxDepth = 48;
@@ -93,24 +84,6 @@ inline double withSlope(const double* m, double u, double& slope) {
     const Squares q(u);
     slope = powers<N - 1>(m + kSlope, q);
     return powers<N>(m, q);
-}
-
-// A step's polynomial l at t, and its slope, in pairs of terms joined by
-// t squared, so that the operations overlap rather than form one chain.
-inline double stepValue(const double* l, double t, double& slope) {
-    static_assert(kLocalTerms == 6);
-    const double t2 = t * t;
-    slope = (l[1] + 2.0 * t * l[2]) + t2 * ((3.0 * l[3] + 4.0 * t * l[4]) + t2 * (5.0 * l[5]));
-    return (l[0] + t * l[1]) + t2 * ((l[2] + t * l[3]) + t2 * (l[4] + t * l[5]));
-}
-
-// p at u and its slope, from the polynomial of u's step between samples
-// when they are usable, else from p itself.
-inline double localSlope(const double* m, double u, double& slope) {
-    if (m[kLocalUsable] == 0.0) return withSlope(m, u, slope);
-    const int j = std::clamp(int((u + 1.0) * (0.5 * kIntervals)), 0, kIntervals - 1);
-    const double t = u - (-1.0 + (2.0 * j + 1.0) / kIntervals);
-    return stepValue(m + kLocal + std::size_t(j) * kLocalTerms, t, slope);
 }
 
 // The n coefficients in powers of u of the Chebyshev series c of n terms.
@@ -327,33 +300,6 @@ void Proxy::build(const OutputVariable& v, double a, double b, int depth) {
         for (int i = 0; i <= 8 * N; ++i)
             curve = std::max(curve, std::abs(powers<N - 2>(bend.data(), -1.0 + 2.0 * i / (8 * N))));
         m[kCurve] = 1.5 * curve;
-        // Each step's polynomial is p's Taylor expansion at the step's middle,
-        // cut after kLocalTerms terms: the terms cut bound its error, and
-        // points in the step check it against p as evaluated.
-        bool stepsHold = true;
-        constexpr double reach = 1.0 / kIntervals;  // half a step
-        for (int j = 0; j < kIntervals; ++j) {
-            const double centre = -1.0 + (2.0 * j + 1.0) / kIntervals;
-            std::array<double, N> shifted;
-            std::copy(m, m + N, shifted.begin());
-            for (int i = 0; i < N; ++i)
-                for (int k = N - 2; k >= i; --k)
-                    shifted[std::size_t(k)] += centre * shifted[std::size_t(k + 1)];
-            double cut = 0.0, power = 1.0;
-            for (int k = 0; k < N; ++k, power *= reach)
-                if (k >= kLocalTerms) cut += std::abs(shifted[std::size_t(k)]) * power;
-            double* l = m + kLocal + std::size_t(j) * kLocalTerms;
-            std::copy(shifted.begin(), shifted.begin() + kLocalTerms, l);
-            double deviation = 0.0;
-            for (int i = 0; i <= 8; ++i) {
-                const double u = centre + reach * (-1.0 + i / 4.0);
-                double slope = 0.0;
-                const double q = stepValue(l, u - centre, slope);
-                deviation = std::max(deviation, std::abs(q - withSlope(m, u, slope)));
-            }
-            stepsHold = stepsHold && cut <= kLocalError && deviation <= kLocalError;
-        }
-        m[kLocalUsable] = stepsHold ? 1.0 : 0.0;
         // The integrals in powers of u must hold the series' accuracy too.
         double drift = 0.0;
         for (int i = 0; i <= kTests; ++i) {
@@ -568,8 +514,8 @@ class ProxyEvaluator {
         // to one step of theirs.
         double a = ua, b = ub, ga = pa - d, gb = pb - d;
         narrow([&](int j) { return c[kSampled + std::size_t(j)] - d; }, a, b, ga, gb);
-        return newton([&](double u, double& slope) { return localSlope(c, u, slope) - d; }, a, b,
-                      ga, gb, c[kCurve]);
+        return newton([&](double u, double& slope) { return withSlope(c, u, slope) - d; }, a, b, ga,
+                      gb, c[kCurve]);
     }
 
     // Narrows the bracket [a, b] of a root of g, where g changes sign, to
@@ -601,7 +547,7 @@ class ProxyEvaluator {
     // Activation k at u with its slope in u.
     double valueSlope(std::size_t cell, std::size_t k, double u, double& slope) const {
         const Activation& a = acts_[k];
-        const double m = localSlope(coef(cell, k), u, slope);
+        const double m = withSlope(coef(cell, k), u, slope);
         if (a.act != TNorm::Min) {
             slope *= a.degree;
             return a.degree * m;
