@@ -345,13 +345,31 @@ class ProxyEvaluator {
         const std::size_t n = acts_.size();
         const double* __restrict low = p_.lows_.data() + cell * p_.terms_;
         const double* __restrict high = p_.highs_.data() + cell * p_.terms_;
-        double floor = -std::numeric_limits<double>::infinity();
-        std::size_t best = n - 1;
-        for (std::size_t k = 0; k < n; ++k) {
-            const double bottom = std::min(cap_[k], factor_[k] * low[term_[k]]);
-            best = bottom > floor ? k : best;
-            floor = std::max(floor, bottom);
+        // Even and odd activations in two runs, whose chains overlap; the
+        // best is the first at the floor in either.
+        constexpr double kNone = -std::numeric_limits<double>::infinity();
+        double floors[2] = {kNone, kNone};
+        std::size_t bests[2] = {n - 1, n - 1};
+        const auto bottom = [&](std::size_t k) {
+            return std::min(cap_[k], factor_[k] * low[term_[k]]);
+        };
+        std::size_t pairs = 0;
+        for (; pairs + 1 < n; pairs += 2) {
+            const double b0 = bottom(pairs), b1 = bottom(pairs + 1);
+            bests[0] = b0 > floors[0] ? pairs : bests[0];
+            floors[0] = std::max(floors[0], b0);
+            bests[1] = b1 > floors[1] ? pairs + 1 : bests[1];
+            floors[1] = std::max(floors[1], b1);
         }
+        if (pairs < n) {
+            const double b0 = bottom(pairs);
+            bests[0] = b0 > floors[0] ? pairs : bests[0];
+            floors[0] = std::max(floors[0], b0);
+        }
+        const double floor = std::max(floors[0], floors[1]);
+        const std::size_t best = floors[0] > floors[1]   ? bests[0]
+                                 : floors[1] > floors[0] ? bests[1]
+                                                         : std::min(bests[0], bests[1]);
         const auto tops = [&](std::size_t k) {
             return std::min(cap_[k], factor_[k] * high[term_[k]]) > floor;
         };
