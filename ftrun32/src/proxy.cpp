@@ -223,27 +223,12 @@ Proxy::Proxy(const OutputVariable& v) {
     for (std::size_t c = 0; c + 1 < cuts.size() && monotone_; ++c)
         build(v, cuts[c], cuts[c + 1], 0);
     usable_ = monotone_;
-    // Each term's bounds on the cells, in a row of its own.
-    const std::size_t cells = cells_.size();
-    lows_.resize(terms_ * cells);
-    highs_.resize(terms_ * cells);
-    for (std::size_t c = 0; c < cells; ++c)
-        for (std::size_t t = 0; t < terms_; ++t) {
-            const Fit& f = fits_[c * terms_ + t];
-            lows_[t * cells + c] = std::min(f.pa, f.pb);
-            highs_[t * cells + c] = std::max(f.pa, f.pb);
-        }
-    from_.assign(terms_, 0);
-    to_.assign(terms_, 0);
-    for (std::size_t t = 0; t < terms_; ++t) {
-        const double* high = &highs_[t * cells];
-        const double* low = &lows_[t * cells];
-        const auto outside = [&](std::size_t c) { return high[c] == 0.0 && low[c] == 0.0; };
-        std::size_t from = 0, to = cells;
-        while (from < to && outside(from)) ++from;
-        while (to > from && outside(to - 1)) --to;
-        from_[t] = std::uint32_t(from);
-        to_[t] = std::uint32_t(to);
+    // The terms' bounds on each cell, side by side, which each cell reads.
+    lows_.resize(fits_.size());
+    highs_.resize(fits_.size());
+    for (std::size_t i = 0; i < fits_.size(); ++i) {
+        lows_[i] = std::min(fits_[i].pa, fits_[i].pb);
+        highs_[i] = std::max(fits_[i].pa, fits_[i].pb);
     }
 }
 
@@ -352,76 +337,58 @@ class ProxyEvaluator {
 
     double area = 0.0, moment = 0.0;
 
-    // The bounds of every activation on every cell, for cellMax: each cell's
-    // floor (the largest bottom), its best activation (the first at the
-    // floor), and the first two activations whose top passes the floor and
-    // how many do: only those may show. Swept activation by activation over
-    // the cells, which then run side by side; indices and counts are held as
-    // doubles, the width of the bounds, so that the choices need no branch.
-    void maxBounds() {
-        const std::size_t n = acts_.size(), cells = p_.cells_.size();
-        work_.floors.assign(cells, -std::numeric_limits<double>::infinity());
-        work_.best.assign(cells, double(n - 1));
-        work_.first.assign(cells, double(n));
-        work_.second.assign(cells, double(n));
-        work_.above.assign(cells, 0.0);
-        double* __restrict floor = work_.floors.data();
-        double* __restrict best = work_.best.data();
-        double* __restrict first = work_.first.data();
-        double* __restrict second = work_.second.data();
-        double* __restrict above = work_.above.data();
-        // The first activation to reach the floor is the best. Cells where
-        // a term is 0 at both ends (outside its support) it neither raises
-        // the floor nor tops it: they are left out.
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t t = term_[k];
-            const double* __restrict low = &p_.lows_[t * cells];
-            const double cap = cap_[k], factor = factor_[k], index = double(k);
-            for (std::size_t c = p_.from_[t]; c < p_.to_[t]; ++c) {
-                const double bottom = std::min(cap, factor * low[c]);
-                best[c] = bottom > floor[c] ? index : best[c];
-                floor[c] = std::max(floor[c], bottom);
-            }
-        }
-        // From the last activation down, so that the first two that top the
-        // floor stay.
-        for (std::size_t k = n; k-- > 0;) {
-            const std::uint32_t t = term_[k];
-            const double* __restrict high = &p_.highs_[t * cells];
-            const double cap = cap_[k], factor = factor_[k], index = double(k);
-            for (std::size_t c = p_.from_[t]; c < p_.to_[t]; ++c) {
-                // 1 where the activation tops the floor, else 0: the sums
-                // of small whole numbers below are exact.
-                const double tops = std::min(cap, factor * high[c]) > floor[c] ? 1.0 : 0.0;
-                second[c] += tops * (first[c] - second[c]);
-                first[c] += tops * (index - first[c]);
-                above[c] += tops;
-            }
-        }
-    }
-
-    // The larger of the activations on one cell, after maxBounds.
+    // The larger of the activations on one cell. Only activations whose top
+    // passes the floor (the largest bottom there) may show; the best is the
+    // first at the floor. Choices are selected rather than branched on, which
+    // the data would mispredict.
     void cellMax(std::size_t cell) {
-        const std::size_t n = acts_.size(), cells = p_.cells_.size();
-        const std::size_t best = std::size_t(work_.best[cell]);
-        const std::size_t first = std::size_t(work_.first[cell]);
-        const double floor = work_.floors[cell];
-        const double* highs = p_.highs_.data() + cell;
-        // The best is among those that top the floor unless it is flat there.
-        const bool bestTops =
-            std::min(cap_[best], factor_[best] * highs[term_[best] * cells]) > floor;
-        const std::size_t count = 1 + std::size_t(work_.above[cell]) - bestTops;
-        const std::size_t second = first != best ? first : std::size_t(work_.second[cell]);
-        if (count == 1) {
+        const std::size_t n = acts_.size();
+        const double* __restrict low = p_.lows_.data() + cell * p_.terms_;
+        const double* __restrict high = p_.highs_.data() + cell * p_.terms_;
+        // Even and odd activations in two runs, whose chains overlap; the
+        // best is the first at the floor in either.
+        constexpr double kNone = -std::numeric_limits<double>::infinity();
+        double floors[2] = {kNone, kNone};
+        std::size_t bests[2] = {n - 1, n - 1};
+        const auto bottom = [&](std::size_t k) {
+            return std::min(cap_[k], factor_[k] * low[term_[k]]);
+        };
+        std::size_t pairs = 0;
+        for (; pairs + 1 < n; pairs += 2) {
+            const double b0 = bottom(pairs), b1 = bottom(pairs + 1);
+            bests[0] = b0 > floors[0] ? pairs : bests[0];
+            floors[0] = std::max(floors[0], b0);
+            bests[1] = b1 > floors[1] ? pairs + 1 : bests[1];
+            floors[1] = std::max(floors[1], b1);
+        }
+        if (pairs < n) {
+            const double b0 = bottom(pairs);
+            bests[0] = b0 > floors[0] ? pairs : bests[0];
+            floors[0] = std::max(floors[0], b0);
+        }
+        const double floor = std::max(floors[0], floors[1]);
+        const std::size_t best = floors[0] > floors[1]   ? bests[0]
+                                 : floors[1] > floors[0] ? bests[1]
+                                                         : std::min(bests[0], bests[1]);
+        const auto tops = [&](std::size_t k) {
+            return std::min(cap_[k], factor_[k] * high[term_[k]]) > floor;
+        };
+        // The first other activation that tops the floor, and how many do.
+        std::size_t others = 0, second = best;
+        for (std::size_t k = n; k-- > 0;) {
+            const bool shows = k != best && tops(k);
+            second = shows ? k : second;
+            others += shows;
+        }
+        if (others == 0) {
             term(cell, best, -1.0, 1.0, fit(cell, best).pa, fit(cell, best).pb);
-        } else if (count == 2) {
+        } else if (others == 1) {
             pair(cell, best, second, -1.0, 1.0);
         } else {
             auto& pool = work_.candidates;
             const std::size_t begin = pool.size();
             for (std::size_t k = 0; k < n; ++k)
-                if (k == best || std::min(cap_[k], factor_[k] * highs[term_[k] * cells]) > floor)
-                    pool.push_back({k, fit(cell, k).pa, fit(cell, k).pb});
+                if (k == best || tops(k)) pool.push_back({k, fit(cell, k).pa, fit(cell, k).pb});
             many(cell, begin, pool.size(), -1.0, 1.0, 0);
             pool.resize(begin);
         }
@@ -746,7 +713,6 @@ ProxyResult Proxy::centroid(const OutputVariable& v, std::span<const Activation>
         bound += (a.act == TNorm::Min ? 1.0 : a.degree) * errors_[a.term];
     bound *= width_;
     ProxyEvaluator e(*this, acts, work);
-    if (v.accumulation == Accumulation::Max) e.maxBounds();
     for (std::size_t c = 0; c < cells_.size(); ++c) {
         if (v.accumulation == Accumulation::Max)
             e.cellMax(c);

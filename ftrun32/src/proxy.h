@@ -26,11 +26,7 @@ enum class ProxyResult { Fired, Empty, Unsure };
 struct ProxyWork {
     std::vector<double> values;        // caps and factors of the activations
     std::vector<std::uint32_t> terms;  // term of each activation
-    // Per cell, under MAX: the largest bottom of an activation, the first
-    // activation there, the first two activations whose top passes it and
-    // how many do (indices and counts as doubles, which sweep with the bounds).
-    std::vector<double> floors, best, first, second, above;
-    struct Candidate {  // an activation that may show on part of a cell
+    struct Candidate {                 // an activation that may show on part of a cell
         std::size_t k;
         double pa, pb;  // its term at the part's ends
     };
@@ -75,11 +71,10 @@ class Proxy {
     std::size_t terms_ = 0;
     double centre_ = 0.0, width_ = 0.0;
     std::vector<Cell> cells_;
-    std::vector<Fit> fits_;                 // cell-major: fits_[cell * terms_ + term]
-    std::vector<double> lows_, highs_;      // smaller and larger of pa and pb, term-major
-    std::vector<std::uint32_t> from_, to_;  // cells of each term's support, to_ excluded
-    std::vector<double> coef_;              // kOrder + (kOrder + 1) + (kOrder + 2) per fit
-    std::vector<double> errors_;            // largest deviation of each term's stand-in
+    std::vector<Fit> fits_;             // cell-major: fits_[cell * terms_ + term]
+    std::vector<double> lows_, highs_;  // smaller and larger of pa and pb, as fits_
+    std::vector<double> coef_;          // kOrder + (kOrder + 1) + (kOrder + 2) per fit
+    std::vector<double> errors_;        // largest deviation of each term's stand-in
 };
 
 }  // namespace ftr
