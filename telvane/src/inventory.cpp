@@ -55,7 +55,9 @@ std::size_t EstimatedPieces(std::string_view names, std::string_view class_word)
     constexpr std::size_t kSample = std::size_t{1} << 16;
     if (names.size() <= kSample) return text::CountOf(names, ' ') + 1;
     std::string_view sample = names.substr(0, kSample);
-    sample = sample.substr(0, std::min(sample.size(), sample.rfind(' ')));
+    // The sample ends at its last blank, when it has one past its first character.
+    if (const std::size_t cut = sample.rfind(' '); cut != std::string_view::npos && cut > 0)
+        sample = sample.substr(0, cut);
     std::size_t found = 0;
     text::ClassWordPieces pieces(sample, class_word);
     std::string_view piece;

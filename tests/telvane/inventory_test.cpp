@@ -354,6 +354,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     CaseName<ListingCase>);
 
+// Long listings are sized from their first 64 KiB: one whose only blank there is the first
+// character, or that has none, is still listed whole.
+TEST_F(Inventory, LongListingsWithoutBlanksInTheirFirstPartAreListedWhole) {
+    const std::string long_name(70000, 'n');
+    const std::string sensor = P + "/Ship/" + long_name + "/Sensor/Far";
+    for (const std::string& listing :
+         {" " + sensor, sensor, " " + sensor + " " + P + "/Ship/S1/Sensor/Near"}) {
+        script->Answer(kListCommand, {listing});
+        std::string serr;
+        const auto sensors = connect->AllSensors(serr);
+        EXPECT_EQ(serr, "");
+        ASSERT_GE(sensors->Count(), 1);
+        EXPECT_EQ(sensors->TextAt(1), "Far");
+        EXPECT_EQ(sensors->Count(), listing.find("Near") == std::string::npos ? 1 : 2);
+    }
+}
+
 TEST_F(Inventory, ClassListingOfAnAbsentClassIsEmpty) {
     script->Answer(kListCommand, {P + "/Ship/S1 " + P + "/Aircraft/A1"});
     std::string serr;
