@@ -157,34 +157,27 @@ TEST(ClassWordPieces, StretchSearchesAgree) {
             EXPECT_EQ(narrow.with_candidates[k], with_candidates[k]);
         }
 #if defined(TELVANE_WIDE_SEARCH)
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-            __builtin_cpu_supports("bmi")) {
-            std::size_t wide_start = 3;
-            text::WordStretch wide;
-            text::SearchStretchWide(text.data(), 0, blocks, word, wide_start, wide);
-            EXPECT_EQ(wide_start, narrow_start);
-            ASSERT_EQ(wide.count, narrow.count);
+        // A wider search, run from the same piece start, gives the same stretch.
+        const auto agrees = [&](auto search) {
+            std::size_t start = 3;
+            text::WordStretch stretch;
+            search(text.data(), 0, blocks, word, start, stretch);
+            EXPECT_EQ(start, narrow_start);
+            ASSERT_EQ(stretch.count, narrow.count);
             for (std::size_t block = 0; block < blocks; ++block) {
-                EXPECT_EQ(wide.candidates[block], narrow.candidates[block]);
-                EXPECT_EQ(wide.blanks[block], narrow.blanks[block]);
-                EXPECT_EQ(wide.piece_starts[block], narrow.piece_starts[block]);
-            }
-        }
-        if (text::HasAvx512() && __builtin_cpu_supports("bmi")) {
-            std::size_t widest_start = 3;
-            text::WordStretch widest;
-            text::SearchStretch512(text.data(), 0, blocks, word, widest_start, widest);
-            EXPECT_EQ(widest_start, narrow_start);
-            ASSERT_EQ(widest.count, narrow.count);
-            for (std::size_t block = 0; block < blocks; ++block) {
-                EXPECT_EQ(widest.candidates[block], narrow.candidates[block]);
-                EXPECT_EQ(widest.blanks[block], narrow.blanks[block]);
-                EXPECT_EQ(widest.piece_starts[block], narrow.piece_starts[block]);
+                EXPECT_EQ(stretch.candidates[block], narrow.candidates[block]);
+                EXPECT_EQ(stretch.blanks[block], narrow.blanks[block]);
+                EXPECT_EQ(stretch.piece_starts[block], narrow.piece_starts[block]);
             }
             for (std::size_t k = 0; k < narrow.count; ++k) {
-                EXPECT_EQ(widest.with_candidates[k], narrow.with_candidates[k]);
+                EXPECT_EQ(stretch.with_candidates[k], narrow.with_candidates[k]);
             }
+        };
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+            __builtin_cpu_supports("bmi")) {
+            agrees(text::SearchStretchWide);
         }
+        if (text::HasAvx512() && __builtin_cpu_supports("bmi")) agrees(text::SearchStretch512);
 #endif
     }
 }
