@@ -191,6 +191,13 @@ int32_t ftrShellCount(int32_t handle, int32_t* inputs, int32_t* outputs) {
     return 1;
 }
 
+int32_t ftrCompiledOutputs(int32_t handle, int32_t* outputs) {
+    ftr::Runtime* const rt = lookup(handle);
+    if (!rt) return 0;
+    if (outputs) *outputs = int32_t(rt->compiledOutputs());
+    return 1;
+}
+
 const char* ftrShellName(int32_t handle, int32_t index) {
     ftr::Runtime* const rt = lookup(handle);
     if (!rt || index < 0 || std::size_t(index) >= rt->inputCount() + rt->outputCount())

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "native.h"
 #include "shapes.h"
 
 namespace ftr {
@@ -603,6 +604,105 @@ double Formula::run(std::span<const double> values, double* st) const {
         top = op.code == CallBinary ? op.binary(left, right) : binaryValue(op.code, left, right);
     }
     return under > 0 ? top : 0.0;
+}
+
+bool Formula::lower(native::Program& p, std::span<const native::Value> variables,
+                    native::Value& out) const {
+    // The same stack as run(), of program values.
+    using native::Value;
+    const Value zero = p.constant(0.0);
+    const auto variable = [&](std::uint32_t i) {
+        return i < variables.size() ? variables[i] : zero;
+    };
+    const auto truth = [&](Value mask) { return p.bitAnd(mask, p.constant(1.0)); };
+    std::vector<Value> under;
+    Value top = zero;
+    for (const Op& op : code_) {
+        switch (op.code) {
+            case Number:
+                under.push_back(top);
+                top = p.constant(constants_[op.index]);
+                continue;
+            case Variable:
+                under.push_back(top);
+                top = variable(op.index);
+                continue;
+            case Neg:
+                top = p.bitXor(top, p.constant(-0.0));
+                continue;
+            case LogicalNot:
+                top = truth(p.equal(top, zero));
+                continue;
+            case CallSine:
+            case CallCosine:
+            case CallUnary:
+                top = p.call(op.unary, top);
+                continue;
+            default:
+                break;
+        }
+        Value left = top, right;
+        if (op.operand == OnStack) {
+            if (under.empty()) return false;
+            right = top;
+            left = under.back();
+            under.pop_back();
+        } else {
+            right =
+                op.operand == InConstant ? p.constant(constants_[op.index]) : variable(op.index);
+        }
+        switch (op.code) {
+            case Add:
+                top = p.add(left, right);
+                break;
+            case Sub:
+                top = p.sub(left, right);
+                break;
+            case Mul:
+                top = p.mul(left, right);
+                break;
+            case Div:
+                top = p.div(left, right);
+                break;
+            case Less:
+                top = truth(p.less(left, right));
+                break;
+            case Greater:
+                top = truth(p.less(right, left));
+                break;
+            case LessEq:
+                top = truth(p.lessEqual(left, right));
+                break;
+            case GreaterEq:
+                top = truth(p.lessEqual(right, left));
+                break;
+            case Equal:
+                top = truth(p.equal(left, right));
+                break;
+            case NotEqual:
+                top = truth(p.notEqual(left, right));
+                break;
+            case LogicalAnd:
+                top = truth(p.bitAnd(p.notEqual(left, zero), p.notEqual(right, zero)));
+                break;
+            case LogicalOr:
+                top = truth(p.bitOr(p.notEqual(left, zero), p.notEqual(right, zero)));
+                break;
+            case Mod:
+                top = p.call([](double x, double y) { return std::fmod(x, y); }, left, right);
+                break;
+            case Pow:
+                top = p.call([](double x, double y) { return std::pow(x, y); }, left, right);
+                break;
+            case CallBinary:
+                top = p.call(op.binary, left, right);
+                break;
+            default:
+                return false;
+        }
+    }
+    out = under.empty() ? zero : top;
+    return true;
 }
 
 }  // namespace ftr

@@ -11,6 +11,11 @@
 
 namespace ftr {
 
+namespace native {
+class Program;
+using Value = std::uint32_t;
+}  // namespace native
+
 class Formula {
   public:
     struct Error {
@@ -29,6 +34,11 @@ class Formula {
         double stack[kSmallStack];
         return run(values, stack);
     }
+    // The formula's steps appended to a program that reads the variables'
+    // values (a variable past their end reads 0), its value in out; false
+    // when a step has no form there.
+    bool lower(native::Program& p, std::span<const native::Value> variables,
+               native::Value& out) const;
     // Short arithmetic that calls nothing slower than sin and cos: cheaper to
     // evaluate every time than to branch on whether its value is needed.
     bool quick() const;

@@ -1163,6 +1163,11 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
     for (std::size_t o = 0; o < out_.size(); ++o) {
         const OutputVariable& v = m_.outputs[o];
         out_[o].value = v.defaultValue;
+        out_[o].clamped = v.lockRange && v.hi > v.lo;
+        out_[o].keepLast = v.keepLast;
+        out_[o].lo = v.lo;
+        out_[o].hi = v.hi;
+        out_[o].defaultValue = v.defaultValue;
         out_[o].selectable = std::all_of(out_[o].firings.begin(), out_[o].firings.end(),
                                          [](const Firing& f) { return f.general && !f.hedged; });
         out_[o].maxActivations = std::max(out_[o].maxActivations, 2 * v.terms.size());
@@ -1171,6 +1176,16 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
         proxies_.emplace_back(v.method == Method::Cog && !v.takagiSugeno ? Proxy(v) : Proxy());
         tables_.emplace_back(v.takagiSugeno || v.singletons ? LinearTable() : LinearTable(v));
         planWeighted(o);
+    }
+    if (nativeWanted()) {
+        for (std::size_t o = 0; o < out_.size(); ++o) out_[o].native = nativeCode(o);
+        nativeOnly_ = !out_.empty() && std::all_of(out_.begin(), out_.end(), [](const auto& st) {
+            return st.native != nullptr;
+        });
+        const bool ranged = std::any_of(m_.inputs.begin(), m_.inputs.end(), [](const auto& in) {
+            return in.lockRange && in.hi > in.lo;
+        });
+        plainInputs_ = nativeOnly_ && !ranged ? inputs_.size() : 0;
     }
     std::size_t most = 0;
     for (const OutputState& st : out_) most = std::max(most, st.maxActivations);
@@ -1240,7 +1255,7 @@ std::uint32_t belowOf(const double* xs, double x) {
     }
 }
 
-bool Runtime::set(std::size_t index, double value) {
+bool Runtime::setInput(std::size_t index, double value) {
     if (index >= inputs_.size()) return false;
     const InputVariable& in = m_.inputs[index];
     if (in.lockRange && in.hi > in.lo && !std::isnan(value))
@@ -1249,9 +1264,18 @@ bool Runtime::set(std::size_t index, double value) {
     if (std::memcmp(&inputs_[index], &value, sizeof value) == 0 && !m_.formulasNameOutputs)
         return true;
     inputs_[index] = value;
-    fuzzify(index);
+    if (nativeOnly_)
+        degreesStale_ = true;
+    else
+        fuzzify(index);
     ++version_;
     return true;
+}
+
+void Runtime::refreshDegrees() {
+    if (!degreesStale_) return;
+    for (std::size_t i = 0; i < inputs_.size(); ++i) fuzzify(i);
+    degreesStale_ = false;
 }
 
 void Runtime::compileRule(const Rule& rule, const RuleBlock& block, RuleCode& out) {
@@ -1603,6 +1627,7 @@ void Runtime::evaluate(std::size_t output) {
     OutputState& st = out_[output];
     const OutputVariable& v = m_.outputs[output];
     double value = 0.0;
+    refreshDegrees();
     st.fired = st.weighted.usable ? weightedValue(output, value) : inferredValue(output, value);
     if (st.fired) {
         st.value = v.lockRange && v.hi > v.lo ? std::clamp(value, v.lo, v.hi) : value;
@@ -1612,21 +1637,18 @@ void Runtime::evaluate(std::size_t output) {
     st.version = version_;
 }
 
-bool Runtime::get(std::size_t index, double& value, bool& fired) {
-    if (index < inputs_.size()) {
-        value = inputs_[index];
-        fired = true;
-        return true;
-    }
-    index -= inputs_.size();
-    if (index >= out_.size()) return false;
-    if (out_[index].version != version_ && chained_)
-        process();
-    else if (out_[index].version != version_)
-        evaluate(index);
-    value = out_[index].value;
-    fired = out_[index].fired;
+bool Runtime::getInput(std::size_t index, double& value, bool& fired) {
+    if (index >= inputs_.size()) return false;
+    value = inputs_[index];
+    fired = true;
     return true;
+}
+
+void Runtime::update(std::size_t output) {
+    if (chained_)
+        process();
+    else
+        evaluate(output);
 }
 
 }  // namespace ftr

@@ -2,13 +2,16 @@
 // accumulation and defuzzification.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "formula.h"
 #include "model.h"
+#include "native.h"
 #include "proxy.h"
 
 namespace ftr {
@@ -159,11 +162,33 @@ class Runtime {
     std::size_t inputCount() const { return m_.inputs.size(); }
     std::size_t outputCount() const { return m_.outputs.size(); }
     const std::string& name(std::size_t index) const;
+    // Outputs evaluated by generated code.
+    std::size_t compiledOutputs() const {
+        return std::size_t(std::count_if(
+            out_.begin(), out_.end(), [](const OutputState& st) { return st.native != nullptr; }));
+    }
 
     // False when index is not an input.
-    bool set(std::size_t index, double value);
+    bool set(std::size_t index, double value) {
+        // With generated code for every output an input is only stored.
+        if (index < plainInputs_) [[likely]] {
+            inputs_[index] = value;
+            degreesStale_ = true;
+            ++version_;
+            return true;
+        }
+        return setInput(index, value);
+    }
     // False when index is neither input nor output.
-    bool get(std::size_t index, double& value, bool& fired);
+    bool get(std::size_t index, double& value, bool& fired) {
+        const std::size_t o = index - inputs_.size();
+        if (index < inputs_.size() || o >= out_.size()) return getInput(index, value, fired);
+        OutputState& st = out_[o];
+        if (st.version != version_ && !(st.native && runNative(st))) update(o);
+        value = st.value;
+        fired = st.fired;
+        return true;
+    }
 
   private:
     // Antecedents as three-address code over regs_, which holds the degree of
@@ -247,6 +272,9 @@ class Runtime {
     struct OutputState {
         double value = 0.0;
         bool fired = false;
+        bool clamped = false;   // a fired value is held to [lo, hi]
+        bool keepLast = false;  // else a value where no rule fired is the default
+        double lo = 0.0, hi = 0.0, defaultValue = 0.0;
         std::uint64_t version = 0;  // inputs' version the value was computed from
         std::size_t maxActivations = 0;
         std::vector<Step> code;   // antecedents of its rules in General blocks
@@ -255,6 +283,7 @@ class Runtime {
         std::vector<double> bestMin, bestProd;  // per term, for MAX
         bool mergeable = true;                  // every block concluding here clips or scales
         WeightedPlan weighted;
+        std::unique_ptr<native::Code> native;  // the weighted plan as machine code
     };
 
     static std::uint32_t below(const PointTerm& p, double x);
@@ -275,6 +304,32 @@ class Runtime {
                              const double* values, std::span<const double> variables,
                              double& weights, double& sum);
     bool inferredValue(std::size_t output, double& value);
+    // Generated code for an output's weighted plan (native_output.cpp);
+    // nothing where the plan has steps without a form there.
+    std::unique_ptr<native::Code> nativeCode(std::size_t output) const;
+    // False when FTRUN32_NATIVE is "0": every output then runs interpreted.
+    static bool nativeWanted();
+    // Input terms' degrees for the interpreter, when set() left them to the
+    // generated code.
+    void refreshDegrees();
+    // The output's value by its generated code; false when that falls back.
+    bool runNative(OutputState& st) {
+        double v;
+        const int outcome = st.native->run(inputs_.data(), v);
+        if (outcome == native::Code::FallBack) [[unlikely]]
+            return false;
+        st.fired = outcome == native::Code::Fired;
+        if (st.fired)
+            st.value = st.clamped ? std::clamp(v, st.lo, st.hi) : v;
+        else if (!st.keepLast)
+            st.value = st.defaultValue;
+        st.version = version_;
+        return true;
+    }
+    bool setInput(std::size_t index, double value);
+    bool getInput(std::size_t index, double& value, bool& fired);
+    // An output's value from the interpreter, or of every output when chained.
+    void update(std::size_t output);
     void evaluate(std::size_t output);
 
     // Chained rule bases (chains.cpp): output variables in conditions, and
@@ -309,6 +364,9 @@ class Runtime {
     bool outputPropositions_ = false;    // conditions read output terms: rules run in order
     bool chained_ = false;               // outputs are evaluated together, in order
     std::vector<double> formulaValues_;  // chained: inputs, then outputs' latest values
+    bool nativeOnly_ = false;            // every output has generated code: set() only stores
+    std::size_t plainInputs_ = 0;        // then the inputs, when none holds to its range
+    bool degreesStale_ = false;          // inputs set since the degrees were last computed
 };
 
 }  // namespace ftr

@@ -97,6 +97,12 @@ FTR_API int32_t ftrShellCount(int32_t handle, int32_t* inputs, int32_t* outputs)
  * an unknown handle or index. Valid until the handle is closed. */
 FTR_API const char* ftrShellName(int32_t handle, int32_t index);
 
+/* How many of a loaded rule base's outputs run as machine code generated at
+ * load; the others are interpreted, and both give the same values. The
+ * environment setting FTRUN32_NATIVE=0, read by ftrOpen, turns generation
+ * off. Returns 0 for an unknown handle. */
+FTR_API int32_t ftrCompiledOutputs(int32_t handle, int32_t* outputs);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,199 @@
+// Outputs run as generated machine code against the interpreter: the same
+// bits for every value, fired flag and fall-back case, on rule bases that use
+// each step the code generator has a form for, and on some it leaves alone.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "rule_file.h"
+
+namespace {
+
+using ftrtest::RuleBase;
+
+const std::string kInputs = R"(Engine: e
+InputVariable: a
+  enabled: true
+  range: 0.000 10.000
+  term: low Ramp 8 0
+  term: mid Triangle 1 5 9
+  term: high Ramp 3 10 0.9
+  term: flat Trapezoid 2 4 6 8 0.75
+  term: block Rectangle 3 7
+  term: steps Discrete 0 0 1 0.2 2 0.2 3 0.7 5 0.7 6 1 8 0.4 9 0
+  term: wide Discrete 0 0 1 1 2 0 3 1 4 0 5 1 6 0 7 1 8 0
+  term: bell Bell 5 2 3
+InputVariable: b
+  enabled: true
+  range: 0.000 10.000
+  term: low ZShape 1 7
+  term: high SShape 3 9 0.8
+  term: g Gaussian 6 1.5 0.7
+  term: sig Sigmoid 5 1.5
+  term: cc Concave 3 6
+  term: pulse Spike 5 4 0.9
+  term: on Binary 4 10
+)";
+
+std::string output(const std::string& name, const std::string& defuzzifier,
+                   const std::string& options) {
+    return "OutputVariable: " + name + "\n  enabled: true\n  range: -100.000 100.000\n" + options +
+           "  aggregation: none\n  defuzzifier: " + defuzzifier + " TakagiSugeno\n" +
+           "  term: c1 Constant 2.5\n  term: c2 Constant -1\n  term: l1 Linear 0.5 -1.25 3\n"
+           "  term: l2 Linear 2 0.75\n  term: f1 Function a*sin(b)+2\n"
+           "  term: f2 Function -(a - b) / (1 + b*b) + cos(a) * (a > 5) - (b <= 2) + (a == 3)"
+           " + (a != 4) * 2 + !(a) + (a < b and b > 1) + (a >= 9 or b < 0.5)\n";
+}
+
+std::string block(const std::string& conjunction, const std::string& disjunction,
+                  const std::string& out) {
+    return "RuleBlock: r\n  enabled: true\n  conjunction: " + conjunction +
+           "\n  disjunction: " + disjunction + "\n  implication: none\n  activation: General\n" +
+           "  rule: if a is low and b is low then " + out + " is c1\n" +
+           "  rule: if a is low and b is high then " + out + " is l1 with 0.9\n" +
+           "  rule: if a is mid then " + out + " is f1 with 0.7\n" +
+           "  rule: if a is high or b is high then " + out + " is l2 with 0.95\n" +
+           "  rule: if a is very high and b is not low then " + out + " is c2\n" +
+           "  rule: if a is mid and b is high then " + out + " is c2 with 0.5\n" +
+           "  rule: if a is somewhat flat or b is extremely g then " + out + " is f2\n" +
+           "  rule: if a is seldom block and b is not sig then " + out + " is l1 with 0.25\n" +
+           "  rule: if (a is steps or b is cc) and not (a is wide) then " + out + " is f2\n" +
+           "  rule: if a is bell and b is pulse then " + out + " is c1 with 1e-7\n" +
+           "  rule: if a is any and b is on then " + out + " is l2 with 0\n" +
+           "  rule: if a is extremely wide and b is seldom low then " + out + " is c2 with 0.6\n";
+}
+
+struct Case {
+    const char* name;
+    std::string text;
+    int compiled;  // outputs expected to run as generated code
+};
+
+std::vector<Case> cases() {
+    return {
+        {"min and max, weighted average",
+         kInputs + output("z", "WeightedAverage", "") + block("Minimum", "Maximum", "z"), 1},
+        {"product and algebraic sum, weighted sum",
+         kInputs + output("z", "WeightedSum", "") + block("AlgebraicProduct", "AlgebraicSum", "z"),
+         1},
+        {"bounded norms, range and default",
+         kInputs + output("z", "WeightedAverage", "  lock-range: true\n  default: 7.5\n") +
+             block("BoundedDifference", "BoundedSum", "z"),
+         1},
+        {"last value kept",
+         kInputs + output("z", "WeightedAverage", "  lock-previous: true\n  default: nan\n") +
+             block("Minimum", "Maximum", "z"),
+         1},
+        {"a rarer norm stays interpreted",
+         kInputs + output("z", "WeightedAverage", "") + block("EinsteinProduct", "Maximum", "z"),
+         0},
+        {"two outputs, one interpreted",
+         kInputs + output("z", "WeightedAverage", "") + output("w", "WeightedSum", "") +
+             block("Minimum", "Maximum", "z") +
+             "RuleBlock: s\n  enabled: true\n  conjunction: Minimum\n  disjunction: EinsteinSum\n"
+             "  activation: General\n  rule: if a is low or b is high then w is c1\n",
+         1},
+    };
+}
+
+// Random states in [-1, 11], and every abscissa, cut and value that takes
+// another path: NaN, infinities, signed zeros, exact points of the lists.
+std::vector<std::pair<double, double>> states() {
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    const double specials[] = {nan, inf, -inf, 0.0, -0.0, 1e300, -1e-300, 0.5,  1.0,  2.0,
+                               3.0, 4.0, 5.0,  6.0, 7.0,  8.0,   9.0,     10.0, 11.0, 3.5};
+    std::vector<std::pair<double, double>> v;
+    for (double a : specials)
+        for (double b : specials) v.emplace_back(a, b);
+    unsigned s = 7;
+    const auto next = [&] {
+        s = s * 1664525u + 1013904223u;
+        return -1.0 + 12.0 * double(s >> 8) / double(1u << 24);
+    };
+    for (int i = 0; i < 4000; ++i) v.emplace_back(next(), next());
+    return v;
+}
+
+bool sameBits(double x, double y) {
+    return (std::isnan(x) && std::isnan(y)) ||
+           std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+}
+
+// Opens text with code generation on or off, as FTRUN32_NATIVE says at load.
+struct Pair {
+    RuleBase compiled, interpreted;
+    static std::string opened(const std::string& text, bool native) {
+        if (native)
+            unsetenv("FTRUN32_NATIVE");
+        else
+            setenv("FTRUN32_NATIVE", "0", 1);
+        return text;
+    }
+    explicit Pair(const std::string& text)
+        : compiled(opened(text, true)), interpreted(opened(text, false)) {
+        unsetenv("FTRUN32_NATIVE");
+    }
+};
+
+TEST(GeneratedCode, GivesTheInterpretersBits) {
+    const auto grid = states();
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        Pair p(c.text);
+        int32_t compiled = -1, interpreted = -1, inputs = 0, outputs = 0;
+        ASSERT_NE(ftrCompiledOutputs(p.compiled.handle(), &compiled), 0);
+        ASSERT_NE(ftrCompiledOutputs(p.interpreted.handle(), &interpreted), 0);
+        ASSERT_NE(ftrShellCount(p.compiled.handle(), &inputs, &outputs), 0);
+#if defined(__x86_64__) && defined(__linux__)
+        EXPECT_EQ(compiled, c.compiled);
+#endif
+        EXPECT_EQ(interpreted, 0);
+        int differing = 0, fired = 0;
+        for (const auto& [a, b] : grid) {
+            for (const RuleBase* rb : {&p.compiled, &p.interpreted}) {
+                rb->set(0, a);
+                rb->set(1, b);
+            }
+            for (int32_t o = inputs; o < inputs + outputs; ++o) {
+                const double x = p.compiled.get(o), y = p.interpreted.get(o);
+                const int32_t fx = p.compiled.fired(o), fy = p.interpreted.fired(o);
+                fired += fx;
+                if (!sameBits(x, y) || fx != fy) {
+                    if (++differing <= 5)
+                        ADD_FAILURE()
+                            << "output " << o << " at a = " << a << ", b = " << b << ": " << x
+                            << " (fired " << fx << ") against " << y << " (fired " << fy << ")";
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(fired, int(grid.size()) / 2) << "most states must fire some rule";
+    }
+}
+
+// The generated code falls back to the interpreter for an input on a point
+// list's abscissa or one that is not finite; the next state runs the code again.
+TEST(GeneratedCode, FallsBackAndReturns) {
+    Pair p(kInputs + output("z", "WeightedAverage", "") + block("Minimum", "Maximum", "z"));
+    const double sequence[][2] = {{2.5, 4.5},  {5.0, 4.5},      {5.0, 4.75}, {NAN, 4.75},
+                                  {2.5, 4.75}, {2.5, INFINITY}, {2.6, 3.0},  {2.6, 3.0}};
+    for (const auto& s : sequence) {
+        p.compiled.set(0, s[0]);
+        p.compiled.set(1, s[1]);
+        p.interpreted.set(0, s[0]);
+        p.interpreted.set(1, s[1]);
+        EXPECT_TRUE(sameBits(p.compiled.get(2), p.interpreted.get(2)))
+            << s[0] << ", " << s[1] << ": " << p.compiled.get(2) << " against "
+            << p.interpreted.get(2);
+        EXPECT_EQ(p.compiled.fired(2), p.interpreted.fired(2));
+    }
+}
+
+}  // namespace
