@@ -51,7 +51,17 @@ Value Program::add(Value a, Value b) {
 Value Program::sub(Value a, Value b) {
     return node(Op::Sub, a, b);
 }
+bool Program::isOne(Value v) const {
+    const Node& n = nodes_[v];
+    return n.op == Op::Constant &&
+           std::bit_cast<std::uint64_t>(data_[n.imm]) == std::bit_cast<std::uint64_t>(1.0);
+}
+
+// x * 1 is x for every value an operation computes; an input may be a
+// signalling NaN, which the product would quiet, so it is multiplied.
 Value Program::mul(Value a, Value b) {
+    if (isOne(b) && nodes_[a].op != Op::Input) return a;
+    if (isOne(a) && nodes_[b].op != Op::Input) return b;
     return node(Op::Mul, a, b);
 }
 Value Program::div(Value a, Value b) {
@@ -112,9 +122,11 @@ Value Program::call(double (*f)(double, double), Value a, Value b) {
 
 Value Program::pointList(Value x, std::uint32_t n, const double* xs, const double* x0,
                          const double* m, const double* slope) {
-    // Four tables of nine, side by side and never shared.
+    // Four tables of nine, side by side and never shared, each backwards:
+    // entry k at place + 8 - k, read with the negated count as index.
     const auto place = std::uint32_t(data_.size());
-    for (const double* table : {xs, x0, m, slope}) data_.insert(data_.end(), table, table + 9);
+    for (const double* table : {xs, x0, m, slope})
+        for (int k = 8; k >= 0; --k) data_.push_back(table[k]);
     const Value v = node(Op::PointList, x, x);
     nodes_[v].imm = place;
     nodes_[v].count = std::clamp<std::uint32_t>(n, 1, kMaxPoints);
@@ -434,8 +446,9 @@ bool Compiler::call(Value self, const Node& n) {
 
 bool Compiler::pointList(Value self, const Node& n) {
     const Value x = n.a;
+    // Entry -index of a table: 8 - k places after its start.
     const auto table = [&](std::uint32_t which, int index) {
-        return Mem{rbp, index, std::int32_t(8 * (n.imm + 9 * which))};
+        return Mem{rbp, index, std::int32_t(8 * (n.imm + 9 * which + 8))};
     };
     const int t = take();  // x in both halves, then the result
     if (t < 0) return false;
@@ -455,17 +468,14 @@ bool Compiler::pointList(Value self, const Node& n) {
     for (std::uint32_t k = 0; k < pairs; ++k) {
         const int into = k == 0 ? u : w;
         Mem xs = table(0, -1);
-        xs.disp += std::int32_t(16 * k);
-        a_.sse(k66, 0x10, into, xs);         // movupd: two abscissas
-        a_.sse(k66, 0xC2, into, t, 1);       // cmpltpd: all ones where below x
-        if (k > 0) a_.sse(k66, 0xD4, u, w);  // paddq
+        xs.disp -= std::int32_t(8 * (2 * k + 1));  // entries 2k + 1 and 2k, in either order
+        a_.sse(k66, 0x10, into, xs);               // movupd: two abscissas
+        a_.sse(k66, 0xC2, into, t, 1);             // cmpltpd: all ones where below x
+        if (k > 0) a_.sse(k66, 0xD4, u, w);        // paddq
     }
     a_.sse(k66, 0x70, w, u, 0x4E);  // pshufd: halves swapped
     a_.sse(k66, 0xD4, u, w);        // paddq
     a_.movqToRax(u);
-    a_.byte(0x48);  // neg rax
-    a_.byte(0xF7);
-    a_.byte(0xD8);
     a_.sse(k66, 0x2E, t, table(0, rax));  // ucomisd x, xs[i]: an exact abscissa falls back
     fallBacks_.push_back(a_.jump(kJe));
     a_.sse(kF2, 0x5C, t, table(1, rax));  // subsd x0[i]

@@ -90,6 +90,7 @@ class Program {
         const void* context = nullptr;
     };
     Value node(Op op, Value a = 0, Value b = 0);
+    bool isOne(Value v) const;
     std::uint32_t data(double v);
 
     std::vector<Node> nodes_;

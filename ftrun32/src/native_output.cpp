@@ -164,7 +164,9 @@ std::unique_ptr<native::Code> Runtime::nativeCode(std::size_t output) const {
         const Value a = degree(c.reg);
         if (a == kNone) return nullptr;
         const Value d = p.mul(a, p.constant(c.weight));
-        const Value mask = p.bitAnd(p.less(zero, a), p.less(fires, d));
+        // With a positive weight, d above kFires already means a above 0.
+        const Value mask =
+            c.weight > 0.0 ? p.less(fires, d) : p.bitAnd(p.less(zero, a), p.less(fires, d));
         const Value z =
             termValue[c.term] != kNone ? termValue[c.term] : p.constant(plan.values[c.term]);
         weights = p.add(weights, p.bitAnd(d, mask));
