@@ -75,8 +75,33 @@ struct Case {
     int compiled;  // outputs expected to run as generated code
 };
 
+// More values alive at once than there are registers: 24 formulas, computed
+// before the rules and read at the end, and term degrees read again late.
+std::string crowded() {
+    std::string t = "Engine: crowded\n";
+    for (const char* in : {"a", "b"}) {
+        t += std::string("InputVariable: ") + in + "\n  range: 0 10\n";
+        for (int k = 0; k < 12; ++k)
+            t += "  term: t" + std::to_string(k) + " Triangle " + std::to_string(k - 1) + " " +
+                 std::to_string(k) + " " + std::to_string(k + 1) + "\n";
+    }
+    t += "OutputVariable: z\n  range: -1000 1000\n  default: nan\n"
+         "  defuzzifier: WeightedAverage TakagiSugeno\n";
+    for (int k = 0; k < 24; ++k)
+        t += "  term: f" + std::to_string(k) + " Function a*" + std::to_string(k) + " - sin(b*" +
+             std::to_string(k) + ")/(1+a)\n";
+    t += "RuleBlock: r\n  conjunction: AlgebraicProduct\n  disjunction: Maximum\n";
+    for (int k = 0; k < 48; ++k)
+        t += "  rule: if a is t" + std::to_string(k % 12) + " and b is t" +
+             std::to_string((k * 5) % 12) + " or a is t" + std::to_string((k * 7 + 3) % 12) +
+             " then z is f" + std::to_string((k * 11) % 24) + " with 0." +
+             std::to_string(k % 9 + 1) + "\n";
+    return t;
+}
+
 std::vector<Case> cases() {
     return {
+        {"more values than registers", crowded(), 1},
         {"min and max, weighted average",
          kInputs + output("z", "WeightedAverage", "") + block("Minimum", "Maximum", "z"), 1},
         {"product and algebraic sum, weighted sum",
