@@ -353,6 +353,93 @@ void BM_Docking_Ours_RepeatedRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// ---- fuzzylite's own Takagi-Sugeno examples, where installed ------------------------
+// Every input set from states across its range, then every output read.
+
+struct ExampleCase {
+    std::string text;
+    std::vector<std::vector<double>> inputs;  // per state
+};
+
+ExampleCase exampleCase(const std::string& path) {
+    ExampleCase c;
+    std::ifstream in(path, std::ios::binary);
+    c.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto e = fuzzylite(c.text, false, 0);
+    for (std::size_t s = 0; s < kStates; ++s) c.inputs.emplace_back();
+    for (std::size_t i = 0; i < e->numberOfInputVariables(); ++i) {
+        const fl::InputVariable* v = e->getInputVariable(i);
+        const auto values = sequence(kStates, v->getMinimum(), v->getMaximum(), unsigned(i + 21));
+        for (std::size_t s = 0; s < kStates; ++s) c.inputs[s].push_back(values[s]);
+    }
+    return c;
+}
+
+void BM_Example_Ours(benchmark::State& state, const std::string& path) {
+    const ExampleCase c = exampleCase(path);
+    ftrtest::RuleBase rb(c.text);
+    const int32_t h = rb.handle();
+    auto e = fuzzylite(c.text, false, 0);
+    const auto inputs = int32_t(e->numberOfInputVariables()),
+               outputs = int32_t(e->numberOfOutputVariables());
+    double error = 0.0;
+    for (const auto& values : c.inputs) {
+        for (int32_t i = 0; i < inputs; ++i) {
+            rb.set(i, values[std::size_t(i)]);
+            e->getInputVariable(std::size_t(i))->setValue(values[std::size_t(i)]);
+        }
+        e->process();
+        for (int32_t o = 0; o < outputs; ++o)
+            error = std::max(error, deviation(rb.get(inputs + o),
+                                              e->getOutputVariable(std::size_t(o))->getValue()));
+    }
+    std::size_t s = 0;
+    for (auto _ : state) {
+        const auto& values = c.inputs[s];
+        for (int32_t i = 0; i < inputs; ++i) ftrSetShellValue(h, i, values[std::size_t(i)]);
+        for (int32_t o = 0; o < outputs; ++o) {
+            double y = 0.0;
+            ftrGetShellValue(h, inputs + o, &y, nullptr);
+            benchmark::DoNotOptimize(y);
+        }
+        s = (s + 1) % kStates;
+    }
+    int32_t compiled = 0;
+    ftrCompiledOutputs(h, &compiled);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["max_error"] = error;
+    state.counters["compiled"] = compiled;
+}
+
+void BM_Example_Fuzzylite(benchmark::State& state, const std::string& path) {
+    const ExampleCase c = exampleCase(path);
+    auto e = fuzzylite(c.text, false, 0);
+    std::size_t s = 0;
+    for (auto _ : state) {
+        const auto& values = c.inputs[s];
+        for (std::size_t i = 0; i < values.size(); ++i) e->getInputVariable(i)->setValue(values[i]);
+        e->process();
+        for (std::size_t o = 0; o < e->numberOfOutputVariables(); ++o)
+            benchmark::DoNotOptimize(e->getOutputVariable(o)->getValue());
+        s = (s + 1) % kStates;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void registerExamples() {
+    const std::string dir = "/usr/share/doc/fuzzylite/examples/takagi-sugeno/";
+    for (const char* name : {"approximation", "SimpleDimmer", "ObstacleAvoidance",
+                             "octave/cubic_approximator", "octave/heart_disease_risk",
+                             "octave/linear_tip_calculator", "octave/sugeno_tip_calculator"}) {
+        const std::string path = dir + name + ".fll";
+        if (!std::ifstream(path)) continue;
+        benchmark::RegisterBenchmark((std::string("BM_Example_Ours/") + name).c_str(),
+                                     BM_Example_Ours, path);
+        benchmark::RegisterBenchmark((std::string("BM_Example_Fuzzylite/") + name).c_str(),
+                                     BM_Example_Fuzzylite, path);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Linear_Ours);
@@ -365,4 +452,11 @@ BENCHMARK(BM_Docking_Ours_RepeatedRead);
 BENCHMARK(BM_Sugeno_Ours);
 BENCHMARK(BM_Sugeno_Baseline);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerExamples();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1178,7 +1178,8 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
         planWeighted(o);
     }
     if (nativeWanted()) {
-        for (std::size_t o = 0; o < out_.size(); ++o) out_[o].native = nativeCode(o);
+        for (OutputState& st : out_) st.native = nativeCode(std::size_t(&st - out_.data()));
+        for (OutputState& st : out_) st.entry = st.native ? st.native->entry() : nullptr;
         nativeOnly_ = !out_.empty() && std::all_of(out_.begin(), out_.end(), [](const auto& st) {
             return st.native != nullptr;
         });
@@ -1187,6 +1188,8 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
         });
         plainInputs_ = nativeOnly_ && !ranged ? inputs_.size() : 0;
     }
+    inputCount_ = inputs_.size();
+    outputCount_ = out_.size();
     std::size_t most = 0;
     for (const OutputState& st : out_) most = std::max(most, st.maxActivations);
     acts_.resize(most);

@@ -181,10 +181,10 @@ class Runtime {
     }
     // False when index is neither input nor output.
     bool get(std::size_t index, double& value, bool& fired) {
-        const std::size_t o = index - inputs_.size();
-        if (index < inputs_.size() || o >= out_.size()) return getInput(index, value, fired);
+        const std::size_t o = index - inputCount_;  // wraps for an input
+        if (o >= outputCount_) return getInput(index, value, fired);
         OutputState& st = out_[o];
-        if (st.version != version_ && !(st.native && runNative(st))) update(o);
+        if (st.version != version_ && !(st.entry && runNative(st))) update(o);
         value = st.value;
         fired = st.fired;
         return true;
@@ -270,12 +270,14 @@ class Runtime {
         std::vector<WeightedConclusion> conclusions;
     };
     struct OutputState {
+        // What a read of a compiled output touches comes first.
+        std::uint64_t version = 0;            // inputs' version the value was computed from
+        native::Code::Entry entry = nullptr;  // native's, when there is code
         double value = 0.0;
         bool fired = false;
         bool clamped = false;   // a fired value is held to [lo, hi]
         bool keepLast = false;  // else a value where no rule fired is the default
         double lo = 0.0, hi = 0.0, defaultValue = 0.0;
-        std::uint64_t version = 0;  // inputs' version the value was computed from
         std::size_t maxActivations = 0;
         std::vector<Step> code;   // antecedents of its rules in General blocks
         bool selectable = false;  // every rule in a General block, no conclusion hedged
@@ -315,7 +317,7 @@ class Runtime {
     // The output's value by its generated code; false when that falls back.
     bool runNative(OutputState& st) {
         double v;
-        const int outcome = st.native->run(inputs_.data(), v);
+        const int outcome = st.entry(inputs_.data(), &v);
         if (outcome == native::Code::FallBack) [[unlikely]]
             return false;
         st.fired = outcome == native::Code::Fired;
@@ -364,9 +366,10 @@ class Runtime {
     bool outputPropositions_ = false;    // conditions read output terms: rules run in order
     bool chained_ = false;               // outputs are evaluated together, in order
     std::vector<double> formulaValues_;  // chained: inputs, then outputs' latest values
-    bool nativeOnly_ = false;            // every output has generated code: set() only stores
-    std::size_t plainInputs_ = 0;        // then the inputs, when none holds to its range
-    bool degreesStale_ = false;          // inputs set since the degrees were last computed
+    std::size_t inputCount_ = 0, outputCount_ = 0;
+    bool nativeOnly_ = false;      // every output has generated code: set() only stores
+    std::size_t plainInputs_ = 0;  // then the inputs, when none holds to its range
+    bool degreesStale_ = false;    // inputs set since the degrees were last computed
 };
 
 }  // namespace ftr

@@ -109,12 +109,14 @@ class Code {
     Code(const Code&) = delete;
     Code& operator=(const Code&) = delete;
 
+    // The code as a function of the inputs, writing the result; an Outcome.
+    using Entry = int (*)(const double* inputs, double* result);
+    Entry entry() const { return entry_; }
     int run(const double* inputs, double& result) const { return entry_(inputs, &result); }
 
   private:
-    using Entry = int (*)(const double*, double*);
-    Code(void* memory, std::size_t size, Entry entry)
-        : memory_(memory), size_(size), entry_(entry) {}
+    Code(void* memory, std::size_t size, Entry start)
+        : memory_(memory), size_(size), entry_(start) {}
     void* memory_;
     std::size_t size_;
     Entry entry_;

@@ -1,13 +1,14 @@
-// Takagi-Sugeno outputs as generated code: the steps of the weighted plan
-// (fuzzification of the terms the rules read, the rules, the term values and
-// the masked sums) in the interpreter's order of operations, so that both
-// give the same bits. Anything the program falls back on (an input that is
-// not finite, an input on a point list's abscissa) goes to the interpreter.
+// Takagi-Sugeno outputs as generated code: fuzzification of the terms the
+// rules read, the rules, the term values and the masked sums, in the
+// interpreter's order of operations, so that both give the same bits.
+// Anything the program falls back on (an input that is not finite, an input
+// on a point list's abscissa) goes to the interpreter.
 #include <cstdlib>
 #include <cstring>
 
 #include "inference.h"
 #include "native.h"
+#include "norms.h"
 #include "shapes.h"
 
 namespace ftr {
@@ -15,6 +16,50 @@ namespace {
 
 double membershipOf(const void* shape, double x) {
     return static_cast<const Shape*>(shape)->membership(x);
+}
+
+// The rarer norms, called as run() calls them: one function for each.
+template <TNorm n>
+double tnormOf(double a, double b) {
+    return norms::otherTNorm(n, a, b);
+}
+template <SNorm n>
+double snormOf(double a, double b) {
+    return norms::otherSNorm(n, a, b);
+}
+
+using Norm = double (*)(double, double);
+
+Norm otherTNormFunction(TNorm n) {
+    switch (n) {
+        case TNorm::DrasticProduct:
+            return tnormOf<TNorm::DrasticProduct>;
+        case TNorm::EinsteinProduct:
+            return tnormOf<TNorm::EinsteinProduct>;
+        case TNorm::HamacherProduct:
+            return tnormOf<TNorm::HamacherProduct>;
+        case TNorm::NilpotentMinimum:
+            return tnormOf<TNorm::NilpotentMinimum>;
+        default:
+            return nullptr;
+    }
+}
+
+Norm otherSNormFunction(SNorm n) {
+    switch (n) {
+        case SNorm::DrasticSum:
+            return snormOf<SNorm::DrasticSum>;
+        case SNorm::EinsteinSum:
+            return snormOf<SNorm::EinsteinSum>;
+        case SNorm::HamacherSum:
+            return snormOf<SNorm::HamacherSum>;
+        case SNorm::NilpotentMaximum:
+            return snormOf<SNorm::NilpotentMaximum>;
+        case SNorm::UnboundedSum:
+            return snormOf<SNorm::UnboundedSum>;
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace
@@ -28,8 +73,12 @@ std::unique_ptr<native::Code> Runtime::nativeCode(std::size_t output) const {
     using native::Value;
     const OutputState& st = out_[output];
     const OutputVariable& v = m_.outputs[output];
-    const WeightedPlan& plan = st.weighted;
-    if (!plan.usable || chained_ || !formulaValues_.empty()) return nullptr;
+    // Every rule in a General block; hedged conclusions are taken as
+    // inferredValue() takes them, the others as weightedSums().
+    const bool general = std::all_of(st.firings.begin(), st.firings.end(),
+                                     [](const Firing& f) { return f.general; });
+    if (!v.takagiSugeno || v.tsukamoto || !general || chained_ || !formulaValues_.empty())
+        return nullptr;
 
     native::Program p;
     const Value zero = p.constant(0.0), one = p.constant(1.0), half = p.constant(0.5),
@@ -37,18 +86,18 @@ std::unique_ptr<native::Code> Runtime::nativeCode(std::size_t output) const {
     std::vector<Value> inputs;
     for (std::size_t i = 0; i < inputs_.size(); ++i) inputs.push_back(p.input(std::uint32_t(i)));
 
-    // Formulas first: their calls then find few values to save.
+    // Term values as takagiSugenoValue(), formulas first: their calls then
+    // find few values to save. The interpreter evaluates slower formulas only
+    // for rules that fire; here every formula is evaluated, its value masked
+    // like the others.
     constexpr Value kNone = ~Value{0};
     std::vector<Value> termValue(v.terms.size(), kNone);
-    for (const FormulaValue& f : plan.formula)
-        if (!f.formula->lower(p, inputs, termValue[f.term])) return nullptr;
-    // The interpreter evaluates slower formulas only for rules that fire; here
-    // they are evaluated always, their value masked like the others.
-    for (const WeightedConclusion& c : plan.conclusions)
-        if (c.onlyWhenFired && termValue[c.term] == kNone &&
-            !c.onlyWhenFired->lower(p, inputs, termValue[c.term]))
+    for (const Firing& f : st.firings) {
+        const Shape& shape = v.terms[f.term].shape;
+        if (shape.kind == ShapeKind::Function && termValue[f.term] == kNone &&
+            !shape.formula->lower(p, inputs, termValue[f.term]))
             return nullptr;
-
+    }
     // Degrees of input terms, computed where first read.
     const std::size_t termSlots = termEnd_.empty() ? 0 : termEnd_.back();
     std::vector<Value> reg(regs_.size(), kNone);
@@ -97,18 +146,47 @@ std::unique_ptr<native::Code> Runtime::nativeCode(std::size_t output) const {
         for (const std::uint32_t r : {s.a, s.b})
             if (r < termSlots && inputTerms_[r].form == InputTerm::Form::General) degree(r);
 
-    for (const LinearValue& l : plan.linear) {
-        Value z = p.constant(l.constant);
-        for (std::uint32_t i = 0; i < l.count; ++i)
-            z = p.add(z, p.mul(p.constant(l.coefficients[i]), inputs[i]));
-        termValue[l.term] = z;
+    for (const Firing& f : st.firings) {
+        const Shape& shape = v.terms[f.term].shape;
+        if (termValue[f.term] != kNone) continue;
+        if (shape.kind == ShapeKind::Linear) {
+            // A constant after one coefficient per input.
+            const auto& c = shape.coefficients;
+            const std::size_t n = std::min(inputs.size(), c.size());
+            Value z = p.constant(c.size() > inputs.size() ? c.back() : 0.0);
+            for (std::size_t i = 0; i < n; ++i) z = p.add(z, p.mul(p.constant(c[i]), inputs[i]));
+            termValue[f.term] = z;
+        } else {
+            termValue[f.term] = p.constant(takagiSugenoValue(shape));
+        }
     }
+
+    const auto hedged = [&](Hedge h, Value a) {
+        switch (h) {
+            case Hedge::Very:
+                return p.mul(a, a);
+            case Hedge::Somewhat:
+                return p.sqrt(a);
+            case Hedge::Extremely: {
+                const Value low = p.lessEqual(a, half), rest = p.sub(one, a);
+                const Value below = p.mul(p.mul(two, a), a);
+                const Value above = p.sub(one, p.mul(p.mul(two, rest), rest));
+                return p.bitOr(p.bitAnd(below, low), p.bitAndNot(low, above));
+            }
+            case Hedge::Seldom:
+                break;
+        }
+        const Value low = p.lessEqual(a, half);
+        const Value below = p.sqrt(p.mul(half, a));
+        const Value above = p.sub(one, p.sqrt(p.mul(half, p.sub(one, a))));
+        return p.bitOr(p.bitAnd(below, low), p.bitAndNot(low, above));
+    };
 
     // The rules, as run(): std::min(a, b) is b < a ? b : a, std::max(a, b) a < b ? b : a.
     for (const Step& s : st.code) {
         const Value a = degree(s.a), b = degree(s.b);  // b is a for one-operand steps
         if (a == kNone || b == kNone || s.dst >= reg.size()) return nullptr;
-        Value r;
+        Value r = kNone;
         switch (s.code) {
             case Step::Not:
                 r = p.sub(one, a);
@@ -132,45 +210,61 @@ std::unique_ptr<native::Code> Runtime::nativeCode(std::size_t output) const {
                 r = p.min(p.add(a, b), one);
                 break;
             case Step::Very:
-                r = p.mul(a, a);
-                break;
             case Step::Somewhat:
-                r = p.sqrt(a);
+            case Step::Extremely:
+            case Step::Seldom:
+                r = hedged(Hedge(s.code - Step::Very), a);
                 break;
-            case Step::Extremely: {
-                const Value low = p.lessEqual(a, half), rest = p.sub(one, a);
-                const Value below = p.mul(p.mul(two, a), a);
-                const Value above = p.sub(one, p.mul(p.mul(two, rest), rest));
-                r = p.bitOr(p.bitAnd(below, low), p.bitAndNot(low, above));
+            case Step::OtherTNorm:
+            case Step::OtherSNorm: {
+                // Einstein's norms and the unbounded sum are single formulas
+                // (as tnormBranch() and snormBranch() write them); the others call.
+                if (s.code == Step::OtherTNorm && TNorm(s.norm) == TNorm::EinsteinProduct) {
+                    const Value ab = p.mul(a, b);
+                    r = p.div(ab, p.sub(two, p.sub(p.add(a, b), ab)));
+                    break;
+                }
+                if (s.code == Step::OtherSNorm && SNorm(s.norm) == SNorm::EinsteinSum) {
+                    r = p.div(p.add(a, b), p.add(one, p.mul(a, b)));
+                    break;
+                }
+                if (s.code == Step::OtherSNorm && SNorm(s.norm) == SNorm::UnboundedSum) {
+                    r = p.add(a, b);
+                    break;
+                }
+                const Norm f = s.code == Step::OtherTNorm ? otherTNormFunction(TNorm(s.norm))
+                                                          : otherSNormFunction(SNorm(s.norm));
+                if (!f) return nullptr;
+                r = p.call(f, a, b);
                 break;
             }
-            case Step::Seldom: {
-                const Value low = p.lessEqual(a, half);
-                const Value below = p.sqrt(p.mul(half, a));
-                const Value above = p.sub(one, p.sqrt(p.mul(half, p.sub(one, a))));
-                r = p.bitOr(p.bitAnd(below, low), p.bitAndNot(low, above));
-                break;
-            }
-            default:
-                return nullptr;  // the rarer norms stay with the interpreter
         }
         reg[s.dst] = r;
     }
 
-    // weightedSums(): masked, in order of rules and conclusions.
+    // The sums in order of rules and conclusions, each conclusion masked by
+    // whether it counts: a > 0 and a times its weight above kFires, and for a
+    // hedged one its degree (concludedDegree()) above 0 too.
     const Value fires = p.constant(kFires);
     Value weights = zero, sum = zero;
-    for (const WeightedConclusion& c : plan.conclusions) {
-        const Value a = degree(c.reg);
+    for (const Firing& f : st.firings) {
+        const Value a = degree(f.reg);
         if (a == kNone) return nullptr;
-        const Value d = p.mul(a, p.constant(c.weight));
-        // With a positive weight, d above kFires already means a above 0.
-        const Value mask =
-            c.weight > 0.0 ? p.less(fires, d) : p.bitAnd(p.less(zero, a), p.less(fires, d));
-        const Value z =
-            termValue[c.term] != kNone ? termValue[c.term] : p.constant(plan.values[c.term]);
+        const Value weighted = p.mul(a, p.constant(f.weight));
+        Value d = weighted, mask;
+        if (f.hedged) {
+            const Conclusion& c = m_.blocks[f.block].rules[f.rule].conclusions[f.conclusion];
+            for (const Op& op : c.modifiers)
+                d = op.kind == Op::Not   ? p.sub(one, d)
+                    : op.kind == Op::Any ? one
+                                         : hedged(Hedge(op.term), d);
+            mask = p.bitAnd(p.bitAnd(p.less(zero, a), p.less(fires, weighted)), p.less(zero, d));
+        } else {
+            // With a positive weight, d above kFires already means a above 0.
+            mask = f.weight > 0.0 ? p.less(fires, d) : p.bitAnd(p.less(zero, a), p.less(fires, d));
+        }
         weights = p.add(weights, p.bitAnd(d, mask));
-        sum = p.add(sum, p.bitAnd(p.mul(d, z), mask));
+        sum = p.add(sum, p.bitAnd(p.mul(d, termValue[f.term]), mask));
     }
     const Value value = v.method == Method::WeightedSum ? sum : p.div(sum, weights);
     p.finish(value, p.less(zero, weights));

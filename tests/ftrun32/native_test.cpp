@@ -115,14 +115,32 @@ std::vector<Case> cases() {
          kInputs + output("z", "WeightedAverage", "  lock-previous: true\n  default: nan\n") +
              block("Minimum", "Maximum", "z"),
          1},
-        {"a rarer norm stays interpreted",
-         kInputs + output("z", "WeightedAverage", "") + block("EinsteinProduct", "Maximum", "z"),
-         0},
+        {"rarer norms, called",
+         kInputs + output("z", "WeightedAverage", "") +
+             block("EinsteinProduct", "HamacherSum", "z"),
+         1},
+        {"Einstein's sum, Hamacher's product",
+         kInputs + output("z", "WeightedAverage", "") +
+             block("HamacherProduct", "EinsteinSum", "z"),
+         1},
+        {"unbounded sum",
+         kInputs + output("z", "WeightedAverage", "") + block("Minimum", "UnboundedSum", "z"), 1},
+        {"drastic and nilpotent norms, called",
+         kInputs + output("z", "WeightedSum", "") + block("NilpotentMinimum", "DrasticSum", "z"),
+         1},
+        {"hedged conclusions",
+         kInputs + output("z", "WeightedAverage", "") + block("Minimum", "Maximum", "z") +
+             "  rule: if a is low then z is very c1\n"
+             "  rule: if b is g then z is not extremely l1 with 0.8\n"
+             "  rule: if a is mid then z is somewhat seldom f1\n"
+             "  rule: if a is flat and b is sig then z is any c2 with 0.3\n",
+         1},
         {"two outputs, one interpreted",
          kInputs + output("z", "WeightedAverage", "") + output("w", "WeightedSum", "") +
              block("Minimum", "Maximum", "z") +
-             "RuleBlock: s\n  enabled: true\n  conjunction: Minimum\n  disjunction: EinsteinSum\n"
-             "  activation: General\n  rule: if a is low or b is high then w is c1\n",
+             "RuleBlock: s\n  enabled: true\n  conjunction: Minimum\n  disjunction: Maximum\n"
+             "  activation: Highest 2\n  rule: if a is low or b is high then w is c1\n"
+             "  rule: if a is mid then w is f2\n  rule: if b is g then w is l1\n",
          1},
     };
 }
