@@ -99,8 +99,20 @@ std::string crowded() {
     return t;
 }
 
+// The inputs held to their ranges, which set() clamps before storing.
+std::string locked(std::string text) {
+    const std::string range = "  range: 0.000 10.000\n";
+    for (std::size_t at = text.find(range); at != std::string::npos;
+         at = text.find(range, at + range.size()))
+        text.insert(at + range.size(), "  lock-range: true\n");
+    return text;
+}
+
 std::vector<Case> cases() {
     return {
+        {"inputs held to their ranges",
+         locked(kInputs) + output("z", "WeightedAverage", "") + block("Minimum", "Maximum", "z"),
+         1},
         {"more values than registers", crowded(), 1},
         {"min and max, weighted average",
          kInputs + output("z", "WeightedAverage", "") + block("Minimum", "Maximum", "z"), 1},
@@ -198,6 +210,7 @@ TEST(GeneratedCode, GivesTheInterpretersBits) {
         EXPECT_EQ(compiled, c.compiled);
 #endif
         EXPECT_EQ(interpreted, 0);
+        EXPECT_EQ(ftrCompiledOutputs(0, &compiled), 0) << "no handle";
         int differing = 0, fired = 0;
         for (const auto& [a, b] : grid) {
             for (const RuleBase* rb : {&p.compiled, &p.interpreted}) {
