@@ -1171,15 +1171,18 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
         out_[o].selectable = std::all_of(out_[o].firings.begin(), out_[o].firings.end(),
                                          [](const Firing& f) { return f.general && !f.hedged; });
         out_[o].maxActivations = std::max(out_[o].maxActivations, 2 * v.terms.size());
-        out_[o].bestMin.resize(v.terms.size());
-        out_[o].bestProd.resize(v.terms.size());
+        out_[o].best.resize(2 * v.terms.size());
         proxies_.emplace_back(v.method == Method::Cog && !v.takagiSugeno ? Proxy(v) : Proxy());
         tables_.emplace_back(v.takagiSugeno || v.singletons ? LinearTable() : LinearTable(v));
         planWeighted(o);
     }
     if (nativeWanted()) {
         for (OutputState& st : out_) st.native = nativeCode(std::size_t(&st - out_.data()));
-        for (OutputState& st : out_) st.entry = st.native ? st.native->entry() : nullptr;
+        for (std::size_t o = 0; o < out_.size(); ++o) {
+            OutputState& st = out_[o];
+            if (!st.native) continue;
+            (m_.outputs[o].takagiSugeno ? st.entry : st.degrees) = st.native->entry();
+        }
         nativeOnly_ = !out_.empty() && std::all_of(out_.begin(), out_.end(), [](const auto& st) {
             return st.native != nullptr;
         });
@@ -1562,20 +1565,23 @@ void Runtime::planWeighted(std::size_t output) {
     OutputState& st = out_[output];
     const OutputVariable& v = m_.outputs[output];
     const bool merge = v.accumulation == Accumulation::Max && !v.takagiSugeno && st.mergeable;
-    if (merge) {
-        std::fill(st.bestMin.begin(), st.bestMin.end(), 0.0);
-        std::fill(st.bestProd.begin(), st.bestProd.end(), 0.0);
+    // Compiled, the rules write each term's best degrees themselves.
+    const bool compiled = merge && st.selectable && st.degrees &&
+                          st.degrees(inputs_.data(), st.best.data()) != native::Code::FallBack;
+    if (!compiled) {
+        refreshDegrees();
+        if (merge) std::fill(st.best.begin(), st.best.end(), 0.0);
+        run(st.code, 0, st.code.size());
     }
-    run(st.code, 0, st.code.size());
     std::size_t count = 0;
     double tsWeights = 0.0, tsSum = 0.0;
-    if (merge && st.selectable) {
+    if (merge && st.selectable && !compiled) {
         // MAX keeps the largest degree of each term: a rule that does not fire
         // offers 0, which changes nothing, so no branch decides on it.
         for (const Firing& f : st.firings) {
             const double a = regs_[f.reg], d = a * f.weight;
             const double offers[2] = {0.0, d};
-            double& best = f.act == TNorm::Min ? st.bestMin[f.term] : st.bestProd[f.term];
+            double& best = st.best[f.term + (f.act == TNorm::Min ? 0 : v.terms.size())];
             best = std::max(best, offers[(a > 0.0) & (d > 0.0)]);
         }
     }
@@ -1602,7 +1608,7 @@ void Runtime::planWeighted(std::size_t output) {
             tsWeights += d;
             tsSum += d * takagiSugenoValue(v.terms[f.term].shape);
         } else if (merge) {  // max of clipped (or scaled) copies of one term is one copy
-            double& best = f.act == TNorm::Min ? st.bestMin[f.term] : st.bestProd[f.term];
+            double& best = st.best[f.term + (f.act == TNorm::Min ? 0 : v.terms.size())];
             best = std::max(best, d);
         } else {
             acts_[count++] = {&v.terms[f.term].shape, d, f.act, f.term};
@@ -1612,10 +1618,11 @@ void Runtime::planWeighted(std::size_t output) {
         for (std::size_t t = 0; t < v.terms.size(); ++t) {
             const auto term = std::uint32_t(t);
             // Written in any case, kept when the term fired.
-            acts_[count] = {&v.terms[t].shape, st.bestMin[t], TNorm::Min, term};
-            count += st.bestMin[t] > 0.0;
-            acts_[count] = {&v.terms[t].shape, st.bestProd[t], TNorm::Prod, term};
-            count += st.bestProd[t] > 0.0;
+            const double clipped = st.best[t], scaled = st.best[v.terms.size() + t];
+            acts_[count] = {&v.terms[t].shape, clipped, TNorm::Min, term};
+            count += clipped > 0.0;
+            acts_[count] = {&v.terms[t].shape, scaled, TNorm::Prod, term};
+            count += scaled > 0.0;
         }
     }
     if (v.takagiSugeno) {
@@ -1630,8 +1637,12 @@ void Runtime::evaluate(std::size_t output) {
     OutputState& st = out_[output];
     const OutputVariable& v = m_.outputs[output];
     double value = 0.0;
-    refreshDegrees();
-    st.fired = st.weighted.usable ? weightedValue(output, value) : inferredValue(output, value);
+    if (st.weighted.usable) {
+        refreshDegrees();
+        st.fired = weightedValue(output, value);
+    } else {
+        st.fired = inferredValue(output, value);
+    }
     if (st.fired) {
         st.value = v.lockRange && v.hi > v.lo ? std::clamp(value, v.lo, v.hi) : value;
     } else if (!v.keepLast) {

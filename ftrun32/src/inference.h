@@ -282,10 +282,12 @@ class Runtime {
         std::vector<Step> code;   // antecedents of its rules in General blocks
         bool selectable = false;  // every rule in a General block, no conclusion hedged
         std::vector<Firing> firings;
-        std::vector<double> bestMin, bestProd;  // per term, for MAX
+        // For MAX, per term its largest clipped degree, then its largest scaled one.
+        std::vector<double> best;
+        native::Code::Entry degrees = nullptr;  // the rules and best as machine code
         bool mergeable = true;                  // every block concluding here clips or scales
         WeightedPlan weighted;
-        std::unique_ptr<native::Code> native;  // the weighted plan as machine code
+        std::unique_ptr<native::Code> native;  // the output, or its best degrees, as machine code
     };
 
     static std::uint32_t below(const PointTerm& p, double x);

@@ -141,6 +141,17 @@ void Program::finish(Value result, Value fired) {
     node(Op::Finish, result, fired);
 }
 
+void Program::store(Value v, std::uint32_t slot) {
+    const Value n = node(Op::Store, v, v);
+    nodes_[n].imm = slot;
+}
+
+void Program::finishStored() {
+    // No operands: the first value stands in for both, and is not read.
+    const Value n = node(Op::Finish);
+    nodes_[n].count = 1;
+}
+
 #if defined(FTR_NATIVE_X86_64)
 
 namespace {
@@ -354,6 +365,7 @@ class Compiler {
     bool call(Value self, const Node& n);
     bool pointList(Value self, const Node& n);
     bool requireFinite(const Node& n);
+    bool store(const Node& n);
     bool finish(const Node& n);
 };
 
@@ -506,7 +518,20 @@ bool Compiler::requireFinite(const Node& n) {
     return true;
 }
 
+bool Compiler::store(const Node& n) {
+    const int r = inRegister(n.a);
+    if (r < 0) return false;
+    a_.sse(kF2, 0x11, r, Mem{r12, -1, std::int32_t(8 * n.imm)});  // movsd [result + slot], r
+    release(n.a);
+    return true;
+}
+
 bool Compiler::finish(const Node& n) {
+    if (n.count == 1) {
+        a_.byte(0xB8);  // mov eax, Fired
+        a_.u32(Code::Fired);
+        return true;
+    }
     pinned_[1] = n.b;
     const int r = inRegister(n.a);
     if (r < 0) return false;
@@ -530,6 +555,7 @@ bool Compiler::generate() {
     std::vector<std::uint32_t> uses(count + 1, 0);
     const auto operands = [&](const Node& n, auto&& f) {
         if (n.op == Op::Input || n.op == Op::Constant) return;
+        if (n.op == Op::Finish && n.count == 1) return;
         f(n.a);
         if (n.b != n.a) f(n.b);
     };
@@ -639,6 +665,9 @@ bool Compiler::generate() {
                 break;
             case Op::RequireFinite:
                 ok = requireFinite(n);
+                break;
+            case Op::Store:
+                ok = store(n);
                 break;
             case Op::Finish:
                 ok = finish(n);

@@ -52,6 +52,9 @@ class Program {
     void requireFinite(Value a);
     // The last step: the result and whether the low bit of fired is set.
     void finish(Value result, Value fired);
+    // Or: results stored at result[slot], then the last step, Fired.
+    void store(Value v, std::uint32_t slot);
+    void finishStored();
 
     std::size_t size() const { return nodes_.size(); }
 
@@ -79,6 +82,7 @@ class Program {
         CallTwo,
         PointList,
         RequireFinite,
+        Store,
         Finish,
     };
     struct Node {

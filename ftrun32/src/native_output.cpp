@@ -73,12 +73,17 @@ std::unique_ptr<native::Code> Runtime::nativeCode(std::size_t output) const {
     using native::Value;
     const OutputState& st = out_[output];
     const OutputVariable& v = m_.outputs[output];
-    // Every rule in a General block; hedged conclusions are taken as
-    // inferredValue() takes them, the others as weightedSums().
+    // Takagi-Sugeno: every rule in a General block; hedged conclusions are
+    // taken as inferredValue() takes them, the others as weightedSums().
+    // Otherwise, outputs whose rules merge by MAX with no branch
+    // (inferredValue()) get code for their terms' best degrees.
     const bool general = std::all_of(st.firings.begin(), st.firings.end(),
                                      [](const Firing& f) { return f.general; });
-    if (!v.takagiSugeno || v.tsukamoto || !general || chained_ || !formulaValues_.empty())
+    const bool sugeno = v.takagiSugeno;
+    if (sugeno ? v.tsukamoto || !general
+               : v.accumulation != Accumulation::Max || !st.mergeable || !st.selectable)
         return nullptr;
+    if (chained_ || !formulaValues_.empty()) return nullptr;
 
     native::Program p;
     const Value zero = p.constant(0.0), one = p.constant(1.0), half = p.constant(0.5),
@@ -94,6 +99,7 @@ std::unique_ptr<native::Code> Runtime::nativeCode(std::size_t output) const {
     std::vector<Value> termValue(v.terms.size(), kNone);
     for (const Firing& f : st.firings) {
         const Shape& shape = v.terms[f.term].shape;
+        if (!sugeno) break;
         if (shape.kind == ShapeKind::Function && termValue[f.term] == kNone &&
             !shape.formula->lower(p, inputs, termValue[f.term]))
             return nullptr;
@@ -148,6 +154,7 @@ std::unique_ptr<native::Code> Runtime::nativeCode(std::size_t output) const {
 
     for (const Firing& f : st.firings) {
         const Shape& shape = v.terms[f.term].shape;
+        if (!sugeno) break;
         if (termValue[f.term] != kNone) continue;
         if (shape.kind == ShapeKind::Linear) {
             // A constant after one coefficient per input.
@@ -240,6 +247,26 @@ std::unique_ptr<native::Code> Runtime::nativeCode(std::size_t output) const {
             }
         }
         reg[s.dst] = r;
+    }
+
+    if (!sugeno) {
+        // As the MAX merge of inferredValue(): a rule that does not fire
+        // offers +0; std::max(best, x) is x > best ? x : best.
+        const std::size_t terms = v.terms.size();
+        std::vector<Value> best(2 * terms, zero);
+        for (const Firing& f : st.firings) {
+            const Value a = degree(f.reg);
+            if (a == kNone) return nullptr;
+            const Value d = p.mul(a, p.constant(f.weight));
+            // With a positive weight, d above 0 already means a above 0.
+            const Value mask =
+                f.weight > 0.0 ? p.less(zero, d) : p.bitAnd(p.less(zero, a), p.less(zero, d));
+            Value& b = best[f.term + (f.act == TNorm::Min ? 0 : terms)];
+            b = p.max(p.bitAnd(d, mask), b);
+        }
+        for (std::size_t k = 0; k < best.size(); ++k) p.store(best[k], std::uint32_t(k));
+        p.finishStored();
+        return native::Code::compile(p);
     }
 
     // The sums in order of rules and conclusions, each conclusion masked by

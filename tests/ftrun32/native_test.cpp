@@ -51,12 +51,22 @@ std::string output(const std::string& name, const std::string& defuzzifier,
            " + (a != 4) * 2 + !(a) + (a < b and b > 1) + (a >= 9 or b < 0.5)\n";
 }
 
+// A Mamdani output with the Takagi-Sugeno terms' names, so that block() serves both.
+std::string mamdani(const std::string& name, const std::string& aggregation,
+                    const std::string& defuzzifier) {
+    return "OutputVariable: " + name + "\n  enabled: true\n  range: 0.000 10.000\n" +
+           "  aggregation: " + aggregation + "\n  defuzzifier: " + defuzzifier +
+           "\n  default: nan\n  term: c1 Triangle 0 2 5\n  term: c2 Trapezoid 2 4 6 8 0.8\n"
+           "  term: l1 Ramp 5 10\n  term: l2 Rectangle 6 9 0.5\n"
+           "  term: f1 Discrete 0 0 3 1 6 0.4 10 0\n  term: f2 Triangle 4 7 10\n";
+}
+
 std::string block(const std::string& conjunction, const std::string& disjunction,
-                  const std::string& out) {
+                  const std::string& out, const std::string& implication = "none") {
     return "RuleBlock: r\n  enabled: true\n  conjunction: " + conjunction +
-           "\n  disjunction: " + disjunction + "\n  implication: none\n  activation: General\n" +
-           "  rule: if a is low and b is low then " + out + " is c1\n" +
-           "  rule: if a is low and b is high then " + out + " is l1 with 0.9\n" +
+           "\n  disjunction: " + disjunction + "\n  implication: " + implication +
+           "\n  activation: General\n" + "  rule: if a is low and b is low then " + out +
+           " is c1\n" + "  rule: if a is low and b is high then " + out + " is l1 with 0.9\n" +
            "  rule: if a is mid then " + out + " is f1 with 0.7\n" +
            "  rule: if a is high or b is high then " + out + " is l2 with 0.95\n" +
            "  rule: if a is very high and b is not low then " + out + " is c2\n" +
@@ -127,6 +137,18 @@ std::vector<Case> cases() {
          kInputs + output("z", "WeightedAverage", "  lock-previous: true\n  default: nan\n") +
              block("Minimum", "Maximum", "z"),
          1},
+        {"Mamdani, clipped, centroid",
+         kInputs + mamdani("m", "Maximum", "Centroid 100") +
+             block("Minimum", "Maximum", "m", "Minimum"),
+         1},
+        {"Mamdani, scaled, bisector, rarer norms",
+         kInputs + mamdani("m", "Maximum", "Bisector 100") +
+             block("EinsteinProduct", "BoundedSum", "m", "AlgebraicProduct"),
+         1},
+        {"Mamdani, summed, stays interpreted",
+         kInputs + mamdani("m", "AlgebraicSum", "Centroid 100") +
+             block("Minimum", "Maximum", "m", "Minimum"),
+         0},
         {"rarer norms, called",
          kInputs + output("z", "WeightedAverage", "") +
              block("EinsteinProduct", "HamacherSum", "z"),
