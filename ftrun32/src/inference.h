@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -172,9 +173,13 @@ class Runtime {
     bool set(std::size_t index, double value) {
         // With generated code for every output an input is only stored.
         if (index < plainInputs_) [[likely]] {
-            inputs_[index] = value;
-            degreesStale_ = true;
-            ++version_;
+            // An unchanged value (the same bits) keeps the outputs' values.
+            double& input = inputs_[index];
+            if (std::bit_cast<std::uint64_t>(input) != std::bit_cast<std::uint64_t>(value)) {
+                input = value;
+                degreesStale_ = true;
+                ++version_;
+            }
             return true;
         }
         return setInput(index, value);
