@@ -159,6 +159,10 @@ std::vector<Case> cases() {
          1},
         {"unbounded sum",
          kInputs + output("z", "WeightedAverage", "") + block("Minimum", "UnboundedSum", "z"), 1},
+        {"drastic product, nilpotent maximum",
+         kInputs + output("z", "WeightedAverage", "") +
+             block("DrasticProduct", "NilpotentMaximum", "z"),
+         1},
         {"drastic and nilpotent norms, called",
          kInputs + output("z", "WeightedSum", "") + block("NilpotentMinimum", "DrasticSum", "z"),
          1},
