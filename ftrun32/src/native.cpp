@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 #if defined(__x86_64__) && defined(__linux__)
 #include <sys/mman.h>
@@ -55,6 +57,11 @@ bool Program::isOne(Value v) const {
     const Node& n = nodes_[v];
     return n.op == Op::Constant &&
            std::bit_cast<std::uint64_t>(data_[n.imm]) == std::bit_cast<std::uint64_t>(1.0);
+}
+
+bool Program::finiteConstant(Value v) const {
+    const Node& n = nodes_[v];
+    return n.op == Op::Constant && std::isfinite(data_[n.imm]);
 }
 
 // x * 1 is x for every value an operation computes; an input may be a
@@ -156,7 +163,7 @@ void Program::finishStored() {
 
 namespace {
 
-enum Gpr : int { rax = 0, rcx = 1, rbx = 3, rsp = 4, rbp = 5, rsi = 6, rdi = 7, r12 = 12 };
+enum Gpr : int { rax = 0, rcx = 1, rdx = 2, rbx = 3, rsp = 4, rbp = 5, rsi = 6, rdi = 7, r12 = 12 };
 
 // A memory operand: base + index * 8 + disp.
 struct Mem {
@@ -254,12 +261,17 @@ constexpr int kRegisters = 16;
 constexpr int kFree = -1, kTemporary = -2;
 constexpr std::size_t kMaxNodes = std::size_t{1} << 16;
 constexpr std::size_t kMaxSlots = 512;  // a frame of at most 4 KiB: no stack probes needed
+constexpr std::size_t kRedZoneSlots = 16;  // the 128 bytes below rsp a leaf may use
 
 }  // namespace
 
 class Compiler {
   public:
-    explicit Compiler(const Program& p) : p_(p) {}
+    // A leaf (code that calls nothing) keeps its bases in the argument
+    // registers and its slots below the stack pointer: no frame at all.
+    Compiler(const Program& p, bool leaf)
+        : p_(p), leaf_(leaf), inputs_(leaf ? rdi : rbx), result_(leaf ? rsi : r12),
+          data_(leaf ? rdx : rbp) {}
 
     bool generate();
     std::vector<std::uint8_t>& bytes() { return a_.bytes; }
@@ -283,15 +295,17 @@ class Compiler {
     bool pinning_ = false;
     std::vector<std::size_t> fallBacks_;
     std::size_t leaAt_ = 0;
+    const bool leaf_;
+    const int inputs_, result_, data_;  // base registers
 
     bool rematerial(Value v) const {
         return p_.nodes_[v].op == Op::Input || p_.nodes_[v].op == Op::Constant;
     }
     Mem memory(Value v) const {
         const Node& n = p_.nodes_[v];
-        if (n.op == Op::Input) return {rbx, -1, std::int32_t(8 * n.imm)};
-        if (n.op == Op::Constant) return {rbp, -1, std::int32_t(8 * n.imm)};
-        return {rsp, -1, 8 * slot_[v]};
+        if (n.op == Op::Input) return {inputs_, -1, std::int32_t(8 * n.imm)};
+        if (n.op == Op::Constant) return {data_, -1, std::int32_t(8 * n.imm)};
+        return {rsp, -1, leaf_ ? -8 * (slot_[v] + 1) : 8 * slot_[v]};
     }
     bool liveAfter(Value v) const { return cursor_[v] + 1 < useStart_[v + 1]; }
     std::uint32_t nextUse(Value v) const {
@@ -303,7 +317,7 @@ class Compiler {
     bool save(Value v, int reg) {
         if (rematerial(v) || slot_[v] >= 0) return true;
         if (freeSlots_.empty()) {
-            if (slots_ == kMaxSlots) return false;
+            if (slots_ == (leaf_ ? kRedZoneSlots : kMaxSlots)) return false;
             freeSlots_.push_back(int(slots_++));
         }
         slot_[v] = freeSlots_.back();
@@ -460,7 +474,7 @@ bool Compiler::pointList(Value self, const Node& n) {
     const Value x = n.a;
     // Entry -index of a table: 8 - k places after its start.
     const auto table = [&](std::uint32_t which, int index) {
-        return Mem{rbp, index, std::int32_t(8 * (n.imm + 9 * which + 8))};
+        return Mem{data_, index, std::int32_t(8 * (n.imm + 9 * which + 8))};
     };
     const int t = take();  // x in both halves, then the result
     if (t < 0) return false;
@@ -521,7 +535,7 @@ bool Compiler::requireFinite(const Node& n) {
 bool Compiler::store(const Node& n) {
     const int r = inRegister(n.a);
     if (r < 0) return false;
-    a_.sse(kF2, 0x11, r, Mem{r12, -1, std::int32_t(8 * n.imm)});  // movsd [result + slot], r
+    a_.sse(kF2, 0x11, r, Mem{result_, -1, std::int32_t(8 * n.imm)});  // movsd [result + slot], r
     release(n.a);
     return true;
 }
@@ -535,7 +549,7 @@ bool Compiler::finish(const Node& n) {
     pinned_[1] = n.b;
     const int r = inRegister(n.a);
     if (r < 0) return false;
-    a_.sse(kF2, 0x11, r, Mem{r12, -1, 0});  // movsd [result], r
+    a_.sse(kF2, 0x11, r, Mem{result_, -1, 0});  // movsd [result], r
     const int f = inRegister(n.b);
     if (f < 0) return false;
     a_.movqToRax(f);
@@ -577,27 +591,38 @@ bool Compiler::generate() {
     slot_.assign(count, -1);
     std::fill(std::begin(holder_), std::end(holder_), kFree);
 
-    // Prologue: inputs in rbx, the result's place in r12, the data in rbp.
-    a_.byte(0x53);  // push rbx
-    a_.byte(0x55);  // push rbp
-    a_.byte(0x41);  // push r12
-    a_.byte(0x54);
-    a_.byte(0x48);  // mov rbx, rdi
-    a_.byte(0x89);
-    a_.byte(0xFB);
-    a_.byte(0x49);  // mov r12, rsi
-    a_.byte(0x89);
-    a_.byte(0xF4);
-    a_.byte(0x48);  // lea rbp, [rip + data]
-    a_.byte(0x8D);
-    a_.byte(0x2D);
-    leaAt_ = a_.here();
-    a_.u32(0);
-    a_.byte(0x48);  // sub rsp, frame
-    a_.byte(0x81);
-    a_.byte(0xEC);
-    const std::size_t frameAt = a_.here();
-    a_.u32(0);
+    // Prologue: a leaf only finds its data (lea rdx, [rip + data]); other
+    // code keeps the inputs in rbx, the result's place in r12 and the data
+    // in rbp, which calls preserve.
+    std::size_t frameAt = 0;
+    if (leaf_) {
+        a_.byte(0x48);
+        a_.byte(0x8D);
+        a_.byte(0x15);
+        leaAt_ = a_.here();
+        a_.u32(0);
+    } else {
+        a_.byte(0x53);  // push rbx
+        a_.byte(0x55);  // push rbp
+        a_.byte(0x41);  // push r12
+        a_.byte(0x54);
+        a_.byte(0x48);  // mov rbx, rdi
+        a_.byte(0x89);
+        a_.byte(0xFB);
+        a_.byte(0x49);  // mov r12, rsi
+        a_.byte(0x89);
+        a_.byte(0xF4);
+        a_.byte(0x48);  // lea rbp, [rip + data]
+        a_.byte(0x8D);
+        a_.byte(0x2D);
+        leaAt_ = a_.here();
+        a_.u32(0);
+        a_.byte(0x48);  // sub rsp, frame
+        a_.byte(0x81);
+        a_.byte(0xEC);
+        frameAt = a_.here();
+        a_.u32(0);
+    }
 
     for (std::size_t i = 0; i < count; ++i) {
         const Node& n = p_.nodes_[i];
@@ -683,17 +708,19 @@ bool Compiler::generate() {
     }
 
     // Epilogue, then the fall-back exit.
-    const std::size_t frame = (slots_ * 8 + 15) / 16 * 16;
-    a_.patch32(frameAt, std::uint32_t(frame));
     const std::size_t epilogue = a_.here();
-    a_.byte(0x48);  // add rsp, frame
-    a_.byte(0x81);
-    a_.byte(0xC4);
-    a_.u32(std::uint32_t(frame));
-    a_.byte(0x41);  // pop r12
-    a_.byte(0x5C);
-    a_.byte(0x5D);  // pop rbp
-    a_.byte(0x5B);  // pop rbx
+    if (!leaf_) {
+        const std::size_t frame = (slots_ * 8 + 15) / 16 * 16;
+        a_.patch32(frameAt, std::uint32_t(frame));
+        a_.byte(0x48);  // add rsp, frame
+        a_.byte(0x81);
+        a_.byte(0xC4);
+        a_.u32(std::uint32_t(frame));
+        a_.byte(0x41);  // pop r12
+        a_.byte(0x5C);
+        a_.byte(0x5D);  // pop rbp
+        a_.byte(0x5B);  // pop rbx
+    }
     a_.byte(0xC3);  // ret
     const std::size_t fallBack = a_.here();
     a_.byte(0xB8);  // mov eax, FallBack
@@ -704,16 +731,28 @@ bool Compiler::generate() {
 }
 
 std::unique_ptr<Code> Code::compile(const Program& p) {
-    Compiler c(p);
-    if (!c.generate()) return nullptr;
-    std::vector<std::uint8_t>& bytes = c.bytes();
+    // A leaf where nothing is called and the values fit the red zone.
+    const bool calls = std::any_of(p.nodes_.begin(), p.nodes_.end(), [](const Program::Node& n) {
+        return n.op == Program::Op::Call || n.op == Program::Op::CallWith ||
+               n.op == Program::Op::CallTwo;
+    });
+    std::optional<Compiler> c;
+    if (!calls) {
+        c.emplace(p, true);
+        if (!c->generate()) c.reset();
+    }
+    if (!c) {
+        c.emplace(p, false);
+        if (!c->generate()) return nullptr;
+    }
+    std::vector<std::uint8_t>& bytes = c->bytes();
     const std::size_t dataAt = (bytes.size() + 15) / 16 * 16;
     const std::size_t used = dataAt + p.data_.size() * sizeof(double);
     const long page = sysconf(_SC_PAGESIZE);
     if (page <= 0) return nullptr;
     const std::size_t size = (used + std::size_t(page) - 1) / std::size_t(page) * std::size_t(page);
-    // lea rbp, [rip + d]: d counts from the end of the instruction.
-    const std::size_t lea = c.leaDisplacement();
+    // lea base, [rip + d]: d counts from the end of the instruction.
+    const std::size_t lea = c->leaDisplacement();
     const auto d = std::uint32_t(std::int32_t(dataAt) - std::int32_t(lea + 4));
     for (int i = 0; i < 4; ++i) bytes[lea + i] = std::uint8_t((d >> (8 * i)) & 0xFF);
 

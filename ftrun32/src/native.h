@@ -57,6 +57,8 @@ class Program {
     void finishStored();
 
     std::size_t size() const { return nodes_.size(); }
+    // Whether v is a constant neither infinite nor NaN.
+    bool finiteConstant(Value v) const;
 
   private:
     enum class Op : std::uint8_t {

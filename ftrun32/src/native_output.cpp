@@ -99,8 +99,7 @@ std::unique_ptr<native::Code> Runtime::nativeCode(std::size_t output) const {
     std::vector<Value> termValue(v.terms.size(), kNone);
     for (const Firing& f : st.firings) {
         const Shape& shape = v.terms[f.term].shape;
-        if (!sugeno) break;
-        if (shape.kind == ShapeKind::Function && termValue[f.term] == kNone &&
+        if (sugeno && shape.kind == ShapeKind::Function && termValue[f.term] == kNone &&
             !shape.formula->lower(p, inputs, termValue[f.term]))
             return nullptr;
     }
@@ -154,8 +153,7 @@ std::unique_ptr<native::Code> Runtime::nativeCode(std::size_t output) const {
 
     for (const Firing& f : st.firings) {
         const Shape& shape = v.terms[f.term].shape;
-        if (!sugeno) break;
-        if (termValue[f.term] != kNone) continue;
+        if (!sugeno || termValue[f.term] != kNone) continue;
         if (shape.kind == ShapeKind::Linear) {
             // A constant after one coefficient per input.
             const auto& c = shape.coefficients;
@@ -290,8 +288,17 @@ std::unique_ptr<native::Code> Runtime::nativeCode(std::size_t output) const {
             // With a positive weight, d above kFires already means a above 0.
             mask = f.weight > 0.0 ? p.less(fires, d) : p.bitAnd(p.less(zero, a), p.less(fires, d));
         }
-        weights = p.add(weights, p.bitAnd(d, mask));
-        sum = p.add(sum, p.bitAnd(p.mul(d, termValue[f.term]), mask));
+        const Value z = termValue[f.term];
+        if (p.finiteConstant(z)) {
+            // (d & mask) z is (d z) & mask but for the sign of a zero, which
+            // changes no sum that starts at +0.
+            const Value counted = p.bitAnd(d, mask);
+            weights = p.add(weights, counted);
+            sum = p.add(sum, p.mul(counted, z));
+        } else {
+            weights = p.add(weights, p.bitAnd(d, mask));
+            sum = p.add(sum, p.bitAnd(p.mul(d, z), mask));
+        }
     }
     const Value value = v.method == Method::WeightedSum ? sum : p.div(sum, weights);
     p.finish(value, p.less(zero, weights));

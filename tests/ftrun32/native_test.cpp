@@ -85,9 +85,10 @@ struct Case {
     int compiled;  // outputs expected to run as generated code
 };
 
-// More values alive at once than there are registers: 24 formulas, computed
-// before the rules and read at the end, and term degrees read again late.
-std::string crowded() {
+// More values alive at once than there are registers: formulas (with
+// calls) or Linear terms, computed before the rules and read at the end,
+// and term degrees read again late.
+std::string crowded(bool calls, int values = 24) {
     std::string t = "Engine: crowded\n";
     for (const char* in : {"a", "b"}) {
         t += std::string("InputVariable: ") + in + "\n  range: 0 10\n";
@@ -97,14 +98,16 @@ std::string crowded() {
     }
     t += "OutputVariable: z\n  range: -1000 1000\n  default: nan\n"
          "  defuzzifier: WeightedAverage TakagiSugeno\n";
-    for (int k = 0; k < 24; ++k)
-        t += "  term: f" + std::to_string(k) + " Function a*" + std::to_string(k) + " - sin(b*" +
-             std::to_string(k) + ")/(1+a)\n";
+    for (int k = 0; k < values; ++k)
+        t += "  term: f" + std::to_string(k) +
+             (calls ? " Function a*" + std::to_string(k) + " - sin(b*" + std::to_string(k) +
+                          ")/(1+a)\n"
+                    : " Linear " + std::to_string(k) + " -0." + std::to_string(k + 1) + " 2\n");
     t += "RuleBlock: r\n  conjunction: AlgebraicProduct\n  disjunction: Maximum\n";
     for (int k = 0; k < 48; ++k)
         t += "  rule: if a is t" + std::to_string(k % 12) + " and b is t" +
              std::to_string((k * 5) % 12) + " or a is t" + std::to_string((k * 7 + 3) % 12) +
-             " then z is f" + std::to_string((k * 11) % 24) + " with 0." +
+             " then z is f" + std::to_string((k * 11) % values) + " with 0." +
              std::to_string(k % 9 + 1) + "\n";
     return t;
 }
@@ -118,12 +121,49 @@ std::string locked(std::string text) {
     return text;
 }
 
+// Calling nothing, with term degrees read again after the others: some
+// values go below the stack pointer, where code that calls nothing keeps them.
+std::string reread() {
+    constexpr int kTerms = 14;
+    std::string t = "Engine: reread\nInputVariable: a\n  range: 0 14\n";
+    for (int k = 0; k < kTerms; ++k)
+        t += "  term: t" + std::to_string(k) + " Triangle " + std::to_string(k - 1) + " " +
+             std::to_string(k) + " " + std::to_string(k + 1) + "\n";
+    t += "InputVariable: b\n  range: 0 10\n  term: low Ramp 6 1\n"
+         "OutputVariable: z\n  range: -10 10\n  default: nan\n"
+         "  defuzzifier: WeightedSum TakagiSugeno\n  term: c0 Constant 1.5\n"
+         "  term: c1 Constant -2\n  term: l Linear 0.25 1 -3\nRuleBlock: r\n";
+    for (int k = 0; k < kTerms; ++k)
+        t +=
+            "  rule: if a is t" + std::to_string(k) + " then z is c" + std::to_string(k % 2) + "\n";
+    t += "  rule: if b is low then z is l\n";
+    for (int k = 0; k < kTerms; ++k)
+        t += "  rule: if a is t" + std::to_string(k) + " and a is not t" +
+             std::to_string((k + 5) % kTerms) + " then z is l with 0.5\n";
+    return t;
+}
+
 std::vector<Case> cases() {
     return {
         {"inputs held to their ranges",
          locked(kInputs) + output("z", "WeightedAverage", "") + block("Minimum", "Maximum", "z"),
          1},
-        {"more values than registers", crowded(), 1},
+        {"more values than registers, with calls", crowded(true), 1},
+        {"more values than registers, calling nothing", crowded(false, 20), 1},
+        {"calling nothing, more values than fit below the stack pointer", crowded(false, 40), 1},
+        {"calling nothing, a few values below the stack pointer", reread(), 1},
+        {"calling nothing, all in registers",
+         "Engine: plain\nInputVariable: a\n  range: 0 10\n  term: low Ramp 8 0\n"
+         "  term: mid Triangle 1 5 9\n  term: high Trapezoid 4 7 9 10 0.8\n"
+         "InputVariable: b\n  range: 0 10\n  term: low ZShape 1 7\n  term: high SShape 3 9\n"
+         "OutputVariable: z\n  range: -10 10\n  default: nan\n"
+         "  defuzzifier: WeightedAverage TakagiSugeno\n  term: c1 Constant 2.5\n"
+         "  term: c2 Constant -1\n  term: l1 Linear 0.5 -1.25 3\n"
+         "RuleBlock: r\n  conjunction: Minimum\n  disjunction: Maximum\n"
+         "  rule: if a is low and b is low then z is c1\n"
+         "  rule: if a is mid or b is high then z is l1 with 0.6\n"
+         "  rule: if a is very high and b is not low then z is c2\n",
+         1},
         {"min and max, weighted average",
          kInputs + output("z", "WeightedAverage", "") + block("Minimum", "Maximum", "z"), 1},
         {"product and algebraic sum, weighted sum",
