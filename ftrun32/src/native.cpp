@@ -260,7 +260,7 @@ constexpr unsigned kJe = 0x84, kJae = 0x83, kJmp = 0;
 constexpr int kRegisters = 16;
 constexpr int kFree = -1, kTemporary = -2;
 constexpr std::size_t kMaxNodes = std::size_t{1} << 16;
-constexpr std::size_t kMaxSlots = 512;  // a frame of at most 4 KiB: no stack probes needed
+constexpr std::size_t kMaxSlots = 512;     // a frame of at most 4 KiB: no stack probes needed
 constexpr std::size_t kRedZoneSlots = 16;  // the 128 bytes below rsp a leaf may use
 
 }  // namespace
@@ -270,7 +270,10 @@ class Compiler {
     // A leaf (code that calls nothing) keeps its bases in the argument
     // registers and its slots below the stack pointer: no frame at all.
     Compiler(const Program& p, bool leaf)
-        : p_(p), leaf_(leaf), inputs_(leaf ? rdi : rbx), result_(leaf ? rsi : r12),
+        : p_(p),
+          leaf_(leaf),
+          inputs_(leaf ? rdi : rbx),
+          result_(leaf ? rsi : r12),
           data_(leaf ? rdx : rbp) {}
 
     bool generate();
