@@ -1635,20 +1635,15 @@ void Runtime::planWeighted(std::size_t output) {
 
 void Runtime::evaluate(std::size_t output) {
     OutputState& st = out_[output];
-    const OutputVariable& v = m_.outputs[output];
     double value = 0.0;
+    bool fired;
     if (st.weighted.usable) {
         refreshDegrees();
-        st.fired = weightedValue(output, value);
+        fired = weightedValue(output, value);
     } else {
-        st.fired = inferredValue(output, value);
+        fired = inferredValue(output, value);
     }
-    if (st.fired) {
-        st.value = v.lockRange && v.hi > v.lo ? std::clamp(value, v.lo, v.hi) : value;
-    } else if (!v.keepLast) {
-        st.value = v.defaultValue;
-    }
-    st.version = version_;
+    settle(st, fired, value);
 }
 
 bool Runtime::getInput(std::size_t index, double& value, bool& fired) {

@@ -327,13 +327,18 @@ class Runtime {
         const int outcome = st.entry(inputs_.data(), &v);
         if (outcome == native::Code::FallBack) [[unlikely]]
             return false;
-        st.fired = outcome == native::Code::Fired;
-        if (st.fired)
+        settle(st, outcome == native::Code::Fired, v);
+        return true;
+    }
+    // An output's value once evaluated: held to its range when it fired,
+    // else its default unless it keeps its last value.
+    void settle(OutputState& st, bool fired, double v) const {
+        st.fired = fired;
+        if (fired)
             st.value = st.clamped ? std::clamp(v, st.lo, st.hi) : v;
         else if (!st.keepLast)
             st.value = st.defaultValue;
         st.version = version_;
-        return true;
     }
     bool setInput(std::size_t index, double value);
     bool getInput(std::size_t index, double& value, bool& fired);
