@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "attitude.h"
+#include "propagators/attitude.h"
 #include "fuzz_input.h"
 
 namespace {

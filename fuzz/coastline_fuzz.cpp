@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "picture.h"
-#include "types.h"
+#include "output/picture.h"
+#include "base/types.h"
 
 namespace {
 

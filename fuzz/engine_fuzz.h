@@ -6,9 +6,9 @@
 
 #include "automation/error.h"
 #include "automation/object.h"
-#include "engine.h"
+#include "application/engine.h"
 #include "fuzz_input.h"
-#include "scenario_file.h"
+#include "storage/scenario_file.h"
 
 namespace fuzz {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "routes.h"
+#include "propagators/routes.h"
 
 namespace {
 

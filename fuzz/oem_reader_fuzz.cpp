@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ephemeris.h"
+#include "propagators/ephemeris.h"
 #include "fuzz_input.h"
 
 namespace {

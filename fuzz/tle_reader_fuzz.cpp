@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "fuzz_input.h"
-#include "sgp4.h"
-#include "tle.h"
+#include"propagators/sgp4.h"
+#include "propagators/tle.h"
 
 using namespace orvex;
 

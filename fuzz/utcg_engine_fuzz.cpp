@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "time_text.h"
-#include "types.h"
+#include "time/time_text.h"
+#include "base/types.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "access.h"
+#include "access/access.h"
 #include "bench_sets.h"
-#include "motion.h"
+#include "motion/motion.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "automation/automation.h"
-#include "frames.h"
-#include "sgp4.h"
+#include "earth/frames.h"
+#include"propagators/sgp4.h"
 #include "telvane/connect.h"
-#include "time_text.h"
-#include "tle.h"
+#include "time/time_text.h"
+#include "propagators/tle.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench_sets.h"
-#include "sgp4.h"
-#include "tle.h"
+#include"propagators/sgp4.h"
+#include "propagators/tle.h"
 
 namespace {
 

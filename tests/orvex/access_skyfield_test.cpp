@@ -9,8 +9,8 @@
 #include <map>
 #include <tuple>
 
-#include "access.h"
-#include "motion.h"
+#include "access/access.h"
+#include "motion/motion.h"
 #include "skyfield_oracle.h"
 
 namespace orvex {

@@ -1,6 +1,6 @@
 // Access: a brute-force scan against the intervals, constraints, sensor cones by
 // construction, chains, the commands and their refusals, and the facade end to end.
-#include "access.h"
+#include "access/access.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,13 +13,13 @@
 
 #include "automation/automation.h"
 #include "automation/error.h"
-#include "engine.h"
-#include "frames.h"
-#include "motion.h"
+#include "application/engine.h"
+#include "earth/frames.h"
+#include "motion/motion.h"
 #include "orvex/application.h"
-#include "scenario.h"
+#include "model/scenario.h"
 #include "telvane/connect.h"
-#include "time_text.h"
+#include "time/time_text.h"
 
 namespace orvex {
 namespace {

@@ -1,6 +1,6 @@
 // The attitude ephemeris reader: a constant-rate rotation written out and read back, the
 // directions and scalar positions of the quaternions, frames, and malformed files.
-#include "attitude.h"
+#include "propagators/attitude.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "ephemeris.h"
+#include "propagators/ephemeris.h"
 
 namespace orvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "command_reader.h"
+#include "commands/command_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The orbit ephemeris reader: a two-body orbit written out and read back, the interpolation
 // methods, segments, frames, time systems, and the faults of malformed files.
-#include "ephemeris.h"
+#include "propagators/ephemeris.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

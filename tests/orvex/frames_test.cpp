@@ -1,7 +1,7 @@
 // Reference frames: against Skyfield's frames (tests/orvex/oracles/frames_skyfield.py) and by
 // construction (round trips, the published GMST, rates against finite differences, Earth
 // orientation tables).
-#include "frames.h"
+#include "earth/frames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "skyfield_oracle.h"
-#include "types.h"
+#include "base/types.h"
 
 namespace orvex {
 namespace {

@@ -1,5 +1,5 @@
 // Shapefile sets read back with shapelib and with GDAL's ogrinfo.
-#include "gis_export.h"
+#include "output/gis_export.h"
 
 #include <gtest/gtest.h>
 #include <shapefil.h>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "types.h"
+#include "base/types.h"
 
 namespace orvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "missile.h"
+#include "propagators/missile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

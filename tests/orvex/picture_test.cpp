@@ -1,5 +1,5 @@
 // World map pictures: pixels read back at chosen places, SVG texts, failures.
-#include "picture.h"
+#include "output/picture.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "types.h"
+#include "base/types.h"
 
 namespace orvex {
 namespace {

@@ -1,4 +1,4 @@
-#include "routes.h"
+#include "propagators/routes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

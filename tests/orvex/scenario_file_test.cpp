@@ -1,5 +1,5 @@
 // Scenario files that do not read: each is refused with the file's name and what was wrong.
-#include "scenario_file.h"
+#include "storage/scenario_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // SGP4/SDP4 against the published verification set and its expected output, against
 // python3-sgp4 in every gravity model and operation mode, and its error paths.
-#include "sgp4.h"
+#include"propagators/sgp4.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tle.h"
+#include "propagators/tle.h"
 
 namespace orvex {
 namespace {

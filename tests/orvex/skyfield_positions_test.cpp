@@ -9,9 +9,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "engine.h"
+#include "application/engine.h"
 #include "skyfield_oracle.h"
-#include "time_text.h"
+#include "time/time_text.h"
 
 namespace orvex {
 namespace {

@@ -1,6 +1,6 @@
 // Pictures and shapefiles of a scenario, made through the engine's commands: what the
 // picture shows where, at which time and in which colours; what the GIS files hold.
-#include "snapshot.h"
+#include "output/snapshot.h"
 
 #include <cairo.h>
 #include <gmock/gmock.h>
@@ -15,11 +15,11 @@
 #include <sstream>
 
 #include "automation/error.h"
-#include "engine.h"
-#include "frames.h"
-#include "motion.h"
-#include "scenario.h"
-#include "time_text.h"
+#include "application/engine.h"
+#include "earth/frames.h"
+#include "motion/motion.h"
+#include "model/scenario.h"
+#include "time/time_text.h"
 
 namespace orvex {
 namespace {

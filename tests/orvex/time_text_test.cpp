@@ -1,12 +1,12 @@
 // The engine's date texts: the UTCG reader and writer and the conversions between formats.
-#include "time_text.h"
+#include "time/time_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "types.h"
+#include "base/types.h"
 
 namespace orvex {
 namespace {

@@ -1,6 +1,6 @@
 // The element set reader: names, fields, checksums, the catalogue filter, refusals with
 // file and line, bounds.
-#include "tle.h"
+#include "propagators/tle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,98 @@
+// The automation face of the engine: application object, command object, result sets.
+#include "orvex/application.h"
+
+#include <memory>
+
+#include "automation/text_lines.h"
+#include "application/engine.h"
+
+namespace orvex {
+namespace {
+
+class ResultSet : public automation::Object, public automation::TextLines {
+  public:
+    explicit ResultSet(Reply lines) : lines_(std::move(lines)) {}
+    int32_t Count() { return static_cast<int32_t>(lines_.size()); }
+    std::string Item(int32_t index) { return LineAt(index); }
+    int32_t LineCount() override { return Count(); }
+    const std::string& LineAt(int32_t index) override {
+        if (index < 0 || static_cast<std::size_t>(index) >= lines_.size()) {
+            throw automation::Error(automation::ErrorCode::SubscriptOutOfRange);
+        }
+        return lines_[static_cast<std::size_t>(index)];
+    }
+    std::string_view ClassName() const override { return "ResultSet"; }
+    const automation::MemberTableBase* Members() const override {
+        static const auto table = automation::MemberTable<ResultSet>()
+                                      .Get("Count", &ResultSet::Count)
+                                      .Get("Item", &ResultSet::Item, 1)
+                                      .Default("Item");
+        return &table;
+    }
+
+  private:
+    Reply lines_;
+};
+
+class CommandObject : public automation::Object {
+  public:
+    explicit CommandObject(std::shared_ptr<Engine> engine) : engine_(std::move(engine)) {}
+    automation::ObjectRef ExecuteCommand(const std::string& command) {
+        return std::make_shared<ResultSet>(engine_->Execute(command));
+    }
+    std::string_view ClassName() const override { return "CommandObject"; }
+    const automation::MemberTableBase* Members() const override {
+        static const auto table = automation::MemberTable<CommandObject>().Method(
+            "ExecuteCommand", &CommandObject::ExecuteCommand, 1);
+        return &table;
+    }
+
+  private:
+    std::shared_ptr<Engine> engine_;
+};
+
+// One application object holds one scenario; every command object it hands out (and every
+// Connect bound to them) shares it.
+class Application : public automation::Object {
+  public:
+    Application()
+        : engine_(std::make_shared<Engine>()), command_(std::make_shared<CommandObject>(engine_)) {}
+    // The engine has one environment; the name is kept for what it is.
+    void LoadEnvironment(const std::string& name) { environment_ = name; }
+    automation::ObjectRef GetCommandObject() { return command_; }
+    // Switches of a windowed application; without a window they are only stored.
+    bool StartupSwitchA() const { return switch_a_; }
+    void SetStartupSwitchA(bool on) { switch_a_ = on; }
+    bool StartupSwitchB() const { return switch_b_; }
+    void SetStartupSwitchB(bool on) { switch_b_ = on; }
+
+    std::string_view ClassName() const override { return "Application"; }
+    const automation::MemberTableBase* Members() const override {
+        static const auto table = automation::MemberTable<Application>()
+                                      .Method("LoadEnvironment", &Application::LoadEnvironment, 1)
+                                      .Get("CommandObject", &Application::GetCommandObject)
+                                      .Property("StartupSwitchA", &Application::StartupSwitchA,
+                                                &Application::SetStartupSwitchA)
+                                      .Property("StartupSwitchB", &Application::StartupSwitchB,
+                                                &Application::SetStartupSwitchB);
+        return &table;
+    }
+
+  private:
+    std::shared_ptr<Engine> engine_;
+    std::shared_ptr<CommandObject> command_;
+    std::string environment_;
+    bool switch_a_ = false;
+    bool switch_b_ = false;
+};
+
+const automation::ClassRegistration registration(kApplicationClass,
+                                                 [] { return CreateApplication(); });
+
+}  // namespace
+
+automation::ObjectRef CreateApplication() {
+    return std::make_shared<Application>();
+}
+
+}  // namespace orvex

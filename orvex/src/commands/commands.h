@@ -1,0 +1,56 @@
+#pragma once
+// The engine's commands, grouped by what they work on. Each handler reads its arguments in
+// full and checks them before it changes the scenario, so a refused command changes nothing.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "commands/command_reader.h"
+#include "application/engine.h"
+#include "model/scenario.h"
+
+namespace orvex {
+
+struct Context {
+    Scenario& scenario;
+    const std::string& default_directory;
+};
+
+using Handler = Reply (*)(Context&, const CommandLine&);
+struct CommandEntry {
+    std::string_view name;
+    Handler handler;
+};
+
+// Scenario, time, animation, inventory, objects' creation and files.
+std::span<const CommandEntry> ScenarioCommands();
+// Routes, states, element sets, sensors, constraints, chains and constellations.
+std::span<const CommandEntry> ObjectCommands();
+// Positions and reports.
+std::span<const CommandEntry> ReportCommands();
+// Accesses: Access, AllAccess.
+std::span<const CommandEntry> AccessCommands();
+// GetReport's "Access" (look_angles false) and "AER" styles: the arguments after the style,
+// the second object first.
+Reply AccessReport(Context& context, const SceneObject& from, bool look_angles, Arguments& args);
+// Chains … Compute: computes the chain over the scenario period and keeps it as an access
+// whose two ends are the chain; one line an interval.
+Reply KeepChainAccess(Context& context, const SceneObject& chain);
+// Graphics, VO, BatchGraphics, SoftVtr3D and GIS.
+std::span<const CommandEntry> GraphicsCommands();
+
+// Shared pieces of the handlers.
+// "*", "*/", "/", "Scenario/<name>", "/Scenario/<name>", "Scenario/*" and "Scenario/" (no
+// name given): the scenario itself.
+bool NamesScenario(const Scenario& scenario, std::string_view word);
+// A name of an object or scenario: letters, digits, '-', '_' and '.', at most 256; InputError
+// otherwise.
+void CheckName(std::string_view name);
+// The next argument, which must name the scenario.
+void ScenarioArgument(const Context& context, Arguments& args);
+std::string NumberWord(double value);  // number text of a reply
+// The path argument i of a command resolved to its object, or InputError.
+std::shared_ptr<const SceneObject> ObjectArgument(const Context& context, Arguments& args,
+                                                  std::string_view what);
+
+}  // namespace orvex

@@ -1,0 +1,480 @@
+// Routes, trajectories, states and element sets; sensors, constraints, chains and
+// constellations. Each command builds the object's new motion before it replaces the
+// object, so a refused command leaves the scenario as it was.
+#include <algorithm>
+#include <unordered_map>
+
+#include "access/access.h"
+#include "automation/object.h"
+#include "commands/commands.h"
+#include "motion/motion.h"
+#include "storage/scenario_file.h"
+#include "time/time_text.h"
+#include "propagators/tle.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr std::size_t kMaxWaypoints = 100000;
+constexpr std::size_t kMaxMembers = 100000;
+
+bool IsVehicle(ObjectClass cls) {
+    return cls == ObjectClass::Aircraft || cls == ObjectClass::Ship ||
+           cls == ObjectClass::GroundVehicle;
+}
+
+void Require(bool ok, const SceneObject& object, std::string_view what) {
+    if (!ok) {
+        throw InputError(std::string(ClassWord(object.cls)) + " " + object.name + " " +
+                         std::string(what));
+    }
+}
+
+// Replaces the object by a copy with a new motion, built (and so checked) first.
+void SetMotion(Context& context, const SceneObject& object, MotionSpec inputs) {
+    auto copy = std::make_shared<SceneObject>(object);
+    copy->built = BuildMotion(inputs, context.scenario);
+    copy->motion = std::move(inputs);
+    context.scenario.Replace(std::move(copy));
+}
+
+double Latitude(Arguments& args) {
+    const double lat = args.Number("latitude");
+    if (lat < -90 || lat > 90) args.Fail("latitude", "outside -90 to 90 degrees");
+    return lat;
+}
+double Longitude(Arguments& args) {
+    const double lon = args.Number("longitude");
+    if (lon < -360 || lon > 360) args.Fail("longitude", "outside -360 to 360 degrees");
+    return lon;
+}
+
+Reply Addwaypoint(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const auto object = ObjectArgument(context, args, "object");
+    Require(IsVehicle(object->cls), *object,
+            "has no route (aircraft, ships and ground vehicles have)");
+    WaypointSpec point;
+    point.method = static_cast<int>(
+        args.Choice("method", {"DetTimeFromVelAcc", "DetTimeAccFromVel", "DetVelFromTime"}) + 1);
+    point.lat_deg = Latitude(args);
+    point.lon_deg = Longitude(args);
+    point.alt_km = args.Number("altitude");
+    if (point.method == 3) {
+        point.time = args.Time("time");
+    } else {
+        point.speed_km_s = args.Number("speed");
+        if (point.speed_km_s < 0) args.Fail("speed", "negative");
+        if (point.method == 1) point.accel_km_s2 = args.Number("acceleration");
+    }
+    args.End();
+    RouteSpec route;
+    if (const auto* old = std::get_if<RouteSpec>(&object->motion)) route = *old;
+    if (route.waypoints.size() >= kMaxWaypoints)
+        throw InputError("a route holds at most 100000 waypoints");
+    route.waypoints.push_back(point);
+    SetMotion(context, *object, std::move(route));
+    return {};
+}
+
+Reply MissileTrajectory(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const auto object = ObjectArgument(context, args, "object");
+    Require(object->cls == ObjectClass::Missile || object->cls == ObjectClass::LaunchVehicle,
+            *object, "flies no ballistic trajectory (missiles and launch vehicles do)");
+    args.Keyword("TRAJECTORY");
+    MissileCommandSpec inputs;
+    inputs.launch_time = args.Time("launch time");
+    inputs.step_s = args.Number("step");
+    if (!(inputs.step_s > 0)) args.Fail("step", "must be positive");
+    inputs.launch_geocentric = args.Choice("launch latitude kind", {"LnLatGEOD", "LnLatGEOC"}) == 1;
+    inputs.launch_lat_deg = Latitude(args);
+    inputs.launch_lon_deg = Longitude(args);
+    inputs.launch_alt_or_radius_km =
+        args.Number(inputs.launch_geocentric ? "launch radius" : "launch altitude");
+    const std::size_t trajectory =
+        args.Choice("trajectory kind", {"TOF", "DelataV", "DeltaV", "ApogeeAlt"});
+    inputs.trajectory = trajectory == 0 ? 1 : trajectory <= 2 ? 2 : 3;
+    inputs.trajectory_value = args.Number("trajectory value");
+    inputs.impact =
+        static_cast<int>(args.Choice("impact kind", {"ImLatGEOD", "ImLatGEOC", "LaunchAzEl"}) + 1);
+    if (inputs.impact == 3) {
+        inputs.impact1 = args.Number("launch azimuth");
+        inputs.impact2 = args.Number("launch elevation");
+        if (!args.AtEnd()) inputs.impact3 = args.Number("unused third value");
+    } else {
+        inputs.impact1 = Latitude(args);
+        inputs.impact2 = Longitude(args);
+        inputs.impact3 = args.Number(inputs.impact == 2 ? "impact radius" : "impact altitude");
+    }
+    args.End();
+    SetMotion(context, *object, inputs);
+    return {};
+}
+
+Reply Setposition(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const auto object = ObjectArgument(context, args, "object");
+    Require(HasOwnMotion(object->cls) && object->cls != ObjectClass::Satellite, *object,
+            "cannot be given a position (a satellite moves by its orbit)");
+    if (args.TakeIf("Geodetic")) {
+        SiteSpec site;
+        site.lat_deg = Latitude(args);
+        site.lon_deg = Longitude(args);
+        site.alt_km = args.Number("altitude");
+        args.End();
+        SetMotion(context, *object, site);
+        return {};
+    }
+    TimedPoint point;
+    point.time = args.Time("time");
+    point.lat_deg = Latitude(args);
+    point.lon_deg = Longitude(args);
+    point.alt_km = args.Number("altitude");
+    args.End();
+    TimedPointsSpec inputs;
+    if (const auto* old = std::get_if<TimedPointsSpec>(&object->motion)) inputs = *old;
+    if (inputs.points.size() >= kMaxWaypoints) throw InputError("at most 100000 timed positions");
+    // A position at a time already given replaces it.
+    auto at = std::lower_bound(inputs.points.begin(), inputs.points.end(), point.time,
+                               [](const TimedPoint& p, UtcSeconds t) { return p.time < t; });
+    if (at != inputs.points.end() && at->time == point.time) {
+        *at = point;
+    } else {
+        inputs.points.insert(at, point);
+    }
+    SetMotion(context, *object, std::move(inputs));
+    return {};
+}
+
+// "File" "<file>" [SaveLocally]: the engine always keeps the file's text with the scenario.
+std::string FileArgument(Arguments& args) {
+    args.Keyword("File");
+    std::string file = args.Text("file");
+    args.TakeIf("SaveLocally");
+    args.End();
+    return file;
+}
+
+Reply SetAttitude(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const auto object = ObjectArgument(context, args, "object");
+    Require(HasOwnMotion(object->cls), *object, "has no attitude of its own");
+    AttitudeSpec inputs;
+    inputs.file = FileArgument(args);
+    inputs.text = ReadTextFile(inputs.file, kMaxScenarioFileBytes);
+    auto copy = std::make_shared<SceneObject>(*object);
+    copy->built_attitude = BuildAttitude(inputs);
+    copy->attitude = std::move(inputs);
+    context.scenario.Replace(std::move(copy));
+    return {};
+}
+
+Reply SetState(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const auto object = ObjectArgument(context, args, "object");
+    Require(HasOwnMotion(object->cls), *object, "has no state of its own");
+    EphemerisSpec inputs;
+    inputs.file = FileArgument(args);
+    inputs.text = ReadTextFile(inputs.file, kMaxScenarioFileBytes);
+    SetMotion(context, *object, std::move(inputs));
+    return {};
+}
+
+Reply SetStateGreatArc(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const auto object = ObjectArgument(context, args, "object");
+    Require(IsVehicle(object->cls), *object,
+            "has no route (aircraft, ships and ground vehicles have)");
+    GreatArcSpec inputs;
+    inputs.file = args.Text("file");
+    args.End();
+    inputs.text = ReadTextFile(inputs.file, kMaxScenarioFileBytes);
+    SetMotion(context, *object, std::move(inputs));
+    return {};
+}
+
+// TLEFileLoad */ "<file>" [<catalogue number>] PROPOn|PROPOff <step> [<start> <stop>]
+//   CNOn|CNOff <constellation> MERGEOn|MERGEOff
+Reply TleFileLoad(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const std::string where = args.Text("scenario");
+    if (!automation::EqualsNoCase(where, "*/") && !automation::EqualsNoCase(where, "*")) {
+        args.Fail("scenario", "expected */");
+    }
+    const std::string file = args.Text("file");
+    TleReadOptions options;
+    std::string catalogue;  // the SSC filter: one catalogue number, or every set
+    if (!args.PeekIs("PROPOn") && !args.PeekIs("PROPOff")) {
+        catalogue = args.Peek();
+        options.catalog_numbers.push_back(static_cast<int>(args.Integer("catalogue number")));
+        if (options.catalog_numbers.back() < 0) args.Fail("catalogue number", "negative");
+    }
+    const bool propagate = args.Choice("propagation", {"PROPOn", "PROPOff"}) == 0;
+    const double step = args.Number("time step");
+    if (!(step > 0)) args.Fail("time step", "must be positive");
+    std::optional<UtcSeconds> from, to;
+    if (!args.PeekIs("CNOn") && !args.PeekIs("CNOff")) {
+        from = args.Time("start time");
+        to = args.Time("stop time");
+        if (!(*to > *from)) throw InputError("the stop time must come after the start time");
+    }
+    const bool grouped = args.Choice("constellation switch", {"CNOn", "CNOff"}) == 0;
+    const std::string constellation = args.Text("constellation");
+    const bool merge = args.Choice("merge switch", {"MERGEOn", "MERGEOff"}) == 0;
+    args.End();
+
+    Scenario& scenario = context.scenario;
+    const std::vector<ElementSet> sets = ReadTleFile(file, options);
+    if (sets.empty())
+        throw InputError(file + ": holds no element set" +
+                         (catalogue.empty() ? "" : " of catalogue number " + catalogue));
+    // Build everything first; the scenario changes only when all sets made satellites.
+    std::vector<std::shared_ptr<const SceneObject>> added, replaced;
+    std::vector<std::string> keys;
+    std::unordered_map<std::string, std::size_t> in_file;  // folded name -> its last set
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        auto [it, fresh] = in_file.try_emplace(automation::FoldCase(sets[i].name), i);
+        if (!fresh && !merge) {
+            throw InputError("satellite " + sets[i].name + " appears twice in " + file +
+                             " (MERGEOn keeps the later set)");
+        }
+        it->second = i;
+    }
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        const ElementSet& set = sets[i];
+        if (in_file.at(automation::FoldCase(set.name)) != i) continue;  // a later set wins
+        ElementSetSpec inputs{set.line1, set.line2, propagate};
+        auto satellite = std::make_shared<SceneObject>();
+        satellite->cls = ObjectClass::Satellite;
+        satellite->name = set.name;
+        satellite->start = from;
+        satellite->stop = to;
+        satellite->step_s = step;
+        const auto existing = scenario.Find("*/Satellite/" + set.name);
+        if (existing) {
+            if (!merge) {
+                throw InputError("satellite " + set.name +
+                                 " already exists (MERGEOn replaces its elements)");
+            }
+            const SceneObject keep = *existing;
+            satellite->long_description = keep.long_description;
+            satellite->short_description = keep.short_description;
+            satellite->constraints = keep.constraints;
+            satellite->attitude = keep.attitude;
+            satellite->built_attitude = keep.built_attitude;
+        }
+        satellite->built = BuildMotion(inputs, scenario);
+        satellite->motion = std::move(inputs);
+        keys.push_back(Scenario::KeyOf(*satellite));
+        (existing ? replaced : added).push_back(std::move(satellite));
+    }
+    std::shared_ptr<SceneObject> group;
+    if (grouped) {
+        const auto old = scenario.Find("*/Constellation/" + constellation);
+        group = old ? std::make_shared<SceneObject>(*old) : std::make_shared<SceneObject>();
+        if (!old) {
+            group->cls = ObjectClass::Constellation;
+            group->name = constellation;
+            CheckName(constellation);
+        }
+        for (const std::string& key : keys) {
+            const bool present =
+                std::any_of(group->members.begin(), group->members.end(),
+                            [&](const std::string& m) { return automation::EqualsNoCase(m, key); });
+            if (!present) group->members.push_back(key);
+        }
+        if (group->members.size() > kMaxMembers)
+            throw InputError("a constellation holds at most 100000 objects");
+    }
+    for (auto& satellite : replaced) scenario.Replace(std::move(satellite));
+    for (auto& satellite : added) scenario.Add(std::move(satellite));
+    if (group) {
+        if (scenario.Find("*/Constellation/" + group->name)) {
+            scenario.Replace(std::move(group));
+        } else {
+            scenario.Add(std::move(group));
+        }
+    }
+    return {};
+}
+
+Reply Point(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const auto object = ObjectArgument(context, args, "sensor");
+    Require(object->cls == ObjectClass::Sensor, *object, "is not a sensor");
+    args.Keyword("Fixed");
+    args.Keyword("AzEl");
+    SensorPointing pointing;
+    pointing.azimuth = args.Number("azimuth");
+    pointing.elevation = args.Number("elevation");
+    args.End();
+    if (pointing.elevation < -90 || pointing.elevation > 90)
+        throw InputError("the elevation must lie within -90 to 90 degrees");
+    auto copy = std::make_shared<SceneObject>(*object);
+    copy->pointing = pointing;
+    context.scenario.Replace(std::move(copy));
+    return {};
+}
+
+// SensorQuery <sensor> Pointing: the sensor's pointing as Point sets it ("Fixed AzEl 10 45").
+Reply SensorQuery(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const auto object = ObjectArgument(context, args, "sensor");
+    Require(object->cls == ObjectClass::Sensor, *object, "is not a sensor");
+    args.Keyword("Pointing");
+    args.End();
+    const SensorPointing pointing = object->pointing.value_or(SensorPointing{});
+    return {"Fixed AzEl " + NumberWord(pointing.azimuth) + " " + NumberWord(pointing.elevation)};
+}
+
+// Define <sensor> Conical <inner> <outer> <min clock> <max clock>, degrees. A cone given by
+// one angle alone ("Conical 30 0 0 0") is a simple cone of that half-angle; equal clock
+// angles mean the whole circle.
+Reply Define(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const auto object = ObjectArgument(context, args, "sensor");
+    Require(object->cls == ObjectClass::Sensor, *object, "is not a sensor");
+    args.Keyword("Conical");
+    SensorShape shape;
+    shape.inner_half_angle = args.Number("inner half-angle");
+    shape.outer_half_angle = args.AtEnd() ? 0 : args.Number("outer half-angle");
+    shape.min_clock = args.AtEnd() ? 0 : args.Number("minimum clock angle");
+    shape.max_clock = args.AtEnd() ? 0 : args.Number("maximum clock angle");
+    args.End();
+    if (shape.outer_half_angle == 0 && shape.inner_half_angle > 0) {
+        shape.outer_half_angle = shape.inner_half_angle;
+        shape.inner_half_angle = 0;
+    }
+    if (shape.min_clock == shape.max_clock) {
+        shape.min_clock = 0;
+        shape.max_clock = 360;
+    }
+    if (shape.inner_half_angle < 0 || shape.outer_half_angle > 180 ||
+        !(shape.inner_half_angle < shape.outer_half_angle)) {
+        throw InputError("the half-angles must satisfy 0 <= inner < outer <= 180 degrees");
+    }
+    if (shape.min_clock < -360 || shape.max_clock > 720 || shape.min_clock > shape.max_clock) {
+        throw InputError("the clock angles must satisfy minimum <= maximum, in degrees");
+    }
+    auto copy = std::make_shared<SceneObject>(*object);
+    copy->shape = shape;
+    context.scenario.Replace(std::move(copy));
+    return {};
+}
+
+// SetConstraint <object> <name> [Min <value>] [Max <value>]
+Reply SetConstraint(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const auto object = ObjectArgument(context, args, "object");
+    Require(object->cls != ObjectClass::Chain && object->cls != ObjectClass::Constellation, *object,
+            "takes no constraints");
+    static constexpr std::string_view kNames[] = {"ElevationAngle", "Range", "AzimuthAngle",
+                                                  "SunElevationAngle"};
+    const std::size_t which =
+        args.Choice("constraint", {kNames[0], kNames[1], kNames[2], kNames[3]});
+    ConstraintSpec constraint;
+    constraint.name = kNames[which];
+    if (args.TakeIf("Min")) constraint.min = args.Number("minimum");
+    if (args.TakeIf("Max")) constraint.max = args.Number("maximum");
+    args.End();
+    if (!constraint.min && !constraint.max) throw InputError("give Min, Max or both");
+    if (constraint.min && constraint.max && *constraint.min > *constraint.max) {
+        throw InputError("the minimum " + NumberWord(*constraint.min) + " is above the maximum " +
+                         NumberWord(*constraint.max));
+    }
+    if (which == 1 && constraint.min && *constraint.min < 0)
+        throw InputError("a range cannot be negative");
+    // Elevation, azimuth and Sun elevation are measured in a ground object's local horizon.
+    if (which != 1 && !IsGroundEnd(context.scenario, *object)) {
+        throw InputError(std::string(ClassWord(object->cls)) + " " + object->name +
+                         " cannot carry " + constraint.name +
+                         " (only facilities, targets, area targets, ships, ground vehicles and "
+                         "their sensors can)");
+    }
+    auto copy = std::make_shared<SceneObject>(*object);
+    auto same = std::find_if(copy->constraints.begin(), copy->constraints.end(),
+                             [&](const ConstraintSpec& c) { return c.name == constraint.name; });
+    if (same != copy->constraints.end()) {
+        *same = constraint;
+    } else {
+        copy->constraints.push_back(constraint);
+    }
+    context.scenario.Replace(std::move(copy));
+    return {};
+}
+
+// Chains */Chain/<name> Add|Remove <object> and Chains */Chain/<name> Compute; the same for
+// */Constellation/<name> (Add and Remove). Adding to a grouping that does not exist makes it.
+Reply Chains(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    const std::string path = args.Text("chain or constellation");
+    const std::optional<std::string> key = context.scenario.KeyOf(path);
+    const bool is_chain =
+        key && key->starts_with("Chain/") && key->find('/', 6) == std::string::npos;
+    const bool is_constellation =
+        key && key->starts_with("Constellation/") && key->find('/', 14) == std::string::npos;
+    if (!is_chain && !is_constellation)
+        throw InputError("'" + path + "' is not a chain or constellation path");
+    const std::size_t action = args.Choice("action", {"Add", "Remove", "Compute"});
+    const auto existing = context.scenario.Find(path);
+    if (action == 2) {
+        args.End();
+        if (!is_chain) throw InputError("a constellation is not computed");
+        if (!existing) throw InputError("no chain " + path);
+        return KeepChainAccess(context, *existing);
+    }
+    const auto member = ObjectArgument(context, args, "object");
+    args.End();
+    const std::string member_key = Scenario::KeyOf(*member);
+    if (is_constellation &&
+        (member->cls == ObjectClass::Chain || member->cls == ObjectClass::Constellation)) {
+        throw InputError("a constellation holds no chains or constellations");
+    }
+    if (member->cls == ObjectClass::Chain)
+        throw InputError("a chain cannot be a member of a chain");
+    auto group =
+        existing ? std::make_shared<SceneObject>(*existing) : std::make_shared<SceneObject>();
+    const auto found =
+        std::find_if(group->members.begin(), group->members.end(),
+                     [&](const std::string& m) { return automation::EqualsNoCase(m, member_key); });
+    if (action == 1) {
+        if (!existing || found == group->members.end()) {
+            throw InputError(member_key + " is not in " + path);
+        }
+        group->members.erase(found);
+        context.scenario.Replace(std::move(group));
+        return {};
+    }
+    if (found != group->members.end()) throw InputError(member_key + " is in " + path + " already");
+    if (group->members.size() >= kMaxMembers)
+        throw InputError("a grouping holds at most 100000 objects");
+    group->members.push_back(member_key);
+    if (existing) {
+        context.scenario.Replace(std::move(group));
+    } else {
+        group->cls = is_chain ? ObjectClass::Chain : ObjectClass::Constellation;
+        group->name = key->substr(key->find('/') + 1);
+        CheckName(group->name);
+        context.scenario.Add(std::move(group));
+    }
+    return {};
+}
+
+constexpr CommandEntry kCommands[] = {
+    {"Addwaypoint", Addwaypoint},     {"Missile", MissileTrajectory},
+    {"Setposition", Setposition},     {"SetAttitude", SetAttitude},
+    {"SetState", SetState},           {"SetStateGreatArc", SetStateGreatArc},
+    {"TLEFileLoad", TleFileLoad},     {"Point", Point},
+    {"SensorQuery", SensorQuery},     {"Define", Define},
+    {"SetConstraint", SetConstraint}, {"Chains", Chains},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> ObjectCommands() {
+    return kCommands;
+}
+
+}  // namespace orvex
