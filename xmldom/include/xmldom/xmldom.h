@@ -18,6 +18,10 @@ class Document;
 // non-ASCII letters are accepted).
 XMLDOM_API bool IsValidName(std::string_view name);
 
+// A text with &, <, > and " as entity references: fit for element content and for attribute
+// values between double quotes.
+XMLDOM_API std::string EscapeText(std::string_view text);
+
 // A node handle (element, text, comment, processing instruction). A default-constructed or
 // absent node is "null": every query on it gives an empty result.
 class XMLDOM_API Node {
