@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 # Installing needs root: run as root, or have sudo.
 set -euo pipefail
-packages=(g++ clang cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+packages=(g++ clang clang-format cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libpugixml-dev fuzzylite libfuzzylite-dev libclang-rt-14-dev locales
           liberfa-dev libgeographiclib-dev nlohmann-json3-dev python3-sgp4 python3-skyfield
           python3-numpy libcairo2-dev libshp-dev gdal-bin gnuplot-doc

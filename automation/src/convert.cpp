@@ -12,10 +12,10 @@
 #include <system_error>
 #include <type_traits>
 
-#include "automation/detail/fifteen_digits.h"
 #include "automation/error.h"
 #include "automation/object.h"
 #include "automation/services.h"
+#include "fifteen_digits.h"
 
 namespace automation {
 

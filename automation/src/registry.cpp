@@ -104,23 +104,21 @@ ObjectRef CreateObject(std::string_view prog_id) {
     if (!factory) {
         auto dot = prog_id.find('.');
         if (dot == std::string_view::npos || dot == 0 || dot + 1 == prog_id.size()) {
-            throw Error(ErrorCode::CannotCreateObject,
-                        "Can't create object: invalid class name '" + std::string(prog_id) +
-                            "' (expected Library.Class)");
+            throw Error(ErrorCode::CannotCreateObject, "Can't create object: invalid class name '" +
+                                                           std::string(prog_id) +
+                                                           "' (expected Library.Class)");
         }
         const std::string library(prog_id.substr(0, dot));
         std::string failure = LoadLibraryFor(library);
         if (!failure.empty()) {
-            throw Error(ErrorCode::CannotCreateObject, "Can't create object: library '" +
-                                                           library + "' not found (" + failure +
-                                                           ")");
+            throw Error(ErrorCode::CannotCreateObject, "Can't create object: library '" + library +
+                                                           "' not found (" + failure + ")");
         }
         factory = FindFactory(folded);
         if (!factory) {
-            throw Error(ErrorCode::CannotCreateObject, "Can't create object: library '" +
-                                                           library + "' has no class '" +
-                                                           std::string(prog_id.substr(dot + 1)) +
-                                                           "'");
+            throw Error(ErrorCode::CannotCreateObject,
+                        "Can't create object: library '" + library + "' has no class '" +
+                            std::string(prog_id.substr(dot + 1)) + "'");
         }
     }
     ObjectRef object = factory();

@@ -7,7 +7,9 @@
 namespace automation {
 namespace {
 
-[[noreturn]] void Mismatch() { throw Error(ErrorCode::TypeMismatch); }
+[[noreturn]] void Mismatch() {
+    throw Error(ErrorCode::TypeMismatch);
+}
 
 // An object converts through its default member.
 Variant DefaultValue(const ObjectRef& object) {
@@ -24,43 +26,67 @@ bool Variant::IsNumeric() const {
         case VarType::Single:
         case VarType::Double:
         case VarType::Bool:
-        case VarType::Date: return true;
-        default: return false;
+        case VarType::Date:
+            return true;
+        default:
+            return false;
     }
 }
 
 std::string Variant::ToText() const {
     switch (Type()) {
-        case VarType::Empty: return {};
-        case VarType::Null: throw Error(ErrorCode::InvalidUseOfNull);
-        case VarType::Int16: return NumberText(*Get<int16_t>());
-        case VarType::Int32: return NumberText(*Get<int32_t>());
-        case VarType::Single: return NumberText(*Get<float>());
-        case VarType::Double: return NumberText(*Get<double>());
-        case VarType::Bool: return Get<BoolValue>()->bits != 0 ? "True" : "False";
-        case VarType::Date: return DateText(*Get<automation::Date>());
-        case VarType::Text: return *Get<std::string>();
-        case VarType::Object: return DefaultValue(*Get<ObjectRef>()).ToText();
+        case VarType::Empty:
+            return {};
+        case VarType::Null:
+            throw Error(ErrorCode::InvalidUseOfNull);
+        case VarType::Int16:
+            return NumberText(*Get<int16_t>());
+        case VarType::Int32:
+            return NumberText(*Get<int32_t>());
+        case VarType::Single:
+            return NumberText(*Get<float>());
+        case VarType::Double:
+            return NumberText(*Get<double>());
+        case VarType::Bool:
+            return Get<BoolValue>()->bits != 0 ? "True" : "False";
+        case VarType::Date:
+            return DateText(*Get<automation::Date>());
+        case VarType::Text:
+            return *Get<std::string>();
+        case VarType::Object:
+            return DefaultValue(*Get<ObjectRef>()).ToText();
         case VarType::Missing:
-        case VarType::TextTable: break;
+        case VarType::TextTable:
+            break;
     }
     Mismatch();
 }
 
 double Variant::ToDouble() const {
     switch (Type()) {
-        case VarType::Empty: return 0.0;
-        case VarType::Null: throw Error(ErrorCode::InvalidUseOfNull);
-        case VarType::Int16: return *Get<int16_t>();
-        case VarType::Int32: return *Get<int32_t>();
-        case VarType::Single: return *Get<float>();
-        case VarType::Double: return *Get<double>();
-        case VarType::Bool: return Get<BoolValue>()->bits;
-        case VarType::Date: return Get<automation::Date>()->serial;
-        case VarType::Text: return TextToDouble(*Get<std::string>());
-        case VarType::Object: return DefaultValue(*Get<ObjectRef>()).ToDouble();
+        case VarType::Empty:
+            return 0.0;
+        case VarType::Null:
+            throw Error(ErrorCode::InvalidUseOfNull);
+        case VarType::Int16:
+            return *Get<int16_t>();
+        case VarType::Int32:
+            return *Get<int32_t>();
+        case VarType::Single:
+            return *Get<float>();
+        case VarType::Double:
+            return *Get<double>();
+        case VarType::Bool:
+            return Get<BoolValue>()->bits;
+        case VarType::Date:
+            return Get<automation::Date>()->serial;
+        case VarType::Text:
+            return TextToDouble(*Get<std::string>());
+        case VarType::Object:
+            return DefaultValue(*Get<ObjectRef>()).ToDouble();
         case VarType::Missing:
-        case VarType::TextTable: break;
+        case VarType::TextTable:
+            break;
     }
     Mismatch();
 }
@@ -73,27 +99,38 @@ float Variant::ToSingle() const {
 
 int16_t Variant::ToInt16() const {
     switch (Type()) {
-        case VarType::Int16: return *Get<int16_t>();
-        case VarType::Bool: return Get<BoolValue>()->bits;
-        case VarType::Text: return TextToInt16(*Get<std::string>());
-        default: return automation::ToInt16(ToDouble());
+        case VarType::Int16:
+            return *Get<int16_t>();
+        case VarType::Bool:
+            return Get<BoolValue>()->bits;
+        case VarType::Text:
+            return TextToInt16(*Get<std::string>());
+        default:
+            return automation::ToInt16(ToDouble());
     }
 }
 
 int32_t Variant::ToInt32() const {
     switch (Type()) {
-        case VarType::Int16: return *Get<int16_t>();
-        case VarType::Int32: return *Get<int32_t>();
-        case VarType::Bool: return Get<BoolValue>()->bits;
-        case VarType::Text: return TextToInt32(*Get<std::string>());
-        default: return automation::ToInt32(ToDouble());
+        case VarType::Int16:
+            return *Get<int16_t>();
+        case VarType::Int32:
+            return *Get<int32_t>();
+        case VarType::Bool:
+            return Get<BoolValue>()->bits;
+        case VarType::Text:
+            return TextToInt32(*Get<std::string>());
+        default:
+            return automation::ToInt32(ToDouble());
     }
 }
 
 bool Variant::ToBool() const {
     switch (Type()) {
-        case VarType::Empty: return false;
-        case VarType::Bool: return Get<BoolValue>()->bits != 0;
+        case VarType::Empty:
+            return false;
+        case VarType::Bool:
+            return Get<BoolValue>()->bits != 0;
         case VarType::Text: {
             const std::string& text = *Get<std::string>();
             std::string folded = FoldCase(text);
@@ -105,26 +142,35 @@ bool Variant::ToBool() const {
             if (trimmed == "false") return false;
             return TextToDouble(text) != 0.0;
         }
-        case VarType::Object: return DefaultValue(*Get<ObjectRef>()).ToBool();
-        default: return ToDouble() != 0.0;
+        case VarType::Object:
+            return DefaultValue(*Get<ObjectRef>()).ToBool();
+        default:
+            return ToDouble() != 0.0;
     }
 }
 
 automation::Date Variant::ToDate() const {
     switch (Type()) {
-        case VarType::Date: return *Get<automation::Date>();
-        case VarType::Text: return TextToDate(*Get<std::string>());
-        case VarType::Object: return DefaultValue(*Get<ObjectRef>()).ToDate();
-        default: return automation::Date{ToDouble()};
+        case VarType::Date:
+            return *Get<automation::Date>();
+        case VarType::Text:
+            return TextToDate(*Get<std::string>());
+        case VarType::Object:
+            return DefaultValue(*Get<ObjectRef>()).ToDate();
+        default:
+            return automation::Date{ToDouble()};
     }
 }
 
 ObjectRef Variant::ToObject() const {
     switch (Type()) {
-        case VarType::Object: return *Get<ObjectRef>();
+        case VarType::Object:
+            return *Get<ObjectRef>();
         case VarType::Empty:
-        case VarType::Missing: return nullptr;
-        default: Mismatch();
+        case VarType::Missing:
+            return nullptr;
+        default:
+            Mismatch();
     }
 }
 
@@ -145,18 +191,30 @@ bool Variant::operator==(const Variant& other) const {
 
 std::string_view TypeName(VarType type) {
     switch (type) {
-        case VarType::Empty: return "Empty";
-        case VarType::Null: return "Null";
-        case VarType::Int16: return "Integer";
-        case VarType::Int32: return "Long";
-        case VarType::Single: return "Single";
-        case VarType::Double: return "Double";
-        case VarType::Bool: return "Boolean";
-        case VarType::Date: return "Date";
-        case VarType::Text: return "String";
-        case VarType::Object: return "Object";
-        case VarType::Missing: return "Error";
-        case VarType::TextTable: return "String()";
+        case VarType::Empty:
+            return "Empty";
+        case VarType::Null:
+            return "Null";
+        case VarType::Int16:
+            return "Integer";
+        case VarType::Int32:
+            return "Long";
+        case VarType::Single:
+            return "Single";
+        case VarType::Double:
+            return "Double";
+        case VarType::Bool:
+            return "Boolean";
+        case VarType::Date:
+            return "Date";
+        case VarType::Text:
+            return "String";
+        case VarType::Object:
+            return "Object";
+        case VarType::Missing:
+            return "Error";
+        case VarType::TextTable:
+            return "String()";
     }
     return "Unknown";
 }

@@ -7,51 +7,13 @@
 #include <limits>
 #include <sstream>
 
+#include "xmldom/xmldom.h"
+
 namespace dock {
 namespace {
 
 constexpr double kWidth = 1000, kLeft = 80, kRight = 150, kTop = 84, kPanelHeight = 190, kGap = 40,
                  kBottom = 50;
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-std::string Fixed(double v, int decimals = 1) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-// A tick label: as few decimals as the tick spacing needs.
-std::string TickLabel(double v, double spacing) {
-    int decimals = 0;
-    while (decimals < 6 && std::fabs(spacing * std::pow(10, decimals) -
-                                     std::round(spacing * std::pow(10, decimals))) > 1e-6) {
-        ++decimals;
-    }
-    if (std::fabs(v) < spacing * 1e-9) v = 0;
-    return Fixed(v, decimals);
-}
 
 struct Range {
     double lo = std::numeric_limits<double>::infinity();
@@ -96,6 +58,22 @@ std::string Polyline(const Series& s, double t0, double t1, double x0, double x1
 
 }  // namespace
 
+std::string Fixed(double v, int decimals) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string TickLabel(double v, double spacing) {
+    int decimals = 0;
+    while (decimals < 6 && std::fabs(spacing * std::pow(10, decimals) -
+                                     std::round(spacing * std::pow(10, decimals))) > 1e-6) {
+        ++decimals;
+    }
+    if (std::fabs(v) < spacing * 1e-9) v = 0;
+    return Fixed(v, decimals);
+}
+
 std::vector<double> NiceTicks(double lo, double hi, int count) {
     std::vector<double> ticks;
     if (!(hi > lo) || count < 1) return ticks;
@@ -132,9 +110,9 @@ std::string RenderSvg(const Chart& chart) {
         << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text x=\"" << kLeft << "\" y=\"24\" font-size=\"17\" font-weight=\"bold\">"
-        << Escape(chart.title) << "</text>\n"
-        << "<text x=\"" << kLeft << "\" y=\"46\" fill=\"#444\">" << Escape(chart.subtitle)
-        << "</text>\n";
+        << xmldom::EscapeText(chart.title) << "</text>\n"
+        << "<text x=\"" << kLeft << "\" y=\"46\" fill=\"#444\">"
+        << xmldom::EscapeText(chart.subtitle) << "</text>\n";
 
     const std::vector<double> time_ticks = NiceTicks(time.lo, time.hi, 10);
     const double time_spacing = time_ticks.size() > 1 ? time_ticks[1] - time_ticks[0] : 1;
@@ -157,7 +135,7 @@ std::string RenderSvg(const Chart& chart) {
         const double spacing = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
 
         svg << "<g>\n<text x=\"" << x0 << "\" y=\"" << Fixed(top - 8) << "\" font-weight=\"bold\">"
-            << Escape(panel.title) << "</text>\n";
+            << xmldom::EscapeText(panel.title) << "</text>\n";
         svg << "<rect x=\"" << x0 << "\" y=\"" << Fixed(top) << "\" width=\"" << x1 - x0
             << "\" height=\"" << kPanelHeight << "\" fill=\"#fafafa\" stroke=\"#888\"/>\n";
         auto py = [&](double v) {
@@ -184,7 +162,8 @@ std::string RenderSvg(const Chart& chart) {
                 row = px(m.t) - last_label_x < 45 ? (row + 1) % 3 : 0;
                 last_label_x = px(m.t);
                 svg << "<text x=\"" << Fixed(px(m.t) + 3) << "\" y=\"" << Fixed(top + 12 + 12 * row)
-                    << "\" font-size=\"10\" fill=\"#8a6d00\">" << Escape(m.label) << "</text>\n";
+                    << "\" font-size=\"10\" fill=\"#8a6d00\">" << xmldom::EscapeText(m.label)
+                    << "</text>\n";
             }
         }
         svg << "<clipPath id=\"clip" << k << "\"><rect x=\"" << x0 << "\" y=\"" << Fixed(top)
@@ -200,7 +179,8 @@ std::string RenderSvg(const Chart& chart) {
                 << Fixed(legend_y - 4) << "\" y2=\"" << Fixed(legend_y - 4) << "\" stroke=\""
                 << s.color << "\" stroke-width=\"2\""
                 << (s.dashed ? " stroke-dasharray=\"6,4\"" : "") << "/>\n<text x=\"" << x1 + 42
-                << "\" y=\"" << Fixed(legend_y) << "\">" << Escape(s.name) << "</text>\n";
+                << "\" y=\"" << Fixed(legend_y) << "\">" << xmldom::EscapeText(s.name)
+                << "</text>\n";
             legend_y += 18;
         }
         if (k + 1 == panels) {

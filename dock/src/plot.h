@@ -33,6 +33,11 @@ struct Chart {
 // The chart as a self-contained SVG document.
 std::string RenderSvg(const Chart& chart);
 
+// A number with a fixed count of decimals, as the charts write it.
+std::string Fixed(double v, int decimals = 1);
+// A tick label: as few decimals as the tick spacing needs.
+std::string TickLabel(double v, double spacing);
+
 // Round tick values covering [lo, hi], about `count` of them.
 std::vector<double> NiceTicks(double lo, double hi, int count);
 

@@ -9,6 +9,7 @@
 
 #include "plot.h"
 #include "study.h"
+#include "xmldom/xmldom.h"
 
 namespace dock {
 namespace {
@@ -20,39 +21,6 @@ constexpr const char* kPalette[] = {"#1f5fbf", "#c0392b", "#2a9d3a", "#8e44ad",
                                     "#d68910", "#17a2b8", "#6c757d", "#e83e8c"};
 constexpr const char* kDocked = "#2a9d3a";
 constexpr const char* kFailed = "#c0392b";
-
-std::string F(double v, int decimals = 1) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&') {
-            out += "&amp;";
-        } else if (c == '<') {
-            out += "&lt;";
-        } else if (c == '>') {
-            out += "&gt;";
-        } else if (c == '"') {
-            out += "&quot;";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string Label(double v, double spacing) {
-    int decimals = 0;
-    while (decimals < 6 && std::fabs(spacing * std::pow(10, decimals) -
-                                     std::round(spacing * std::pow(10, decimals))) > 1e-6) {
-        ++decimals;
-    }
-    return F(std::fabs(v) < spacing * 1e-9 ? 0 : v, decimals);
-}
 
 // One chart's frame: title, axes with ticks and labels; maps values to the drawing.
 class Frame {
@@ -82,37 +50,39 @@ class Frame {
             << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
             << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
             << "<text x=\"" << kLeft << "\" y=\"24\" font-size=\"17\" font-weight=\"bold\">"
-            << Escape(title) << "</text>\n"
-            << "<text x=\"" << kLeft << "\" y=\"46\" fill=\"#444\">" << Escape(subtitle)
+            << xmldom::EscapeText(title) << "</text>\n"
+            << "<text x=\"" << kLeft << "\" y=\"46\" fill=\"#444\">" << xmldom::EscapeText(subtitle)
             << "</text>\n"
             << "<rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\"" << kW - kLeft - kRight
             << "\" height=\"" << kH - kTop - kBottom << "\" fill=\"#fafafa\" stroke=\"#888\"/>\n";
         const double xs = x_ticks_.size() > 1 ? x_ticks_[1] - x_ticks_[0] : 1;
         const double ys = y_ticks_.size() > 1 ? y_ticks_[1] - y_ticks_[0] : 1;
         for (double v : x_ticks_) {
-            svg << "<line x1=\"" << F(X(v)) << "\" x2=\"" << F(X(v)) << "\" y1=\"" << kTop
-                << "\" y2=\"" << kH - kBottom << "\" stroke=\"#eeeeee\"/>\n<text x=\"" << F(X(v))
-                << "\" y=\"" << kH - kBottom + 16 << "\" text-anchor=\"middle\">" << Label(v, xs)
-                << "</text>\n";
+            svg << "<line x1=\"" << Fixed(X(v)) << "\" x2=\"" << Fixed(X(v)) << "\" y1=\"" << kTop
+                << "\" y2=\"" << kH - kBottom << "\" stroke=\"#eeeeee\"/>\n<text x=\""
+                << Fixed(X(v)) << "\" y=\"" << kH - kBottom + 16 << "\" text-anchor=\"middle\">"
+                << TickLabel(v, xs) << "</text>\n";
         }
         for (double v : y_ticks_) {
-            svg << "<line x1=\"" << kLeft << "\" x2=\"" << kW - kRight << "\" y1=\"" << F(Y(v))
-                << "\" y2=\"" << F(Y(v)) << "\" stroke=\"" << (v == 0 ? "#999" : "#e2e2e2")
-                << "\"/>\n<text x=\"" << kLeft - 6 << "\" y=\"" << F(Y(v) + 4)
-                << "\" text-anchor=\"end\">" << Label(v, ys) << "</text>\n";
+            svg << "<line x1=\"" << kLeft << "\" x2=\"" << kW - kRight << "\" y1=\"" << Fixed(Y(v))
+                << "\" y2=\"" << Fixed(Y(v)) << "\" stroke=\"" << (v == 0 ? "#999" : "#e2e2e2")
+                << "\"/>\n<text x=\"" << kLeft - 6 << "\" y=\"" << Fixed(Y(v) + 4)
+                << "\" text-anchor=\"end\">" << TickLabel(v, ys) << "</text>\n";
         }
-        svg << "<text x=\"" << F((kLeft + kW - kRight) / 2) << "\" y=\"" << kH - 20
-            << "\" text-anchor=\"middle\">" << Escape(x_label) << "</text>\n"
-            << "<text transform=\"translate(22," << F((kTop + kH - kBottom) / 2)
-            << ") rotate(-90)\" text-anchor=\"middle\">" << Escape(y_label) << "</text>\n";
+        svg << "<text x=\"" << Fixed((kLeft + kW - kRight) / 2) << "\" y=\"" << kH - 20
+            << "\" text-anchor=\"middle\">" << xmldom::EscapeText(x_label) << "</text>\n"
+            << "<text transform=\"translate(22," << Fixed((kTop + kH - kBottom) / 2)
+            << ") rotate(-90)\" text-anchor=\"middle\">" << xmldom::EscapeText(y_label)
+            << "</text>\n";
     }
 
     void Legend(std::ostringstream& svg, int row, const std::string& color,
                 const std::string& text) const {
         const double y = kTop + 14 + 18 * row;
-        svg << "<rect x=\"" << kW - kRight + 12 << "\" y=\"" << F(y - 9)
+        svg << "<rect x=\"" << kW - kRight + 12 << "\" y=\"" << Fixed(y - 9)
             << "\" width=\"12\" height=\"10\" fill=\"" << color << "\"/>\n<text x=\""
-            << kW - kRight + 30 << "\" y=\"" << F(y) << "\">" << Escape(text) << "</text>\n";
+            << kW - kRight + 30 << "\" y=\"" << Fixed(y) << "\">" << xmldom::EscapeText(text)
+            << "</text>\n";
     }
 
   private:
@@ -165,7 +135,7 @@ void DvHistogram(const std::vector<CaseRow>& rows, const std::string& path) {
     std::ostringstream svg;
     f.Begin(svg, "Delta-v of the study's cases",
             std::to_string(rows.size()) + " runs; " + std::to_string(kBins) + " bins of " +
-                F(width, 4) + " m/s",
+                Fixed(width, 4) + " m/s",
             "total delta-v (m/s)", "cases");
     for (std::size_t k = 0; k < names.size(); ++k) {
         const char* color = kPalette[k % (sizeof kPalette / sizeof kPalette[0])];
@@ -173,9 +143,9 @@ void DvHistogram(const std::vector<CaseRow>& rows, const std::string& path) {
             const long c = counts[k][static_cast<std::size_t>(b)];
             if (c == 0) continue;
             const double x0 = f.X(lo + b * width), x1 = f.X(lo + (b + 1) * width);
-            svg << "<rect x=\"" << F(x0) << "\" y=\"" << F(f.Y(static_cast<double>(c)))
-                << "\" width=\"" << F(x1 - x0) << "\" height=\""
-                << F(f.Y(0) - f.Y(static_cast<double>(c))) << "\" fill=\"" << color
+            svg << "<rect x=\"" << Fixed(x0) << "\" y=\"" << Fixed(f.Y(static_cast<double>(c)))
+                << "\" width=\"" << Fixed(x1 - x0) << "\" height=\""
+                << Fixed(f.Y(0) - f.Y(static_cast<double>(c))) << "\" fill=\"" << color
                 << "\" fill-opacity=\"" << (names.size() > 1 ? "0.35" : "0.75") << "\" stroke=\""
                 << color << "\"/>\n";
         }
@@ -197,14 +167,15 @@ void MissPlot(const std::vector<CaseRow>& rows, double capture_radius, const std
     std::ostringstream svg;
     f.Begin(svg, "Miss at contact",
             std::to_string(contacts) + " contacts of " + std::to_string(rows.size()) +
-                " runs; circle: capture radius " + F(capture_radius, 2) + " m",
+                " runs; circle: capture radius " + Fixed(capture_radius, 2) + " m",
             "Y at contact (m)", "Z at contact (m)");
     const double rx = f.X(capture_radius) - f.X(0), ry = f.Y(0) - f.Y(capture_radius);
-    svg << "<ellipse cx=\"" << F(f.X(0)) << "\" cy=\"" << F(f.Y(0)) << "\" rx=\"" << F(rx)
-        << "\" ry=\"" << F(ry) << "\" fill=\"none\" stroke=\"#888\" stroke-dasharray=\"6,4\"/>\n";
+    svg << "<ellipse cx=\"" << Fixed(f.X(0)) << "\" cy=\"" << Fixed(f.Y(0)) << "\" rx=\""
+        << Fixed(rx) << "\" ry=\"" << Fixed(ry)
+        << "\" fill=\"none\" stroke=\"#888\" stroke-dasharray=\"6,4\"/>\n";
     for (const CaseRow& r : rows) {
         if (!r.contact) continue;
-        svg << "<circle cx=\"" << F(f.X(r.contact_y)) << "\" cy=\"" << F(f.Y(r.contact_z))
+        svg << "<circle cx=\"" << Fixed(f.X(r.contact_y)) << "\" cy=\"" << Fixed(f.Y(r.contact_z))
             << "\" r=\"2.5\" fill=\"" << (r.docked ? kDocked : kFailed)
             << "\" fill-opacity=\"0.6\"/>\n";
     }
@@ -242,9 +213,9 @@ void SuccessPlane(const std::vector<CaseRow>& rows, const std::string& path) {
             std::string("initial ") + axis[u] + " offset (m)",
             std::string("initial ") + axis[v] + " offset (m)");
     for (const CaseRow& r : rows) {
-        svg << "<circle cx=\"" << F(f.X(component(r, u))) << "\" cy=\"" << F(f.Y(component(r, v)))
-            << "\" r=\"2.5\" fill=\"" << (r.docked ? kDocked : kFailed)
-            << "\" fill-opacity=\"0.6\"/>\n";
+        svg << "<circle cx=\"" << Fixed(f.X(component(r, u))) << "\" cy=\""
+            << Fixed(f.Y(component(r, v))) << "\" r=\"2.5\" fill=\""
+            << (r.docked ? kDocked : kFailed) << "\" fill-opacity=\"0.6\"/>\n";
     }
     f.Legend(svg, 0, kDocked, "docked");
     f.Legend(svg, 1, kFailed, "not docked");

@@ -1,7 +1,7 @@
 #include "moorix/articulate_file.h"
-#include "moorix/class_names.h"
 
 #include "line_builder.h"
+#include "moorix/class_names.h"
 
 namespace moorix {
 

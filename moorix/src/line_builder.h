@@ -13,7 +13,7 @@
 #endif
 
 #include "automation/convert.h"
-#include "automation/detail/fifteen_digits.h"
+#include "fifteen_digits.h"
 #include "moorix/text_file.h"
 
 namespace moorix {

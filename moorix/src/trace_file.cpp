@@ -1,4 +1,5 @@
 #include "moorix/trace_file.h"
+
 #include "moorix/class_names.h"
 
 namespace moorix {

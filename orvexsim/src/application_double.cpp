@@ -9,8 +9,9 @@ Script& Script::Answer(std::string command, Lines lines) {
 }
 
 Script& Script::AnswerPattern(const std::string& pattern, Lines lines) {
-    patterns_.push_back(PatternRule{
-        std::regex(pattern), Rule{next_order_++, std::make_shared<const Lines>(std::move(lines)), {}}});
+    patterns_.push_back(
+        PatternRule{std::regex(pattern),
+                    Rule{next_order_++, std::make_shared<const Lines>(std::move(lines)), {}}});
     return *this;
 }
 
@@ -59,7 +60,8 @@ void Script::Record(std::string_view member, std::string argument) {
 void Script::CheckMember(std::string_view member) const {
     if (failures_.empty()) return;
     auto it = failures_.find(automation::FoldCase(member));
-    if (it != failures_.end()) throw automation::Error(automation::ErrorCode::MethodFailed, it->second);
+    if (it != failures_.end())
+        throw automation::Error(automation::ErrorCode::MethodFailed, it->second);
 }
 
 std::shared_ptr<const Lines> Script::Execute(const std::string& command) {
@@ -74,7 +76,8 @@ std::shared_ptr<const Lines> Script::Execute(const std::string& command) {
         }
     }
     if (!best) return default_;
-    if (!best->lines) throw automation::Error(automation::ErrorCode::MethodFailed, best->description);
+    if (!best->lines)
+        throw automation::Error(automation::ErrorCode::MethodFailed, best->description);
     return best->lines;
 }
 
@@ -110,8 +113,8 @@ automation::ObjectRef CommandDouble::ExecuteCommand(const std::string& command) 
 }
 
 const automation::MemberTableBase* CommandDouble::Members() const {
-    static const auto table =
-        automation::MemberTable<CommandDouble>().Method("ExecuteCommand", &CommandDouble::ExecuteCommand, 1);
+    static const auto table = automation::MemberTable<CommandDouble>().Method(
+        "ExecuteCommand", &CommandDouble::ExecuteCommand, 1);
     return &table;
 }
 
@@ -154,16 +157,14 @@ const automation::MemberTableBase* ApplicationDouble::Members() const {
 }
 
 void RegisterApplicationDouble(std::shared_ptr<Script> script) {
-    automation::RegisterClass(kApplicationDoubleClass, [script] {
-        return std::make_shared<ApplicationDouble>(script);
-    });
+    automation::RegisterClass(kApplicationDoubleClass,
+                              [script] { return std::make_shared<ApplicationDouble>(script); });
 }
 
 void ReplaceApplicationWithDouble(std::shared_ptr<Script> script) {
     RegisterApplicationDouble(script);
-    automation::RegisterClass("Orvex.Application", [script] {
-        return std::make_shared<ApplicationDouble>(script);
-    });
+    automation::RegisterClass("Orvex.Application",
+                              [script] { return std::make_shared<ApplicationDouble>(script); });
 }
 
 void UnregisterApplicationDouble() {

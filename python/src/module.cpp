@@ -1,23 +1,23 @@
 // _automationpy: the automation runtime seen from Python. Objects of every registered class
-// are created by name and called by member name; values convert both ways; members that
-// write by-reference arguments return tuples; Python objects serve as automation objects.
+// are created by name and called by member name; values convert both ways (conversions.h);
+// members that write by-reference arguments return tuples; Python objects serve as
+// automation objects (python_object.h).
 #include <Python.h>
-#include <datetime.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "automation/automation.h"
+#include "conversions.h"
+#include "interpreter.h"
+#include "python_object.h"
 
 namespace py = pybind11;
 using automation::CallKind;
@@ -25,257 +25,8 @@ using automation::MemberTableBase;
 using automation::ObjectRef;
 using automation::Variant;
 
+namespace automationpy {
 namespace {
-
-// Python objects held by C++ objects that may outlive the interpreter (registered factories,
-// event sinks, objects kept by static tables): they let go only while Python runs.
-class HeldPython {
-  public:
-    explicit HeldPython(py::object object) : object_(new py::object(std::move(object))) {}
-    HeldPython(const HeldPython& other) {
-        py::gil_scoped_acquire gil;
-        object_ = new py::object(*other.object_);
-    }
-    HeldPython& operator=(const HeldPython&) = delete;
-    ~HeldPython() {
-        if (!Py_IsInitialized()) return;  // the interpreter has gone: leave it be
-        py::gil_scoped_acquire gil;
-        delete object_;
-    }
-    const py::object& Get() const { return *object_; }
-
-  private:
-    py::object* object_;
-};
-
-// Process-long references into Python, never released (the module lives as long as Python).
-struct Statics {
-    py::object automation_error;  // automationpy._error.AutomationError
-    py::object make_error;        // automationpy._error.make_error
-    py::object missing;           // the Missing marker
-    py::object epoch;             // datetime(1899, 12, 30)
-    py::object utc;               // datetime.timezone.utc
-};
-Statics* statics = nullptr;
-
-// The marker of an omitted optional argument.
-struct MissingMarker {};
-
-// A Python exception raised inside a callback from C++ (an event handler, a method of a
-// Python-implemented object). It crosses the C++ code as an automation::Error; when the call
-// that Python made comes back, the original exception is raised again, or reported if the
-// C++ code handled the error itself.
-// One per thread (another Python thread may run while C++ code calls back into Python);
-// never destroyed at exit, when Python may have gone already.
-thread_local py::error_already_set* pending_python_error = nullptr;
-
-void KeepPending(py::error_already_set& e) {
-    if (!pending_python_error) pending_python_error = new py::error_already_set(std::move(e));
-}
-
-std::unique_ptr<py::error_already_set> TakePending() {
-    std::unique_ptr<py::error_already_set> taken(pending_python_error);
-    pending_python_error = nullptr;
-    return taken;
-}
-
-std::string DescribePythonError(const py::error_already_set& e, int32_t& number) {
-    number = static_cast<int32_t>(automation::ErrorCode::MethodFailed);
-    if (statics && e.matches(statics->automation_error)) {
-        py::object value = e.value();
-        number = py::cast<int32_t>(value.attr("number"));
-        return py::cast<std::string>(value.attr("description"));
-    }
-    std::string type = py::cast<std::string>(e.type().attr("__name__"));
-    return "Python " + type + ": " + py::cast<std::string>(py::str(e.value()));
-}
-
-// Keeps a Python exception for the caller and turns it into an automation error.
-[[noreturn]] void ThrowFromPython(py::error_already_set& e) {
-    int32_t number = 0;
-    std::string description = DescribePythonError(e, number);
-    KeepPending(e);
-    throw automation::Error(number, std::move(description));
-}
-
-// ---------------------------------------------------------------------------------------
-// Conversions
-
-// The datetime C API's macros cast in the C way.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-bool IsDatetimeOrDate(PyObject* p) {
-    return PyDateTime_Check(p) || PyDate_Check(p);
-}
-
-double SerialFromDatetime(py::handle value) {
-    py::object dt = py::reinterpret_borrow<py::object>(value);
-    if (!PyDateTime_Check(value.ptr())) {
-        dt = py::reinterpret_steal<py::object>(PyDateTime_FromDateAndTime(
-            PyDateTime_GET_YEAR(value.ptr()), PyDateTime_GET_MONTH(value.ptr()),
-            PyDateTime_GET_DAY(value.ptr()), 0, 0, 0, 0));
-    } else if (!dt.attr("tzinfo").is_none()) {
-        // An aware time is taken in UTC.
-        dt = dt.attr("astimezone")(statics->utc).attr("replace")(py::arg("tzinfo") = py::none());
-    }
-    py::object delta = dt - statics->epoch;
-    const double days = PyDateTime_DELTA_GET_DAYS(delta.ptr());
-    const double seconds = PyDateTime_DELTA_GET_SECONDS(delta.ptr()) +
-                           PyDateTime_DELTA_GET_MICROSECONDS(delta.ptr()) * 1e-6;
-    const double total = days + seconds / 86400.0;
-    if (total >= 0) return total;
-    // Before the zero date the fraction still counts forward from midnight of the day.
-    const double day = std::floor(total);
-    const double fraction = total - day;
-    return day - fraction;
-}
-
-py::object DatetimeFromSerial(double serial) {
-    if (!std::isfinite(serial) || std::fabs(serial) > 3e6) {
-        throw py::value_error("automation date " + std::to_string(serial) +
-                              " is outside the dates Python can hold");
-    }
-    double whole = std::trunc(serial);
-    // Milliseconds: what a serial holds exactly over the whole range of dates.
-    auto micros = 1000 * static_cast<int64_t>(std::llround(std::fabs(serial - whole) * 86400e3));
-    const auto days = static_cast<int>(whole);
-    py::object delta = py::reinterpret_steal<py::object>(PyDelta_FromDSU(
-        days, static_cast<int>(micros / 1000000), static_cast<int>(micros % 1000000)));
-    return statics->epoch + delta;
-}
-#pragma GCC diagnostic pop
-
-std::string TextFromPython(py::handle value) {
-    // Lone surrogates (undecodable bytes that came from C++) go back as the bytes they were.
-    py::object bytes = py::reinterpret_steal<py::object>(
-        PyUnicode_AsEncodedString(value.ptr(), "utf-8", "surrogateescape"));
-    if (!bytes) throw py::error_already_set();
-    return std::string(PyBytes_AS_STRING(bytes.ptr()),
-                       static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr())));
-}
-
-py::object TextToPython(std::string_view text) {
-    PyObject* s =
-        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
-    if (!s) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(s);
-}
-
-Variant ToVariant(py::handle value);
-py::object ToPython(const Variant& value);
-
-// Whether a Python value is a list of rows of texts (a two-dimensional array of texts).
-std::optional<automation::TextTable> AsTextTable(py::handle value) {
-    if (!PyList_Check(value.ptr()) && !PyTuple_Check(value.ptr())) return std::nullopt;
-    py::sequence rows = py::reinterpret_borrow<py::sequence>(value);
-    const std::size_t count = rows.size();
-    std::size_t width = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        py::handle row = rows[i];
-        if (!PyList_Check(row.ptr()) && !PyTuple_Check(row.ptr())) return std::nullopt;
-        const std::size_t n = py::len(row);
-        if (i == 0) width = n;
-        if (n != width) throw py::value_error("a table of texts needs rows of equal length");
-    }
-    automation::TextTable table(count, width);
-    for (std::size_t i = 0; i < count; ++i) {
-        py::sequence row = rows[i];
-        for (std::size_t j = 0; j < width; ++j) {
-            py::handle cell = row[j];
-            if (!PyUnicode_Check(cell.ptr())) {
-                throw py::type_error(
-                    "a table of texts holds only str, not " +
-                    py::cast<std::string>(py::str(cell.get_type().attr("__name__"))));
-            }
-            table.At(i, j) = TextFromPython(cell);
-        }
-    }
-    return table;
-}
-
-ObjectRef AdapterFor(py::handle target);
-
-Variant ToVariant(py::handle value) {
-    PyObject* p = value.ptr();
-    if (p == Py_None) return Variant();
-    if (p == statics->missing.ptr()) return Variant::Missing();
-    if (PyBool_Check(p)) return Variant(p == Py_True);
-    if (PyLong_Check(p) || (!PyFloat_Check(p) && PyIndex_Check(p))) {
-        py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(p));
-        if (!index) throw py::error_already_set();
-        int overflow = 0;
-        const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-        if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
-        if (overflow != 0 || v < INT32_MIN || v > INT32_MAX) {
-            PyErr_SetString(PyExc_OverflowError,
-                            ("int " + py::cast<std::string>(py::str(index)) +
-                             " is outside the automation integers (32 bits: -2147483648 to "
-                             "2147483647)")
-                                .c_str());
-            throw py::error_already_set();
-        }
-        return Variant(static_cast<int32_t>(v));
-    }
-    if (PyFloat_Check(p)) return Variant(PyFloat_AS_DOUBLE(p));
-    if (PyUnicode_Check(p)) return Variant(TextFromPython(value));
-    if (IsDatetimeOrDate(p)) return Variant(automation::Date{SerialFromDatetime(value)});
-    if (py::isinstance<automation::Object>(value)) return Variant(py::cast<ObjectRef>(value));
-    if (py::isinstance<MissingMarker>(value)) return Variant::Missing();
-    // Other numbers (numpy's among them) by their float value.
-    if (Py_TYPE(p)->tp_as_number && Py_TYPE(p)->tp_as_number->nb_float && !PyList_Check(p) &&
-        !PyTuple_Check(p)) {
-        const double d = PyFloat_AsDouble(p);
-        if (d == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-        return Variant(d);
-    }
-    if (auto table = AsTextTable(value)) return Variant(std::move(*table));
-    // Any other Python object serves as an automation object.
-    return Variant(AdapterFor(value));
-}
-
-const py::object* TargetOf(const automation::Object* object);
-
-py::object ToPython(const Variant& value) {
-    switch (value.Type()) {
-        case automation::VarType::Empty:
-        case automation::VarType::Null:
-            return py::none();
-        case automation::VarType::Missing:
-            return statics->missing;
-        case automation::VarType::Int16:
-            return py::int_(*value.Get<int16_t>());
-        case automation::VarType::Int32:
-            return py::int_(*value.Get<int32_t>());
-        case automation::VarType::Single:
-            return py::float_(static_cast<double>(*value.Get<float>()));
-        case automation::VarType::Double:
-            return py::float_(*value.Get<double>());
-        case automation::VarType::Bool:
-            return py::bool_(value.Get<automation::BoolValue>()->bits != 0);
-        case automation::VarType::Date:
-            return DatetimeFromSerial(value.Get<automation::Date>()->serial);
-        case automation::VarType::Text:
-            return TextToPython(*value.Get<std::string>());
-        case automation::VarType::Object: {
-            const ObjectRef& object = *value.Get<ObjectRef>();
-            if (!object) return py::none();
-            if (const py::object* target = TargetOf(object.get())) return *target;
-            return py::cast(object);
-        }
-        case automation::VarType::TextTable: {
-            const automation::TextTable& table = value.ToTextTable();
-            py::list rows;
-            for (std::size_t i = 0; i < table.Extent(0); ++i) {
-                py::list row;
-                for (std::size_t j = 0; j < table.Extent(1); ++j)
-                    row.append(TextToPython(table.At(i, j)));
-                rows.append(row);
-            }
-            return rows;
-        }
-    }
-    return py::none();
-}
 
 // ---------------------------------------------------------------------------------------
 // Errors
@@ -291,10 +42,7 @@ std::string SourceOf(const automation::Object* object, std::string_view member) 
 // automation error as AutomationError(number, description, source).
 [[noreturn]] void RaiseAutomationError(int32_t number, const std::string& description,
                                        const std::string& source) {
-    if (pending_python_error) {
-        std::unique_ptr<py::error_already_set> original = TakePending();
-        throw std::move(*original);
-    }
+    if (std::unique_ptr<py::error_already_set> original = TakePending()) throw std::move(*original);
     py::object error = statics->make_error(number, description, source);
     PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
     throw py::error_already_set();
@@ -303,8 +51,8 @@ std::string SourceOf(const automation::Object* object, std::string_view member) 
 // After a call that succeeded: a Python exception the C++ code caught and handled itself is
 // reported (sys.unraisablehook), never dropped.
 void ReportHandledPythonError(const std::string& source) {
-    if (!pending_python_error) return;
     std::unique_ptr<py::error_already_set> original = TakePending();
+    if (!original) return;
     original->restore();
     py::str context("automation call " + source + " handled this exception of a Python callback");
     PyErr_WriteUnraisable(context.ptr());
@@ -328,148 +76,6 @@ auto Guarded(const automation::Object* object, std::string_view member, F&& body
         RaiseAutomationError(static_cast<int32_t>(automation::ErrorCode::MethodFailed), e.what(),
                              SourceOf(object, member));
     }
-}
-
-// ---------------------------------------------------------------------------------------
-// Python objects as automation objects
-
-// A member table made at run time from a Python object's public attributes, so that C++
-// code that asks whether a member exists (Members()->Find) sees them.
-class DynamicMemberTable : public MemberTableBase {
-  public:
-    using MemberTableBase::Add;
-};
-
-bool IsMethod(py::handle value) {
-    return PyMethod_Check(value.ptr()) || PyCFunction_Check(value.ptr());
-}
-
-class PythonObject final : public automation::Object {
-  public:
-    explicit PythonObject(py::handle target)
-        : target_(py::reinterpret_borrow<py::object>(target)),
-          class_name_(py::cast<std::string>(target.get_type().attr("__name__"))) {
-        for (py::handle name : py::reinterpret_steal<py::list>(PyObject_Dir(target.ptr()))) {
-            std::string text = py::cast<std::string>(name);
-            if (text.empty() || text[0] == '_') continue;
-            AddEntry(text);
-        }
-    }
-    ~PythonObject() override;
-
-    Variant Invoke(std::string_view member, CallKind kind, std::span<Variant> args) override {
-        py::gil_scoped_acquire gil;
-        try {
-            return InvokePython(member, kind, args);
-        } catch (py::error_already_set& e) {
-            ThrowFromPython(e);
-        }
-    }
-    std::string_view ClassName() const override { return class_name_; }
-    const MemberTableBase* Members() const override { return &table_; }
-    const py::object& Target() const { return target_.Get(); }
-
-  private:
-    void AddEntry(const std::string& name) {
-        MemberTableBase::Entry& e = table_.Add(name);
-        auto forward = [name](CallKind kind) {
-            return [name, kind](automation::Object& self, std::span<Variant> args) {
-                return self.Invoke(name, kind, args);
-            };
-        };
-        e.method = forward(CallKind::Method);
-        e.get = forward(CallKind::PropertyGet);
-        e.put = forward(CallKind::PropertyPut);
-    }
-
-    // The attribute's own name, found without regard to letter case.
-    std::string Resolve(std::string_view member) {
-        const py::object& target = target_.Get();
-        if (const auto* entry = table_.Find(member)) return entry->name;
-        std::string name(member);
-        if (PyObject_HasAttrString(target.ptr(), name.c_str())) return name;
-        // An attribute made after the object was first handed over.
-        for (py::handle candidate : py::reinterpret_steal<py::list>(PyObject_Dir(target.ptr()))) {
-            std::string text = py::cast<std::string>(candidate);
-            if (automation::EqualsNoCase(text, member)) {
-                AddEntry(text);
-                return text;
-            }
-        }
-        throw automation::Error(
-            automation::ErrorCode::MemberNotSupported,
-            "Object doesn't support this property or method: " + class_name_ + "." + name);
-    }
-
-    Variant InvokePython(std::string_view member, CallKind kind, std::span<Variant> args) {
-        const py::object& target = target_.Get();
-        // Trailing omitted arguments are left out, so the Python defaults apply.
-        std::size_t count = args.size();
-        while (count > 0 && args[count - 1].IsMissing()) --count;
-        if (member.empty()) {
-            py::tuple values(count);
-            for (std::size_t i = 0; i < count; ++i) values[i] = ToPython(args[i]);
-            if (kind == CallKind::PropertyPut)
-                throw automation::Error(automation::ErrorCode::MemberNotSupported);
-            if (count > 0 && PyObject_HasAttrString(target.ptr(), "__getitem__")) {
-                return ToVariant(target[count == 1 ? py::object(values[0]) : py::object(values)]);
-            }
-            return ToVariant(target(*values));
-        }
-        const std::string name = Resolve(member);
-        if (kind == CallKind::PropertyPut) {
-            if (count == 0) throw automation::Error(automation::ErrorCode::WrongNumberOfArguments);
-            py::object value = ToPython(args[count - 1]);
-            if (count == 1) {
-                py::setattr(target, name.c_str(), value);
-            } else {
-                py::tuple index(count - 1);
-                for (std::size_t i = 0; i + 1 < count; ++i) index[i] = ToPython(args[i]);
-                target.attr(name.c_str())[count == 2 ? py::object(index[0]) : py::object(index)] =
-                    value;
-            }
-            return Variant();
-        }
-        py::object value = target.attr(name.c_str());
-        py::tuple values(count);
-        for (std::size_t i = 0; i < count; ++i) values[i] = ToPython(args[i]);
-        const bool call =
-            kind == CallKind::Method ? PyCallable_Check(value.ptr()) != 0 : IsMethod(value);
-        if (call) return ToVariant(value(*values));
-        if (count == 0) return ToVariant(value);
-        return ToVariant(value[count == 1 ? py::object(values[0]) : py::object(values)]);
-    }
-
-    HeldPython target_;
-    std::string class_name_;
-    DynamicMemberTable table_;
-};
-
-// Each Python object has one automation object while any C++ code holds it (guarded by the GIL).
-std::unordered_map<PyObject*, std::weak_ptr<PythonObject>>* python_objects = nullptr;
-
-PythonObject::~PythonObject() {
-    if (!Py_IsInitialized()) return;
-    py::gil_scoped_acquire gil;
-    if (python_objects) {
-        auto it = python_objects->find(target_.Get().ptr());
-        if (it != python_objects->end() && it->second.expired()) python_objects->erase(it);
-    }
-}
-
-ObjectRef AdapterFor(py::handle target) {
-    auto& known = *python_objects;
-    if (auto it = known.find(target.ptr()); it != known.end()) {
-        if (auto existing = it->second.lock()) return existing;
-    }
-    auto adapter = std::make_shared<PythonObject>(target);
-    known[target.ptr()] = adapter;
-    return adapter;
-}
-
-const py::object* TargetOf(const automation::Object* object) {
-    if (auto* python = dynamic_cast<const PythonObject*>(object)) return &python->Target();
-    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -691,14 +297,15 @@ py::list DescribeMembers(const ObjectRef& object) {
 }
 
 }  // namespace
+}  // namespace automationpy
 
 PYBIND11_MODULE(_automationpy, m) {
+    using namespace automationpy;
     m.doc() = "The automation runtime from Python (see the package automationpy)";
-    PyDateTime_IMPORT;
-    if (!PyDateTimeAPI) throw py::error_already_set();
+    ImportDatetimeApi();
 
     statics = new Statics();
-    python_objects = new std::unordered_map<PyObject*, std::weak_ptr<PythonObject>>();
+    StartPythonObjects();
     py::module_ datetime = py::module_::import("datetime");
     statics->epoch = datetime.attr("datetime")(1899, 12, 30);
     statics->utc = datetime.attr("timezone").attr("utc");

@@ -27,12 +27,10 @@ const automation::MemberTableBase* Connect::Members() const {
 }
 
 namespace {
-const automation::ClassRegistration kConnectClass(kConnectClassName, [] {
-    return std::make_shared<Connect>();
-});
-const automation::ClassRegistration kOrvexXMLClass(kOrvexXMLClassName, [] {
-    return std::make_shared<OrvexXML>();
-});
+const automation::ClassRegistration kConnectClass(kConnectClassName,
+                                                  [] { return std::make_shared<Connect>(); });
+const automation::ClassRegistration kOrvexXMLClass(kOrvexXMLClassName,
+                                                   [] { return std::make_shared<OrvexXML>(); });
 }  // namespace
 
 }  // namespace telvane

@@ -12,10 +12,6 @@ namespace telvane::functions {
 
 namespace {
 
-bool IsTrailingWhiteSpace(char c) {
-    return c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\0' || c == '\t' || c == ' ';
-}
-
 using text::Field;
 using text::Split;
 
@@ -98,11 +94,7 @@ std::optional<automation::Date> TryPlainUTCGText(std::string_view text) {
 }
 
 std::string TrimTrailingWhiteSpace(const std::string& text) {
-    std::string copy = text;
-    while (!copy.empty() && IsTrailingWhiteSpace(copy.back())) {
-        copy.pop_back();
-    }
-    return copy;
+    return std::string(text::TrimTrailingWhite(text));
 }
 
 automation::Date ParseUTCGText(const std::string& text, std::string& serr) {

@@ -10,7 +10,7 @@
 
 namespace telvane::functions {
 
-// Removes trailing CR, LF, form feed, vertical tab, NUL, tab and blank.
+// Without trailing CR, LF, form feed, vertical tab, NUL, tab and blank (text::TrimTrailingWhite).
 TELVANE_API std::string TrimTrailingWhiteSpace(const std::string& text);
 // The application's date text ("1 Jul 1999 14:05:09.125") to a date; on failure writes the
 // description into serr and returns the zero date.

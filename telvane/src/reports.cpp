@@ -31,6 +31,25 @@ std::string InstantReport(const std::string& objpath, const char* report,
            automation::NumberText(int32_t{1});
 }
 
+// Hands each line of a report to add (the header line too when header is set), after
+// reserve(lines, text_bytes) is given room for the whole report at once: judged by its first
+// line with a quarter to spare, so that a long report is not regrown (and copied) step by
+// step. A long first line reserves no more than kMostReserved; the rest grows as needed.
+template <class Reserve, class Add>
+void ForEachReportLine(const Reply& reply, bool header, Reserve&& reserve, Add&& add) {
+    const int64_t last = reply.Count() - 1;
+    const int64_t first = header ? 0 : 1;
+    std::string scratch;
+    for (int64_t i = first; i <= last; ++i) {
+        const std::string_view line = reply.Line(i, scratch);
+        if (i == first) {
+            const auto lines = static_cast<std::size_t>(last - first + 1);
+            reserve(lines, std::min(kMostReserved / lines, (line.size() + 3) / 4 * 5) * lines);
+        }
+        add(line);
+    }
+}
+
 }  // namespace
 
 std::string ReportOps::TimeSpan(Date dFrom, Date dTo) {
@@ -106,22 +125,13 @@ ReportOps::CollectionRef ReportOps::GetReport(const std::string& objpath,
     auto result = std::make_shared<Collection>();
     CatchInto(serr, [&] {
         const Reply reply = Send(ReportCommand(objpath, reportname) + TimeSpan(dFrom, dTo));
-        const int64_t last = reply.Count() - 1;
-        const int64_t first = Header ? 0 : 1;
-        std::string scratch;
-        for (int64_t i = first; i <= last; ++i) {
-            const std::string_view line = reply.Line(i, scratch);
-            if (i == first) {
-                // Room for the whole report at once, judged by its first line with a quarter
-                // to spare: a long report is not regrown (and copied) step by step. A long
-                // first line reserves no more than kMostReserved; the rest grows as needed.
-                const auto lines = static_cast<std::size_t>(last - first + 1);
+        ForEachReportLine(
+            reply, Header,
+            [&](std::size_t lines, std::size_t text_bytes) {
                 result->Reserve(lines);
-                result->ReserveText(std::min(kMostReserved / lines, (line.size() + 3) / 4 * 5) *
-                                    lines);
-            }
-            result->AddText(line);
-        }
+                result->ReserveText(text_bytes);
+            },
+            [&](std::string_view line) { result->AddText(line); });
     });
     return result;
 }
@@ -134,21 +144,17 @@ std::string ReportOps::GetReportString(const std::string& objpath, const std::st
         std::string command = ReportCommand(objpath, reportname) + TimeSpan(dFrom, dTo);
         if (!ToObject.empty()) command = ReportCommand(objpath, reportname) + " " + ToObject;
         const Reply reply = Send(command);
-        const int64_t last = reply.Count() - 1;
-        const int64_t first = Header ? 0 : 1;
-        std::string scratch;
-        for (int64_t i = first; i <= last; ++i) {
-            const std::string_view line = reply.Line(i, scratch);
-            if (i == first) {
-                // Room for the whole report at once, judged by its first line with a quarter
-                // to spare: a long report is not regrown (and copied) step by step.
-                const auto lines = static_cast<std::size_t>(last - first + 1);
-                joined.reserve(lines * (line.size() + 3) / 4 * 5);
-            }
-            joined += ' ';
-            joined += line;
-            joined += "\r\n";
-        }
+        // Each line as " <line>\r\n".
+        ForEachReportLine(
+            reply, Header,
+            [&](std::size_t lines, std::size_t text_bytes) {
+                joined.reserve(text_bytes + 3 * lines);
+            },
+            [&](std::string_view line) {
+                joined += ' ';
+                joined += line;
+                joined += "\r\n";
+            });
     });
     if (!read) return joined;  // as far as it was built, untrimmed
     // Trimmed in place: a long report is not copied once more.

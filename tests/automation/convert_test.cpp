@@ -241,12 +241,8 @@ TEST(NumberTextTest, ExactTiesRoundAwayFromZero) {
         float value;
         const char* text;
     } singles[] = {
-        {123456.25f, "123456.3"},
-        {-123456.25f, "-123456.3"},
-        {123456.75f, "123456.8"},
-        {8151862.5f, "8151863"},
-        {9999999.5f, "1E+07"},
-        {0.125f, "0.125"},
+        {123456.25f, "123456.3"}, {-123456.25f, "-123456.3"}, {123456.75f, "123456.8"},
+        {8151862.5f, "8151863"},  {9999999.5f, "1E+07"},      {0.125f, "0.125"},
         {1.0000001f, "1"},
     };
     for (const auto& c : singles) EXPECT_EQ(NumberText(c.value), c.text) << c.text;
@@ -279,15 +275,21 @@ TEST(TextToNumberTest, AcceptedForms) {
         {7, "\r\n7\r\n"},
         // Every Unicode space separator is a blank: no-break, ogham, en quad .. hair space,
         // narrow no-break, medium mathematical, ideographic.
-        {7, ("\xC2\xA0" "7\xC2\xA0")},
-        {7, ("\xE1\x9A\x80" "7")},
-        {7, ("\xE2\x80\x80" "7\xE2\x80\x8A")},
-        {7, ("\xE2\x80\xAF" "7\xE2\x81\x9F")},
-        {7, ("\xE3\x80\x80" "7\xE3\x80\x80")},
+        {7, ("\xC2\xA0"
+             "7\xC2\xA0")},
+        {7, ("\xE1\x9A\x80"
+             "7")},
+        {7, ("\xE2\x80\x80"
+             "7\xE2\x80\x8A")},
+        {7, ("\xE2\x80\xAF"
+             "7\xE2\x81\x9F")},
+        {7, ("\xE3\x80\x80"
+             "7\xE3\x80\x80")},
         // Blanks after a leading sign.
         {-7, "- 7"},
         {7, "+  7"},
-        {-7, ("-\xC2\xA0" "7")},
+        {-7, ("-\xC2\xA0"
+              "7")},
         // The currency symbol before or after, with signs and thousands separators.
         {2, "$2"},
         {-2, "-$2"},
@@ -331,16 +333,66 @@ TEST(TextToNumberTest, AcceptedForms) {
 
 TEST(TextToNumberTest, TextsThatAreNotNumbersFail) {
     const char* cases[] = {
-        "",    "   ",   "abc",  "1.2.3", "1e",    "1e+",   "E5",    ".",     "-",     "+",
-        "--1", "+-1",   "-1-",  "(1",    "1)",    "(-1)",  ",5",    "1 2",   "1.5,0", "1,000.5,0",
-        "12abc", "0x10", "1_000", "inf",   "nan",   "1e5.5", "&",     "&H",
-        "&HG", "&H 1",  "&O8",  "&O",    "&H1 x", "&B101", "-&H1",  "1E5E5", "( 3 )",
+        "",
+        "   ",
+        "abc",
+        "1.2.3",
+        "1e",
+        "1e+",
+        "E5",
+        ".",
+        "-",
+        "+",
+        "--1",
+        "+-1",
+        "-1-",
+        "(1",
+        "1)",
+        "(-1)",
+        ",5",
+        "1 2",
+        "1.5,0",
+        "1,000.5,0",
+        "12abc",
+        "0x10",
+        "1_000",
+        "inf",
+        "nan",
+        "1e5.5",
+        "&",
+        "&H",
+        "&HG",
+        "&H 1",
+        "&O8",
+        "&O",
+        "&H1 x",
+        "&B101",
+        "-&H1",
+        "1E5E5",
+        "( 3 )",
         // currency: one symbol, not inside the digits, not alone
-        "$", "$$5", "5$$", "$5$", "5$5", "1,$234", "$&H10", "- $", "(5)$$", "\xC2\xA0",
+        "$",
+        "$$5",
+        "5$$",
+        "$5$",
+        "5$5",
+        "1,$234",
+        "$&H10",
+        "- $",
+        "(5)$$",
+        "\xC2\xA0",
         // signs with blanks only after a leading one
-        "1 -", "- - 1", "-\xC2\xA0-1",
+        "1 -",
+        "- - 1",
+        "-\xC2\xA0-1",
         // a Unicode space inside the number, and bytes that only begin one
-        ("1\xC2\xA0" "000"), ("\xC2" "5"), "5\xE2\x80", ("\xE2\x80\x8B" "5"),
+        ("1\xC2\xA0"
+         "000"),
+        ("\xC2"
+         "5"),
+        "5\xE2\x80",
+        ("\xE2\x80\x8B"
+         "5"),
     };
     for (const char* text : cases) {
         EXPECT_EQ(RaisedBy([&] { TextToDouble(text); }), kMismatch) << '"' << text << '"';
@@ -354,9 +406,19 @@ TEST(TextToNumberTest, TextsThatAreNotNumbersFail) {
 }
 
 TEST(TextToNumberTest, OutOfRangeOverflows) {
-    const char* cases[] = {"1E309",       "-1E309",       "1.8E308",       "1e99999999999999999999",
-                           "(1e400)",     "&H100000000",  "&HFFFFFFFFFF",  "&O40000000000",
-                           "$1E309",      "- 1E309",      ("\xC2\xA0" "1E309"), "2E400 $"};
+    const char* cases[] = {"1E309",
+                           "-1E309",
+                           "1.8E308",
+                           "1e99999999999999999999",
+                           "(1e400)",
+                           "&H100000000",
+                           "&HFFFFFFFFFF",
+                           "&O40000000000",
+                           "$1E309",
+                           "- 1E309",
+                           ("\xC2\xA0"
+                            "1E309"),
+                           "2E400 $"};
     for (const char* text : cases) {
         EXPECT_EQ(RaisedBy([&] { TextToDouble(text); }), kOverflow) << text;
         EXPECT_FALSE(IsNumericText(text)) << text;
@@ -782,7 +844,9 @@ TEST(TextToDateTest, AcceptedForms) {
         {"7/1/1999 13:00 PM", {1999, 7, 1, 13, 0, 0}},
         {"23:00 am", {1899, 12, 30, 23, 0, 0}},
         // Blanks of every Unicode space separator.
-        {("\xC2\xA0" "7/1/1999\xE3\x80\x80"), {1999, 7, 1, 0, 0, 0}},
+        {("\xC2\xA0"
+          "7/1/1999\xE3\x80\x80"),
+         {1999, 7, 1, 0, 0, 0}},
         {"1 Jul 1999", {1999, 7, 1, 0, 0, 0}},
         {"1 July 1999 14:05:09", {1999, 7, 1, 14, 5, 9}},
         {"01 JUL 1999", {1999, 7, 1, 0, 0, 0}},
@@ -952,7 +1016,9 @@ TEST_F(RegionalSettingsTest, CurrencySymbolFollowsTheSettings) {
     EXPECT_EQ(GetRegionalSettings().currency_symbol, "$");
     SetRegionalSettings({',', '.', "\xE2\x82\xAC"});  // the euro sign
     EXPECT_EQ(TextToDouble("1.234,5 \xE2\x82\xAC"), 1234.5);
-    EXPECT_EQ(TextToDouble("-\xE2\x82\xAC" "2"), -2);
+    EXPECT_EQ(TextToDouble("-\xE2\x82\xAC"
+                           "2"),
+              -2);
     EXPECT_EQ(RaisedBy([] { TextToDouble("$2"); }), kMismatch);
     SetRegionalSettings({'.', ',', ""});  // no symbol at all
     EXPECT_EQ(RaisedBy([] { TextToDouble("$2"); }), kMismatch);

@@ -12,7 +12,7 @@ namespace {
 
 // A small class exercising the kinds of members the deliverables declare.
 class Widget : public Object, public EventSource {
-public:
+  public:
     bool Rename(std::string& name, std::string& serr, const std::string& suffix) {
         if (name.empty()) {
             serr = "empty";
@@ -44,7 +44,7 @@ public:
         return &table;
     }
 
-private:
+  private:
     std::string label_ = "w";
 };
 

@@ -12,7 +12,7 @@
 namespace telvane::testing {
 
 class BoundConnect : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         script = std::make_shared<orvexsim::Script>();
         connect = std::make_shared<Connect>();

@@ -1,18 +1,21 @@
 #include "xmldom/xmldom.h"
 
-#include <pugixml.hpp>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <pugixml.hpp>
 #include <sstream>
 #include <stdexcept>
 
 namespace xmldom {
 namespace {
 
-pugi::xml_node Pugi(void* impl) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(impl)); }
-void* Handle(pugi::xml_node node) { return node.internal_object(); }
+pugi::xml_node Pugi(void* impl) {
+    return pugi::xml_node(static_cast<pugi::xml_node_struct*>(impl));
+}
+void* Handle(pugi::xml_node node) {
+    return node.internal_object();
+}
 
 bool IsNameStart(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
@@ -32,8 +35,8 @@ void CheckName(std::string_view name, const char* what) {
 
 // Loads comments, processing instructions and the declaration as nodes, so callers can see
 // and skip them; entities other than the XML built-ins stay unexpanded and DOCTYPE is skipped.
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi |
-                                   pugi::parse_declaration;
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_declaration;
 
 }  // namespace
 
@@ -48,18 +51,27 @@ bool IsValidName(std::string_view name) {
 Node::Kind Node::GetKind() const {
     if (!impl_) return Kind::Null;
     switch (Pugi(impl_).type()) {
-        case pugi::node_document: return Kind::Document;
-        case pugi::node_element: return Kind::Element;
+        case pugi::node_document:
+            return Kind::Document;
+        case pugi::node_element:
+            return Kind::Element;
         case pugi::node_pcdata:
-        case pugi::node_cdata: return Kind::Text;
-        case pugi::node_comment: return Kind::Comment;
-        case pugi::node_pi: return Kind::ProcessingInstruction;
-        case pugi::node_declaration: return Kind::Declaration;
-        default: return Kind::Other;
+        case pugi::node_cdata:
+            return Kind::Text;
+        case pugi::node_comment:
+            return Kind::Comment;
+        case pugi::node_pi:
+            return Kind::ProcessingInstruction;
+        case pugi::node_declaration:
+            return Kind::Declaration;
+        default:
+            return Kind::Other;
     }
 }
 
-std::string Node::Name() const { return impl_ ? Pugi(impl_).name() : ""; }
+std::string Node::Name() const {
+    return impl_ ? Pugi(impl_).name() : "";
+}
 
 std::string Node::Text() const {
     if (!impl_) return {};
@@ -82,7 +94,9 @@ std::optional<std::string> Node::Attribute(std::string_view name) const {
     return std::nullopt;
 }
 
-Node Node::FirstChild() const { return Node(impl_ ? Handle(Pugi(impl_).first_child()) : nullptr); }
+Node Node::FirstChild() const {
+    return Node(impl_ ? Handle(Pugi(impl_).first_child()) : nullptr);
+}
 Node Node::NextSibling() const {
     return Node(impl_ ? Handle(Pugi(impl_).next_sibling()) : nullptr);
 }
@@ -135,8 +149,12 @@ Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
-Node Document::Root() const { return Node(Handle(impl_->doc)); }
-Node Document::DocumentElement() const { return Node(Handle(impl_->doc.document_element())); }
+Node Document::Root() const {
+    return Node(Handle(impl_->doc));
+}
+Node Document::DocumentElement() const {
+    return Node(Handle(impl_->doc.document_element()));
+}
 
 Node Document::AppendProcessingInstruction(std::string_view target, std::string_view value) {
     CheckName(target, "processing instruction");
@@ -147,7 +165,9 @@ Node Document::AppendProcessingInstruction(std::string_view target, std::string_
     return Node(Handle(node));
 }
 
-Node Document::AppendElement(std::string_view name) { return Root().AppendElement(name); }
+Node Document::AppendElement(std::string_view name) {
+    return Root().AppendElement(name);
+}
 
 namespace {
 ParseResult ToResult(const pugi::xml_parse_result& r) {

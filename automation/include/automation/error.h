@@ -38,7 +38,7 @@ AUTOMATION_API std::string StandardDescription(ErrorCode code);
 
 // An automation error: a number and a description, raised across every member call.
 class AUTOMATION_API Error : public std::exception {
-public:
+  public:
     explicit Error(ErrorCode code);
     Error(ErrorCode code, std::string description);
     Error(int32_t number, std::string description);
@@ -49,7 +49,7 @@ public:
     const std::string& Description() const noexcept { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
-private:
+  private:
     int32_t number_;
     std::string description_;
 };

@@ -13,7 +13,7 @@
 namespace automation {
 
 class AUTOMATION_API EventSource {
-public:
+  public:
     using Handler = std::function<void(std::string_view event, std::span<Variant> args)>;
     using Cookie = uint32_t;
 
@@ -25,12 +25,12 @@ public:
     void Unadvise(Cookie cookie);
     std::size_t SinkCount() const { return sinks_.size(); }
 
-protected:
+  protected:
     // Calls every sink in the order they were connected. A sink's failure reaches the
     // raiser.
     void RaiseEvent(std::string_view event, std::span<Variant> args = {});
 
-private:
+  private:
     std::vector<std::pair<Cookie, Handler>> sinks_;
     Cookie next_ = 1;
 };

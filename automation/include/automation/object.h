@@ -46,7 +46,7 @@ struct Signature {
 
 // Base of every automation object. Objects are reference counted through ObjectRef.
 class AUTOMATION_API Object : public std::enable_shared_from_this<Object> {
-public:
+  public:
     Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -70,7 +70,7 @@ AUTOMATION_API std::string FoldCase(std::string_view text);
 AUTOMATION_API bool EqualsNoCase(std::string_view a, std::string_view b);
 
 class AUTOMATION_API MemberTableBase {
-public:
+  public:
     using Thunk = std::function<Variant(Object&, std::span<Variant>)>;
     struct Entry {
         std::string name;
@@ -90,11 +90,11 @@ public:
     // The exact names of all members, in the order they were declared.
     std::vector<std::string> Names() const;
 
-protected:
+  protected:
     Entry& Add(std::string_view name);
     void SetDefault(std::string_view name) { default_ = FoldCase(name); }
 
-private:
+  private:
     std::unordered_map<std::string, Entry> entries_;
     std::vector<std::string> order_;
     std::string default_;
@@ -168,7 +168,7 @@ class ArgHolder {
                                        !std::is_const_v<std::remove_reference_t<P>> &&
                                        !std::is_same_v<V, Variant>;
 
-public:
+  public:
     ArgHolder(std::span<Variant> args, std::size_t i)
         : source_(i < args.size() ? &args[i] : nullptr) {
         if constexpr (kVariantRef) {
@@ -192,7 +192,7 @@ public:
         }
     }
 
-private:
+  private:
     Variant* source_;
     std::conditional_t<kVariantRef, Variant, V> local_{};
 };
@@ -305,7 +305,7 @@ struct Binder<T, R (*)(T&, A...)> {
 //       .Property("ScenarioName", &Connect::GetScenarioName, &Connect::SetScenarioName);
 template <class T>
 class MemberTable : public MemberTableBase {
-public:
+  public:
     // A method; `required` leading arguments may not be omitted.
     template <class F>
     MemberTable& Method(std::string_view name, F member, std::size_t required = 0) {

@@ -33,7 +33,7 @@ struct DateParts {
 
 // A two-dimensional array of texts, indexed from 0 in both dimensions.
 class AUTOMATION_API TextTable {
-public:
+  public:
     TextTable() = default;
     TextTable(std::size_t extent0, std::size_t extent1)
         : extent0_(extent0), extent1_(extent1), cells_(extent0 * extent1) {}
@@ -43,7 +43,7 @@ public:
     const std::string& At(std::size_t i, std::size_t j) const { return cells_.at(Index(i, j)); }
     friend bool operator==(const TextTable&, const TextTable&) = default;
 
-private:
+  private:
     std::size_t Index(std::size_t i, std::size_t j) const;
     std::size_t extent0_ = 0;
     std::size_t extent1_ = 0;

@@ -58,7 +58,7 @@ struct BoolValue {
 // The tagged value of the automation runtime. Conversions between kinds follow the
 // runtime's standard rules (see convert.h): empty gives "", 0 and false; null fails.
 class AUTOMATION_API Variant {
-public:
+  public:
     Variant() = default;
     Variant(EmptyValue) {}
     Variant(NullValue v) : value_(v) {}
@@ -124,7 +124,7 @@ public:
 
     bool operator==(const Variant& other) const;
 
-private:
+  private:
     std::variant<EmptyValue, NullValue, int16_t, int32_t, float, double, BoolValue,
                  automation::Date, std::string, ObjectRef, MissingValue, std::shared_ptr<TextTable>>
         value_;

@@ -18,6 +18,7 @@
 #include <numbers>
 
 #include "base/types.h"
+#include "xmldom/xmldom.h"
 
 namespace orvex {
 namespace {
@@ -106,29 +107,6 @@ std::string CleanText(const std::string& text) {
         }
         out.append(text, i, length);
         i += length;
-    }
-    return out;
-}
-
-std::string XmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out.push_back(c);
-        }
     }
     return out;
 }
@@ -476,14 +454,14 @@ std::string SvgTextElements(const MapScene& scene) {
     std::string desc;
     auto add = [&desc](const std::string& text) {
         if (text.empty()) return;
-        desc += XmlEscaped(CleanText(text));
+        desc += xmldom::EscapeText(CleanText(text));
         desc += '\n';
     };
     add(scene.time_text);
     for (const MapAnnotation& note : scene.annotations) add(note.text);
     for (const MapMarker& marker : scene.markers)
         if (marker.show_label) add(marker.label);
-    std::string out = "\n<title>" + XmlEscaped(CleanText(scene.title)) + "</title>\n";
+    std::string out = "\n<title>" + xmldom::EscapeText(CleanText(scene.title)) + "</title>\n";
     if (!desc.empty()) out += "<desc>\n" + desc + "</desc>\n";
     return out;
 }

@@ -31,7 +31,7 @@ using Lines = std::vector<std::string>;
 // The rules and the record, shared by the application object, its command object and the
 // result sets they hand out.
 class ORVEXSIM_API Script {
-public:
+  public:
     // Answers a command of exactly this text with these lines.
     Script& Answer(std::string command, Lines lines);
     // Answers every command that matches this ECMAScript regular expression as a whole.
@@ -55,7 +55,7 @@ public:
     void CheckMember(std::string_view member) const;  // raises the member's failure, if any
     std::shared_ptr<const Lines> Execute(const std::string& command);
 
-private:
+  private:
     struct Rule {
         std::size_t order;
         std::shared_ptr<const Lines> lines;  // null: rejected
@@ -76,7 +76,7 @@ private:
 // The result set: Count and the lines by position from 0 through Item, its default member.
 // It also hands its lines over directly (TextLines), with the same failures.
 class ORVEXSIM_API ResultSetDouble : public automation::Object, public automation::TextLines {
-public:
+  public:
     ResultSetDouble(std::shared_ptr<Script> script, std::shared_ptr<const Lines> lines)
         : script_(std::move(script)), lines_(std::move(lines)) {}
     int32_t Count();
@@ -88,25 +88,25 @@ public:
     std::string_view ClassName() const override { return "ResultSet"; }
     const automation::MemberTableBase* Members() const override;
 
-private:
+  private:
     std::shared_ptr<Script> script_;
     std::shared_ptr<const Lines> lines_;
 };
 
 class ORVEXSIM_API CommandDouble : public automation::Object {
-public:
+  public:
     explicit CommandDouble(std::shared_ptr<Script> script) : script_(std::move(script)) {}
     automation::ObjectRef ExecuteCommand(const std::string& command);
 
     std::string_view ClassName() const override { return "CommandObject"; }
     const automation::MemberTableBase* Members() const override;
 
-private:
+  private:
     std::shared_ptr<Script> script_;
 };
 
 class ORVEXSIM_API ApplicationDouble : public automation::Object {
-public:
+  public:
     explicit ApplicationDouble(std::shared_ptr<Script> script);
     void LoadEnvironment(const std::string& name);
     automation::ObjectRef CommandObject();
@@ -119,7 +119,7 @@ public:
     std::string_view ClassName() const override { return "Application"; }
     const automation::MemberTableBase* Members() const override;
 
-private:
+  private:
     std::shared_ptr<Script> script_;
     std::shared_ptr<CommandDouble> command_;
     std::string environment_;

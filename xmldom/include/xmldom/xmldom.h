@@ -18,11 +18,24 @@ class Document;
 // non-ASCII letters are accepted).
 XMLDOM_API bool IsValidName(std::string_view name);
 
+// A text with &, <, > and " as entity references: fit for element content and for attribute
+// values between double quotes.
+XMLDOM_API std::string EscapeText(std::string_view text);
+
 // A node handle (element, text, comment, processing instruction). A default-constructed or
 // absent node is "null": every query on it gives an empty result.
 class XMLDOM_API Node {
-public:
-    enum class Kind { Null, Document, Element, Text, Comment, ProcessingInstruction, Declaration, Other };
+  public:
+    enum class Kind {
+        Null,
+        Document,
+        Element,
+        Text,
+        Comment,
+        ProcessingInstruction,
+        Declaration,
+        Other
+    };
 
     Node() = default;
     explicit operator bool() const { return impl_ != nullptr; }
@@ -47,7 +60,7 @@ public:
 
     friend bool operator==(const Node& a, const Node& b) { return a.impl_ == b.impl_; }
 
-private:
+  private:
     friend class Document;
     explicit Node(void* impl) : impl_(impl) {}
     void* impl_ = nullptr;  // the underlying library's node
@@ -60,7 +73,7 @@ struct ParseResult {
 };
 
 class XMLDOM_API Document {
-public:
+  public:
     Document();
     ~Document();
     Document(Document&&) noexcept;
@@ -84,7 +97,7 @@ public:
     // Saves UTF-8, overwriting; false with the system's reason on failure.
     bool Save(const std::string& path, std::string* reason = nullptr) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

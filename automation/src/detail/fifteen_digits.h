@@ -1,6 +1,7 @@
 #pragma once
 // The fifteen significant digits of a double as one integer, in integer arithmetic: shared by
-// the runtime's number text and Moorix's line writer. Not part of the interface.
+// the runtime's number text and Moorix's line writer (through automation_detail). Not part of
+// the interface, never installed.
 #include <bit>
 #include <cstdint>
 
