@@ -9,7 +9,7 @@
 
 #include "fcl_parser.h"
 #include "fuzz_input.h"
-#include "inference.h"
+#include "runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view tail;

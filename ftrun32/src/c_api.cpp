@@ -11,7 +11,7 @@
 
 #include "fcl_parser.h"
 #include "ftrun32/ftrun32.h"
-#include "inference.h"
+#include "runtime.h"
 
 namespace {
 
