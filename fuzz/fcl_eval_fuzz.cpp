@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "fcl_parser.h"
+#include "rule_readers.h"
 #include "fuzz_input.h"
-#include "inference.h"
+#include "runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view tail;
     const std::string_view text = fuzz::HeadBeforeNul(fuzz::AsText(data, size), tail);
-    ftr::ParseOutcome parsed = ftr::parseRules(text);
+    ftr::ParseOutcome parsed = ftr::ParseRules(text);
     if (!parsed.ok) return 0;
     std::vector<bool> formulas;
     for (const ftr::OutputVariable& v : parsed.model.outputs) formulas.push_back(v.takagiSugeno);
-    ftr::ParseOutcome twin = ftr::parseRules(text);
+    ftr::ParseOutcome twin = ftr::ParseRules(text);
     if (!twin.ok) std::abort();
     ftr::Runtime runtime(std::move(parsed.model));
     setenv("FTRUN32_NATIVE", "0", 1);

@@ -2,12 +2,12 @@
 // never a crash, a hang or unbounded growth.
 #include <cstdlib>
 
-#include "fcl_parser.h"
+#include "rule_readers.h"
 #include "fuzz_input.h"
-#include "inference.h"
+#include "runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const ftr::ParseOutcome parsed = ftr::parseRules(fuzz::AsText(data, size));
+    const ftr::ParseOutcome parsed = ftr::ParseRules(fuzz::AsText(data, size));
     if (!parsed.ok) {
         if (parsed.error.expected.empty() || parsed.error.line < 0 || parsed.error.column < 0)
             std::abort();

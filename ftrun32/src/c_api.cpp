@@ -9,9 +9,9 @@
 #include <new>
 #include <string>
 
-#include "fcl_parser.h"
 #include "ftrun32/ftrun32.h"
-#include "inference.h"
+#include "rule_readers.h"
+#include "runtime.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ int32_t ftrOpen(int32_t /*reserved*/, const char* path, int32_t* handle) {
         }
         std::string text;
         if (!readFile(path, text)) return 0;
-        ftr::ParseOutcome parsed = ftr::parseRules(text);
+        ftr::ParseOutcome parsed = ftr::ParseRules(text);
         if (!parsed.ok) {
             tLastError.set(parsed.error.line, parsed.error.column, parsed.error.expected,
                            parsed.error.found);

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "inference.h"
+#include "runtime.h"
 #include "norms.h"
 #include "tsukamoto.h"
 

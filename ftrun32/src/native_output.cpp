@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "inference.h"
+#include "runtime.h"
 #include "native.h"
 #include "norms.h"
 #include "shapes.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "inference.h"
+#include "defuzzify.h"
 #include "norms.h"
 
 namespace ftr {

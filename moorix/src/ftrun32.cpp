@@ -7,16 +7,18 @@
 #include <mutex>
 
 #include "automation/error.h"
+#include "ftrun32/ftrun32.h"
 
 namespace moorix::ftrun32 {
 namespace {
 
 constexpr const char* kLibraryName = "libftrun32.so";
 
-using OpenFn = int32_t (*)(int32_t, const char*, int32_t*);
-using SetFn = int32_t (*)(int32_t, int32_t, double);
-using GetFn = int32_t (*)(int32_t, int32_t, double*, int32_t*);
-using CloseFn = int32_t (*)(int32_t);
+// The runtime's own functions, whose names the wrappers below share.
+using OpenFn = decltype(&::ftrOpen);
+using SetFn = decltype(&::ftrSetShellValue);
+using GetFn = decltype(&::ftrGetShellValue);
+using CloseFn = decltype(&::ftrClose);
 
 enum Function { kOpen, kSet, kGet, kClose, kFunctionCount };
 constexpr const char* kFunctionNames[kFunctionCount] = {"ftrOpen", "ftrSetShellValue",

@@ -25,8 +25,9 @@
  * Keywords and names ignore letter case.
  *
  * Results: centroid methods are exact for point lists and linear shapes and
- * integrated to about 1e-12 of the area otherwise. MM is the mean of all
- * maxima (the centre of the maximal set, or the mean of isolated maxima).
+ * integrated to about 1e-12 of the area otherwise. MM is the middle of the
+ * first stretch, from the left, where the aggregated set is at its top (a lone
+ * point at the top, or a singleton, is a stretch of its own).
  * COG of an output whose terms are all singletons is COGS.
  *
  * Handles are independent of each other; one handle serves one thread at a

@@ -1,4 +1,5 @@
-// Reader of rule files in the Fuzzy Control Language.
+// Readers of rule files: the Fuzzy Control Language (FCL) and fuzzylite's own
+// language (FLL), both into the same model.
 #pragma once
 
 #include <string>
@@ -25,10 +26,10 @@ struct ParseOutcome {
 inline constexpr int kMaxNesting = 64;
 inline constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
-ParseOutcome parseFcl(std::string_view text);
-// fuzzylite's own language (FLL), into the same model.
-ParseOutcome parseFll(std::string_view text);
+ParseOutcome ParseFcl(std::string_view text);
+// fuzzylite's language (FLL).
+ParseOutcome ParseFll(std::string_view text);
 // FLL when the text opens as FLL does (`Engine:`, `InputVariable:` ...), FCL otherwise.
-ParseOutcome parseRules(std::string_view text);
+ParseOutcome ParseRules(std::string_view text);
 
 }  // namespace ftr
