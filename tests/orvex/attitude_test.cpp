@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "propagators/ephemeris.h"
+#include "propagators/ccsds.h"
 
 namespace orvex {
 namespace {

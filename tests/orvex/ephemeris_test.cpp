@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "propagators/ccsds.h"
+
 namespace orvex {
 namespace {
 

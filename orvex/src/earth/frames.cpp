@@ -204,10 +204,8 @@ Instants InstantsAt(UtcSeconds t, const EarthOrientation* eop) {
     CheckInstant(t);
     Instants at;
     if (eop != nullptr) at.eop = eop->At(t);
-    double utc1 = 0, utc2 = 0, tai1 = 0, tai2 = 0;
-    if (!UtcQuasiJulian(t, utc1, utc2) || eraUtctai(utc1, utc2, &tai1, &tai2) < 0) {
-        throw InputError("no TAI for the instant " + FormatUtcgText(t));
-    }
+    double tai1 = 0, tai2 = 0;
+    if (!TaiFromUtc(t, tai1, tai2)) throw InputError("no TAI for the instant " + FormatUtcgText(t));
     eraTaitt(tai1, tai2, &at.tt1, &at.tt2);
     // UT1 runs with the UTC calendar's seconds plus UT1-UTC.
     UtcToJulian(t + at.eop.ut1_minus_utc_s, at.ut11, at.ut12);
