@@ -287,8 +287,7 @@ TEST(AemReader, TheSmallFileReads) {
 class AemMalformed : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(AemMalformed, IsRefusedWithFileLineAndReason) {
-    ExpectRefused(GetParam(), kSmall, "bad.aem",
-                  [](const std::string& text, const char* name) { ReadAemText(text, name); });
+    ExpectRefused(GetParam(), kSmall, "bad.aem", ReadAemText);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -361,8 +361,7 @@ TEST(OemReader, TheSmallFileReads) {
 class OemMalformed : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(OemMalformed, IsRefusedWithFileLineAndReason) {
-    ExpectRefused(GetParam(), kSmall, "bad.oem",
-                  [](const std::string& text, const char* name) { ReadOemText(text, name); });
+    ExpectRefused(GetParam(), kSmall, "bad.oem", ReadOemText);
 }
 
 INSTANTIATE_TEST_SUITE_P(

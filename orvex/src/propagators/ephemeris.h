@@ -18,12 +18,8 @@
 // - A segment answers between its USEABLE_START_TIME and USEABLE_STOP_TIME when given, else
 //   between START_TIME and STOP_TIME, in either case no further than its data reach. Where
 //   segments overlap the later one in the file answers.
-#include <cstddef>
-#include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/files.h"
