@@ -1,9 +1,7 @@
 #include "propagators/attitude.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <map>
 #include <tuple>
 #include <utility>
 

@@ -138,6 +138,10 @@ std::optional<TimeSystem> ParseTimeSystem(std::string_view text) {
     return std::nullopt;
 }
 
+// The fixed offsets of TT and GPS time from TAI, s.
+constexpr double kTtMinusTai = 32.184;
+constexpr double kTaiMinusGps = 19.0;
+
 UtcSeconds ToUtc(double seconds, TimeSystem system) {
     double tai = seconds;
     switch (system) {
@@ -146,10 +150,10 @@ UtcSeconds ToUtc(double seconds, TimeSystem system) {
         case TimeSystem::Tai:
             break;
         case TimeSystem::Tt:
-            tai = seconds - 32.184;
+            tai = seconds - kTtMinusTai;
             break;
         case TimeSystem::Gps:
-            tai = seconds + 19.0;
+            tai = seconds + kTaiMinusGps;
             break;
     }
     double tai1 = 0, tai2 = 0;

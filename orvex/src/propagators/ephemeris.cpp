@@ -1,15 +1,7 @@
 #include "propagators/ephemeris.h"
 
-#include <erfa.h>
-
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "propagators/ccsds.h"
