@@ -10,10 +10,15 @@
 #include <iostream>
 #include <string>
 
-#include "propagators/ephemeris.h"
+#include "ccsds_test_harness.h"
+#include "propagators/ccsds.h"
 
 namespace orvex {
 namespace {
+
+using ccsds_test::ExpectRefused;
+using ccsds_test::Iso;
+using ccsds_test::Malformed;
 
 constexpr double kPi = 3.14159265358979323846;
 const UtcSeconds kStart = UtcFromCalendar(2027, 1, 1);
@@ -37,18 +42,6 @@ struct AemOptions {
     bool flip_every_other = false;           // the samples' signs alternate
     int steps = 60;                          // of 10 s
 };
-
-std::string Iso(UtcSeconds t) {
-    const double shifted = t + 43200.0;
-    const auto days = static_cast<int64_t>(std::floor(shifted / kSecondsPerDay));
-    const double rest = shifted - static_cast<double>(days) * kSecondsPerDay;
-    const CivilDate d = CivilFromDays(days + kDaysTo2000);
-    const int h = static_cast<int>(rest / 3600), m = static_cast<int>((rest - h * 3600) / 60);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%09.6f",
-                  static_cast<long long>(d.year), d.month, d.day, h, m, rest - h * 3600 - m * 60);
-    return text;
-}
 
 std::string AemHeader(const AemOptions& o) {
     return "CCSDS_AEM_VERS = " + o.version +
@@ -291,32 +284,10 @@ TEST(AemReader, TheSmallFileReads) {
     EXPECT_NEAR(AngleBetween(att.At(kStart + 15.0), FromAxisAngle({0, 0, 1}, 0.15)), 0, 1e-6);
 }
 
-struct Malformed {
-    std::string what, find, replace, message;
-};
-
-void PrintTo(const Malformed& m, std::ostream* os) {
-    *os << m.what;
-}
-
 class AemMalformed : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(AemMalformed, IsRefusedWithFileLineAndReason) {
-    const Malformed& c = GetParam();
-    std::string text = kSmall;
-    if (c.find == "*") {
-        text = c.replace;
-    } else {
-        const size_t at = text.find(c.find);
-        ASSERT_NE(at, std::string::npos) << c.find;
-        text.replace(at, c.find.size(), c.replace);
-    }
-    try {
-        ReadAemText(text, "bad.aem");
-        FAIL() << c.what << ": read without error";
-    } catch (const InputError& e) {
-        EXPECT_EQ(std::string(e.what()), c.message) << c.what;
-    }
+    ExpectRefused(GetParam(), kSmall, "bad.aem", ReadAemText);
 }
 
 INSTANTIATE_TEST_SUITE_P(

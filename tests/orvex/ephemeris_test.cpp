@@ -13,8 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "ccsds_test_harness.h"
+#include "propagators/ccsds.h"
+
 namespace orvex {
 namespace {
+
+using ccsds_test::ExpectRefused;
+using ccsds_test::Iso;
+using ccsds_test::Malformed;
 
 using ::testing::HasSubstr;
 
@@ -59,20 +66,6 @@ struct OemOptions {
     // Turns the orbit's GCRF vectors into the file's EME2000 ones.
     bool bias_to_eme2000 = true;
 };
-
-std::string Iso(UtcSeconds t) {
-    // The time scale's calendar form of t (counted like UtcSeconds).
-    const double shifted = t + 43200.0;
-    const auto days = static_cast<int64_t>(std::floor(shifted / kSecondsPerDay));
-    const double rest = shifted - static_cast<double>(days) * kSecondsPerDay;
-    const CivilDate d = CivilFromDays(days + kDaysTo2000);
-    const int h = static_cast<int>(rest / 3600), m = static_cast<int>((rest - h * 3600) / 60);
-    const double s = rest - h * 3600 - m * 60;
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%09.6f",
-                  static_cast<long long>(d.year), d.month, d.day, h, m, s);
-    return text;
-}
 
 std::string DataLines(const KeplerOrbit& orbit, const OemOptions& o, int first, int last) {
     std::string text;
@@ -365,32 +358,10 @@ TEST(OemReader, TheSmallFileReads) {
     EXPECT_NEAR(eph.StateAt(kStart + 60).state.position.y, 450.0, 1e-9);
 }
 
-struct Malformed {
-    std::string what, find, replace, message;
-};
-
-void PrintTo(const Malformed& m, std::ostream* os) {
-    *os << m.what;
-}
-
 class OemMalformed : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(OemMalformed, IsRefusedWithFileLineAndReason) {
-    const Malformed& c = GetParam();
-    std::string text = kSmall;
-    if (c.find == "*") {
-        text = c.replace;
-    } else {
-        const size_t at = text.find(c.find);
-        ASSERT_NE(at, std::string::npos) << c.find;
-        text.replace(at, c.find.size(), c.replace);
-    }
-    try {
-        ReadOemText(text, "bad.oem");
-        FAIL() << c.what << ": read without error";
-    } catch (const InputError& e) {
-        EXPECT_EQ(std::string(e.what()), c.message) << c.what;
-    }
+    ExpectRefused(GetParam(), kSmall, "bad.oem", ReadOemText);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -40,8 +40,8 @@ Vec3 TurnZ(Vec3 v, double angle) {
 // The ITRF state back in the inertial frame that was ITRF at launch.
 State Inertial(const BallisticMissile& m, UtcSeconds t) {
     const State s = m.ItrfAt(t);
-    const double turned = kEarthRotation * (t - m.LaunchTime());
-    const Vec3 spin{0, 0, kEarthRotation};
+    const double turned = kEarthRotationRate * (t - m.LaunchTime());
+    const Vec3 spin{0, 0, kEarthRotationRate};
     return {TurnZ(s.position, turned), TurnZ(s.velocity + Cross(spin, s.position), turned)};
 }
 

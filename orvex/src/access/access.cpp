@@ -6,27 +6,23 @@
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <numbers>
 #include <optional>
 #include <thread>
 
-#include "propagators/attitude.h"
+#include "base/angles.h"
+#include "earth/earth.h"
 #include "earth/frames.h"
 #include "motion/motion.h"
+#include "propagators/attitude.h"
 #include "time/time_text.h"
 
 namespace orvex {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kRad = kPi / 180.0;
-constexpr double kMu = 398600.4418;          // km^3/s^2
-constexpr double kEquatorialKm = 6378.137;   // WGS-84
-constexpr double kPolarKm = 6356.752314245;  // WGS-84
-constexpr double kLowestRadiusKm = 6300.0;   // below every point of the ellipsoid
-constexpr double kEdgeToleranceS = 1e-3;     // edges are refined to this width
-constexpr double kMinStepS = 0.1;            // passes or gaps shorter than this may be missed
+constexpr double kLowestRadiusKm = 6300.0;  // below every point of the ellipsoid
+constexpr double kEdgeToleranceS = 1e-3;    // edges are refined to this width
+constexpr double kMinStepS = 0.1;           // passes or gaps shorter than this may be missed
 constexpr double kMaxStepS = 3600.0;
 constexpr double kUnansweredHoldS = 60.0;  // a time a motion cannot answer: look again later
 constexpr double kSunAngularRate = kEarthRotationRate + 2.1e-7;  // the Sun in ITRF, rad/s
@@ -67,9 +63,8 @@ struct Axes {
 };
 
 Axes GeodeticAxes(double lat_deg, double lon_deg) {
-    const double la = lat_deg * kRad, lo = lon_deg * kRad;
-    const double sla = std::sin(la), cla = std::cos(la), slo = std::sin(lo), clo = std::cos(lo);
-    return {{-sla * clo, -sla * slo, cla}, {-slo, clo, 0}, {cla * clo, cla * slo, sla}};
+    const LocalAxes local = LocalAxesAt(lat_deg, lon_deg);
+    return {local.north, local.east, local.up};
 }
 
 Vec3 Direction(const Axes& axes, double az, double el) {
@@ -224,7 +219,8 @@ class End {
                 // SGP4 and ephemerides carry. Earth-fixed adds the frame's speed at the farthest
                 // the object can get within a longest step.
                 const double low = std::min(kLowestRadiusKm, 0.99 * radius);
-                const double v2 = Dot(inertial_v, inertial_v) + 2 * kMu * (1 / low - 1 / radius);
+                const double v2 =
+                    Dot(inertial_v, inertial_v) + 2 * kEarthMu * (1 / low - 1 / radius);
                 const double fastest = 1.02 * std::sqrt(v2) + 0.05;
                 s.speed = fastest + kEarthRotationRate * (radius + fastest * kMaxStepS);
                 break;
@@ -291,7 +287,7 @@ class End {
   private:
     void ReadConstraints() {
         for (const ConstraintSpec& c : object_.constraints) {
-            const double unit = c.name == "Range" ? 1.0 : kRad;
+            const double unit = c.name == "Range" ? 1.0 : Radians(1.0);
             Limits limits{c.min ? std::optional(*c.min * unit) : std::nullopt,
                           c.max ? std::optional(*c.max * unit) : std::nullopt};
             if (c.name == "ElevationAngle") {
@@ -443,7 +439,8 @@ double SectorMargin(double angle, double lo, double hi, double sin_polar) {
 }
 
 Vec3 Scaled(Vec3 r) {
-    return {r.x / kEquatorialKm, r.y / kEquatorialKm, r.z / kPolarKm};
+    return {r.x / kWgs84EquatorialRadiusKm, r.y / kWgs84EquatorialRadiusKm,
+            r.z / kWgs84PolarRadiusKm};
 }
 
 class Pair {
@@ -508,8 +505,8 @@ class Pair {
         const Vec3 u = range > 0 ? d / range : Vec3{};
         LookAngles look;
         look.range_km = range;
-        look.elevation_deg = Asin(Dot(u, sa.axes.u)) / kRad;
-        look.azimuth_deg = Wrap2Pi(std::atan2(Dot(u, sa.axes.r), Dot(u, sa.axes.f))) / kRad;
+        look.elevation_deg = Degrees(Asin(Dot(u, sa.axes.u)));
+        look.azimuth_deg = Degrees(Wrap2Pi(std::atan2(Dot(u, sa.axes.r), Dot(u, sa.axes.f))));
         return look;
     }
 
@@ -535,19 +532,21 @@ class Pair {
         }
         if (end.Sensor()) {
             const SensorShape& shape = end.Shape();
-            const double az = end.Pointing().azimuth * kRad, el = end.Pointing().elevation * kRad;
+            const double az = Radians(end.Pointing().azimuth),
+                         el = Radians(end.Pointing().elevation);
             const Vec3 bore = Direction(s.axes, az, el);
             const double off = Acos(Dot(u, bore));
-            if (shape.inner_half_angle > 0) tally.Angle(off - shape.inner_half_angle * kRad, rates);
+            if (shape.inner_half_angle > 0)
+                tally.Angle(off - Radians(shape.inner_half_angle), rates);
             if (shape.outer_half_angle < 180)
-                tally.Angle(shape.outer_half_angle * kRad - off, rates);
+                tally.Angle(Radians(shape.outer_half_angle) - off, rates);
             if (shape.max_clock - shape.min_clock < 360) {
                 // Clock 0 where elevation increases, 90 where azimuth increases.
                 const Vec3 x = -std::sin(el) * (std::cos(az) * s.axes.f + std::sin(az) * s.axes.r) +
                                std::cos(el) * s.axes.u;
                 const Vec3 y = -std::sin(az) * s.axes.f + std::cos(az) * s.axes.r;
                 const double clock = std::atan2(Dot(u, y), Dot(u, x));
-                tally.Angle(SectorMargin(clock, shape.min_clock * kRad, shape.max_clock * kRad,
+                tally.Angle(SectorMargin(clock, Radians(shape.min_clock), Radians(shape.max_clock),
                                          std::sin(off)),
                             rates);
             }
@@ -570,7 +569,7 @@ class Pair {
         const double ww = Dot(w, w);
         const double s = ww > 0 ? std::clamp(-Dot(p, w) / ww, 0.0, 1.0) : 0.0;
         const double closest = Norm(p + s * w);
-        const double va = sa.speed / kPolarKm, vb = sb.speed / kPolarKm;
+        const double va = sa.speed / kWgs84PolarRadiusKm, vb = sb.speed / kWgs84PolarRadiusKm;
         bool clear = false;
         double hold_clear = 0, hold_blocked = kInf;
         const auto condition = [&](bool ok, double hold) {

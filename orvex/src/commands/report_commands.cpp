@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 #include "automation/object.h"
+#include "base/angles.h"
 #include "commands/commands.h"
+#include "earth/earth.h"
 #include "motion/motion.h"
 #include "time/time_text.h"
 
@@ -15,8 +16,6 @@ namespace orvex {
 namespace {
 
 constexpr std::size_t kMaxReportLines = 1000000;
-constexpr double kMu = 398600.4418;  // km^3/s^2, the Earth's gravitational parameter
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 constexpr double kMphPerKmS = 3600.0 / 1.609344;
 
 void Append(std::string& line, double value) {
@@ -63,14 +62,14 @@ std::array<double, 7> ClassicalElements(const State& s) {
     const double hn = Norm(h);
     const Vec3 n{-h.y, h.x, 0};
     const double nn = Norm(n);
-    const Vec3 ev = ((vn * vn - kMu / rn) * r - Dot(r, v) * v) / kMu;
+    const Vec3 ev = ((vn * vn - kEarthMu / rn) * r - Dot(r, v) * v) / kEarthMu;
     const double e = Norm(ev);
-    const double energy = vn * vn / 2 - kMu / rn;
-    const double a = std::abs(e - 1) > 1e-12 ? -kMu / (2 * energy) : INFINITY;
+    const double energy = vn * vn / 2 - kEarthMu / rn;
+    const double a = std::abs(e - 1) > 1e-12 ? -kEarthMu / (2 * energy) : INFINITY;
     const double inc = std::acos(std::clamp(h.z / hn, -1.0, 1.0));
     auto angle = [](double c, bool flip) {
         const double x = std::acos(std::clamp(c, -1.0, 1.0));
-        return flip ? 2 * std::numbers::pi - x : x;
+        return flip ? 2 * kPi - x : x;
     };
     const double raan = nn > 1e-12 ? angle(n.x / nn, n.y < 0) : 0;
     const double argp = nn > 1e-12 && e > 1e-12 ? angle(Dot(n, ev) / (nn * e), ev.z < 0) : 0;
@@ -78,15 +77,9 @@ std::array<double, 7> ClassicalElements(const State& s) {
     double mean = 0;
     if (e < 1) {
         const double ea = 2 * std::atan(std::sqrt((1 - e) / (1 + e)) * std::tan(nu / 2));
-        mean = std::fmod(ea - e * std::sin(ea) + 2 * std::numbers::pi, 2 * std::numbers::pi);
+        mean = std::fmod(ea - e * std::sin(ea) + 2 * kPi, 2 * kPi);
     }
-    return {a,
-            e,
-            inc * kRadToDeg,
-            raan * kRadToDeg,
-            argp * kRadToDeg,
-            nu * kRadToDeg,
-            mean * kRadToDeg};
+    return {a, e, Degrees(inc), Degrees(raan), Degrees(argp), Degrees(nu), Degrees(mean)};
 }
 
 // Heading, ground speed, pitch of a vehicle from its Earth-fixed velocity.
@@ -94,17 +87,13 @@ struct FlightValues {
     double heading_deg, ground_speed_km_s, climb_km_s, pitch_deg;
 };
 FlightValues Flight(const PositionRecord& r) {
-    const double lat = r.lla.lat_deg / kRadToDeg, lon = r.lla.lon_deg / kRadToDeg;
+    const LocalAxes axes = LocalAxesAt(r.lla.lat_deg, r.lla.lon_deg);
     const Vec3 v = r.itrf.velocity;
-    const double east = -std::sin(lon) * v.x + std::cos(lon) * v.y;
-    const double north = -std::sin(lat) * std::cos(lon) * v.x -
-                         std::sin(lat) * std::sin(lon) * v.y + std::cos(lat) * v.z;
-    const double up = std::cos(lat) * std::cos(lon) * v.x + std::cos(lat) * std::sin(lon) * v.y +
-                      std::sin(lat) * v.z;
+    const double east = Dot(v, axes.east), north = Dot(v, axes.north), up = Dot(v, axes.up);
     const double ground = std::hypot(east, north);
-    double heading = std::atan2(east, north) * kRadToDeg;
+    double heading = Degrees(std::atan2(east, north));
     if (heading < 0) heading += 360;
-    return {heading, ground, up, std::atan2(up, ground) * kRadToDeg};
+    return {heading, ground, up, Degrees(std::atan2(up, ground))};
 }
 
 enum class Style { Lla, Fixed, Inertial, Classical, AcInstruments, Velocity, MotionCapture };

@@ -3,7 +3,6 @@
 #include <erfa.h>
 #include <erfam.h>
 
-#include <GeographicLib/Geocentric.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,14 +15,13 @@
 #include <system_error>
 #include <vector>
 
+#include "base/angles.h"
 #include "base/files.h"
 #include "time/time_text.h"
 
 namespace orvex {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegreesPerRadian = 180.0 / kPi;
 constexpr double kArcsecondsToRadians = kPi / (180.0 * 3600.0);
 constexpr double kMjdOfJ2000 = 51544.5;
 
@@ -206,10 +204,8 @@ Instants InstantsAt(UtcSeconds t, const EarthOrientation* eop) {
     CheckInstant(t);
     Instants at;
     if (eop != nullptr) at.eop = eop->At(t);
-    double utc1 = 0, utc2 = 0, tai1 = 0, tai2 = 0;
-    if (!UtcQuasiJulian(t, utc1, utc2) || eraUtctai(utc1, utc2, &tai1, &tai2) < 0) {
-        throw InputError("no TAI for the instant " + FormatUtcgText(t));
-    }
+    double tai1 = 0, tai2 = 0;
+    if (!TaiFromUtc(t, tai1, tai2)) throw InputError("no TAI for the instant " + FormatUtcgText(t));
     eraTaitt(tai1, tai2, &at.tt1, &at.tt2);
     // UT1 runs with the UTC calendar's seconds plus UT1-UTC.
     UtcToJulian(t + at.eop.ut1_minus_utc_s, at.ut11, at.ut12);
@@ -366,60 +362,6 @@ State ItrfToGcrf(const State& itrf, UtcSeconds t, const EarthOrientation* eop) {
 
 State TemeToGcrf(const State& teme, UtcSeconds t, const EarthOrientation* eop) {
     return ItrfToGcrf(TemeToItrf(teme, t, eop), t, eop);
-}
-
-// ---- Geodetic and geocentric coordinates ----
-
-Geodetic ItrfToGeodetic(Vec3 r_km) {
-    Geodetic g;
-    GeographicLib::Geocentric::WGS84().Reverse(r_km.x * 1e3, r_km.y * 1e3, r_km.z * 1e3, g.lat_deg,
-                                               g.lon_deg, g.alt_km);
-    g.alt_km *= 1e-3;
-    return g;
-}
-
-Vec3 GeodeticToItrf(const Geodetic& g) {
-    double x = 0, y = 0, z = 0;
-    GeographicLib::Geocentric::WGS84().Forward(g.lat_deg, g.lon_deg, g.alt_km * 1e3, x, y, z);
-    return Vec3{x, y, z} * 1e-3;
-}
-
-Geocentric ItrfToGeocentric(Vec3 r_km) {
-    const double horizontal = std::hypot(r_km.x, r_km.y);
-    return {std::atan2(r_km.z, horizontal) * kDegreesPerRadian,
-            std::atan2(r_km.y, r_km.x) * kDegreesPerRadian, Norm(r_km)};
-}
-
-Vec3 GeocentricToItrf(double lat_deg, double lon_deg, double radius_km) {
-    const double lat = lat_deg / kDegreesPerRadian;
-    const double lon = lon_deg / kDegreesPerRadian;
-    return {radius_km * std::cos(lat) * std::cos(lon), radius_km * std::cos(lat) * std::sin(lon),
-            radius_km * std::sin(lat)};
-}
-
-GeodeticRates ItrfRates(const State& itrf) {
-    const Geodetic g = ItrfToGeodetic(itrf.position);
-    const auto& ellipsoid = GeographicLib::Geocentric::WGS84();
-    const double a_km = ellipsoid.EquatorialRadius() * 1e-3;
-    const double f = ellipsoid.Flattening();
-    const double e2 = f * (2 - f);
-    const double lat = g.lat_deg / kDegreesPerRadian;
-    const double lon = g.lon_deg / kDegreesPerRadian;
-    const double sin_lat = std::sin(lat), cos_lat = std::cos(lat);
-    const double sin_lon = std::sin(lon), cos_lon = std::cos(lon);
-    const double w = 1 - e2 * sin_lat * sin_lat;
-    const double prime_vertical = a_km / std::sqrt(w);             // N
-    const double meridian = a_km * (1 - e2) / (w * std::sqrt(w));  // M
-    const Vec3 east{-sin_lon, cos_lon, 0};
-    const Vec3 north{-sin_lat * cos_lon, -sin_lat * sin_lon, cos_lat};
-    const Vec3 up{cos_lat * cos_lon, cos_lat * sin_lon, sin_lat};
-    GeodeticRates rates;
-    rates.lat_deg_s = Dot(itrf.velocity, north) / (meridian + g.alt_km) * kDegreesPerRadian;
-    const double parallel = (prime_vertical + g.alt_km) * cos_lat;
-    rates.lon_deg_s =
-        std::fabs(parallel) > 1e-9 ? Dot(itrf.velocity, east) / parallel * kDegreesPerRadian : 0;
-    rates.alt_km_s = Dot(itrf.velocity, up);
-    return rates;
 }
 
 PositionRecord MakePositionRecord(const FramedState& s, UtcSeconds t, const EarthOrientation* eop) {

@@ -15,11 +15,10 @@
 #include <vector>
 
 #include "base/types.h"
+#include "earth/earth.h"
+#include "earth/geodetic.h"
 
 namespace orvex {
-
-// The Earth's rotation rate (the rate of the Earth rotation angle), rad/s.
-constexpr double kEarthRotationRate = 7.292115146706979e-5;
 
 // One day of an Earth orientation table.
 struct EarthOrientationRow {
@@ -76,28 +75,6 @@ State TemeToItrf(const State& teme, UtcSeconds t, const EarthOrientation* eop = 
 State ItrfToGcrf(const State& itrf, UtcSeconds t, const EarthOrientation* eop = nullptr);
 State GcrfToItrf(const State& gcrf, UtcSeconds t, const EarthOrientation* eop = nullptr);
 State TemeToGcrf(const State& teme, UtcSeconds t, const EarthOrientation* eop = nullptr);
-
-struct Geodetic {
-    double lat_deg = 0, lon_deg = 0, alt_km = 0;
-};
-// WGS-84 geodetic coordinates of an ITRF position (longitude in -180..180) and back.
-Geodetic ItrfToGeodetic(Vec3 r_km);
-Vec3 GeodeticToItrf(const Geodetic& g);
-
-// Geocentric (spherical) latitude, longitude and distance from the Earth's centre.
-struct Geocentric {
-    double lat_deg = 0, lon_deg = 0, radius_km = 0;
-};
-Geocentric ItrfToGeocentric(Vec3 r_km);
-Vec3 GeocentricToItrf(double lat_deg, double lon_deg, double radius_km);
-
-// Rates of the geodetic coordinates of an ITRF state: the local north and east components of
-// the Earth-fixed velocity over the meridian radius (M + h) and the parallel radius
-// (N + h) cos(lat), and the upward component. On the polar axis the longitude rate is 0.
-struct GeodeticRates {
-    double lat_deg_s = 0, lon_deg_s = 0, alt_km_s = 0;
-};
-GeodeticRates ItrfRates(const State& itrf);
 
 // What the engine reports for a position: geodetic coordinates and rates, and the state in
 // the Earth-fixed and inertial frames.

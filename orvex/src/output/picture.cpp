@@ -15,8 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <numbers>
 
+#include "base/angles.h"
 #include "base/types.h"
 #include "xmldom/xmldom.h"
 
@@ -223,12 +223,11 @@ struct Unit {
     double x, y, z;
 };
 Unit UnitOf(MapPoint p) {
-    const double lat = p.lat_deg * std::numbers::pi / 180, lon = p.lon_deg * std::numbers::pi / 180;
+    const double lat = Radians(p.lat_deg), lon = Radians(p.lon_deg);
     return {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
 }
 MapPoint PointOf(Unit u) {
-    return {std::atan2(u.z, std::hypot(u.x, u.y)) * 180 / std::numbers::pi,
-            std::atan2(u.y, u.x) * 180 / std::numbers::pi};
+    return {Degrees(std::atan2(u.z, std::hypot(u.x, u.y))), Degrees(std::atan2(u.y, u.x))};
 }
 
 // Samples the great circle from `a` to `b` about every half degree. For antipodal ends, where
@@ -240,8 +239,7 @@ std::vector<MapPoint> GreatCirclePoints(MapPoint a, MapPoint b) {
     const double angle = std::acos(dot);
     std::vector<MapPoint> points;
     auto sample = [&points](Unit from, Unit to, double arc, bool include_first) {
-        const int steps =
-            std::max(1, static_cast<int>(std::ceil(arc * 180 / std::numbers::pi * 2)));
+        const int steps = std::max(1, static_cast<int>(std::ceil(Degrees(arc) * 2)));
         const double s = std::sin(arc);
         for (int i = include_first ? 0 : 1; i <= steps; ++i) {
             const double t = static_cast<double>(i) / steps;
@@ -256,11 +254,11 @@ std::vector<MapPoint> GreatCirclePoints(MapPoint a, MapPoint b) {
     };
     if (std::sin(angle) < 1e-9 && angle > 1) {
         // The point 90° along the meridian of `a` toward the north pole.
-        Unit mid{-ua.z * std::cos(a.lon_deg * std::numbers::pi / 180),
-                 -ua.z * std::sin(a.lon_deg * std::numbers::pi / 180), std::hypot(ua.x, ua.y)};
+        Unit mid{-ua.z * std::cos(Radians(a.lon_deg)), -ua.z * std::sin(Radians(a.lon_deg)),
+                 std::hypot(ua.x, ua.y)};
         if (std::hypot(ua.x, ua.y) < 1e-12) mid = {1, 0, 0};
-        sample(ua, mid, std::numbers::pi / 2, true);
-        sample(mid, ub, std::numbers::pi / 2, false);
+        sample(ua, mid, kPi / 2, true);
+        sample(mid, ub, kPi / 2, false);
     } else {
         sample(ua, ub, angle, true);
     }
@@ -335,14 +333,14 @@ void DrawMarker(cairo_t* cr, const MapScene& scene, const MapMarker& marker, dou
             cairo_fill(cr);
             break;
         case MarkerKind::Target:
-            cairo_arc(cr, x, y, r * 0.8, 0, 2 * std::numbers::pi);
+            cairo_arc(cr, x, y, r * 0.8, 0, 2 * kPi);
             cairo_stroke(cr);
             cairo_move_to(cr, x - r * 1.3, y);
             cairo_line_to(cr, x + r * 1.3, y);
             cairo_move_to(cr, x, y - r * 1.3);
             cairo_line_to(cr, x, y + r * 1.3);
             cairo_stroke(cr);
-            cairo_arc(cr, x, y, r * 0.3, 0, 2 * std::numbers::pi);
+            cairo_arc(cr, x, y, r * 0.3, 0, 2 * kPi);
             cairo_fill(cr);
             break;
         case MarkerKind::Vehicle:
@@ -363,7 +361,7 @@ void DrawMarker(cairo_t* cr, const MapScene& scene, const MapMarker& marker, dou
             break;
         case MarkerKind::Other:
         default:
-            cairo_arc(cr, x, y, r * 0.7, 0, 2 * std::numbers::pi);
+            cairo_arc(cr, x, y, r * 0.7, 0, 2 * kPi);
             cairo_fill(cr);
             break;
     }

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
-#include "propagators/attitude.h"
 #include "automation/object.h"
+#include "base/angles.h"
+#include "earth/earth.h"
 #include "earth/frames.h"
 #include "motion/motion.h"
+#include "propagators/attitude.h"
 #include "time/time_text.h"
 
 namespace orvex {
@@ -15,7 +16,6 @@ namespace orvex {
 namespace {
 
 constexpr double kPixelsPerLineWidth = 1.5;
-constexpr double kDeg = std::numbers::pi / 180;
 
 // Where an object is at t in the Earth-fixed frame (a sensor: its parent).
 Vec3 ItrfAt(const Scenario& scenario, const SceneObject& object, UtcSeconds t) {
@@ -207,7 +207,7 @@ Vec3 Unit(Vec3 v) {
 
 // The first point where a ray from p along unit d meets the WGS-84 ellipsoid, if it does.
 std::optional<Vec3> GroundHit(Vec3 p, Vec3 d) {
-    constexpr double a = 6378.137, b = 6356.752314245179;
+    constexpr double a = kWgs84EquatorialRadiusKm, b = kWgs84PolarRadiusKm;
     const Vec3 ps{p.x / a, p.y / a, p.z / b}, ds{d.x / a, d.y / a, d.z / b};
     const double qa = Dot(ds, ds), qb = 2 * Dot(ps, ds), qc = Dot(ps, ps) - 1;
     const double disc = qb * qb - 4 * qa * qc;
@@ -254,10 +254,8 @@ SensorAxes AxesOf(const SceneObject& parent, const State& itrf, const Geodetic& 
         const Vec3 forward = Norm(across) > 1e-12 ? Unit(across) : Unit(Cross(Vec3{0, 0, 1}, up));
         return {forward, Cross(forward, up), up};
     }
-    const double lat = place.lat_deg * kDeg, lon = place.lon_deg * kDeg;
-    return {{-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)},
-            {-std::sin(lon), std::cos(lon), 0},
-            {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)}};
+    const LocalAxes local = LocalAxesAt(place.lat_deg, place.lon_deg);
+    return {local.north, local.east, local.up};
 }
 
 }  // namespace
@@ -471,7 +469,7 @@ std::vector<GisTrack> FootprintShapes(const Scenario& scenario, const SceneObjec
     const Geodetic place = ItrfToGeodetic(origin);
     const SensorAxes axes = AxesOf(*parent, itrf, place, t);
     const SensorPointing pointing = sensor.pointing.value_or(SensorPointing{});
-    const double az = pointing.azimuth * kDeg, el = pointing.elevation * kDeg;
+    const double az = Radians(pointing.azimuth), el = Radians(pointing.elevation);
     const Vec3 across = std::cos(az) * axes.f + std::sin(az) * axes.r;
     const Vec3 boresight = Unit(std::cos(el) * across + std::sin(el) * axes.u);
     // Clock angle 0 where elevation increases, 90 where azimuth does.
@@ -484,7 +482,7 @@ std::vector<GisTrack> FootprintShapes(const Scenario& scenario, const SceneObjec
     }
     const bool above_ground = place.alt_km > 1e-3;
     const auto edge = [&](double half_angle_deg, double clock_deg) {
-        const double h = half_angle_deg * kDeg, c = clock_deg * kDeg;
+        const double h = Radians(half_angle_deg), c = Radians(clock_deg);
         const Vec3 d =
             Unit(std::cos(h) * boresight + std::sin(h) * (std::cos(c) * u1 + std::sin(c) * u2));
         const std::optional<Vec3> hit = above_ground ? GroundHit(origin, d) : std::nullopt;

@@ -1,13 +1,12 @@
 #include "propagators/attitude.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <map>
 #include <tuple>
 #include <utility>
 
-#include "propagators/ephemeris.h"
+#include "base/files.h"
+#include "propagators/ccsds.h"
 
 namespace orvex {
 
@@ -77,15 +76,12 @@ AttitudeEphemeris::AttitudeEphemeris(std::string object_name, std::string refere
       body_frame_(std::move(body_frame)),
       segments_(std::move(segments)) {
     if (segments_.empty()) throw InputError("an attitude ephemeris needs at least one segment");
-    start_ = segments_.front().start;
-    stop_ = segments_.front().stop;
     for (const auto& s : segments_) {
         if (s.epochs.empty() || s.epochs.size() != s.rotations.size()) {
             throw InputError("an attitude segment needs as many rotations as epochs, at least one");
         }
-        start_ = std::min(start_, s.start);
-        stop_ = std::max(stop_, s.stop);
     }
+    std::tie(start_, stop_) = ccsds::OverallSpan(segments_);
 }
 
 Quaternion AttitudeEphemeris::At(UtcSeconds t) const {
@@ -118,27 +114,14 @@ Quaternion AttitudeEphemeris::At(UtcSeconds t) const {
         }
         return Normalised(sum);
     }
-    std::vector<std::pair<UtcSeconds, UtcSeconds>> spans;
-    for (const auto& s : segments_) spans.emplace_back(s.start, s.stop);
     throw InputError("no attitude at " + ccsds::FormatUtc(t) + ": the file covers " +
-                     ccsds::DescribeSpans(std::move(spans)));
+                     ccsds::DescribeSpans(ccsds::SpansOf(segments_)));
 }
 
 namespace {
 
 using ccsds::Line;
 using ccsds::Place;
-
-struct Entry {
-    std::string_view value;
-    size_t line = 0;
-};
-using Keys = std::map<std::string_view, Entry>;
-
-const Entry* Find(const Keys& keys, std::string_view key) {
-    const auto it = keys.find(key);
-    return it == keys.end() ? nullptr : &it->second;
-}
 
 constexpr std::string_view kMetaKeys[] = {
     "OBJECT_NAME",          "OBJECT_ID",           "CENTER_NAME", "REF_FRAME_A",
@@ -147,9 +130,7 @@ constexpr std::string_view kMetaKeys[] = {
     "QUATERNION_TYPE",      "EULER_ROT_SEQ",       "RATE_FRAME",  "ANGVEL_FRAME",
     "INTERPOLATION_METHOD", "INTERPOLATION_DEGREE"};
 
-bool IsMetaKey(std::string_view key) {
-    return std::find(std::begin(kMetaKeys), std::end(kMetaKeys), key) != std::end(kMetaKeys);
-}
+constexpr ccsds::MetadataRules kMetadataRules{kMetaKeys, true};
 
 bool IsBodyFrame(const std::string& upper_name) {
     return upper_name.rfind("SC_BODY", 0) == 0;
@@ -161,14 +142,7 @@ std::pair<std::string, std::optional<Frame>> EngineReference(const std::string& 
         return {"GCRF", Frame::Gcrf};
     }
     if (upper_name == "TEME") return {"TEME", Frame::Teme};
-    if (upper_name.rfind("ITRF", 0) == 0) {
-        static constexpr std::string_view kItrf[] = {"ITRF",     "ITRF-93",  "ITRF-97",  "ITRF93",
-                                                     "ITRF97",   "ITRF2000", "ITRF2005", "ITRF2008",
-                                                     "ITRF2014", "ITRF2020", "ITRF-2000"};
-        if (std::find(std::begin(kItrf), std::end(kItrf), upper_name) != std::end(kItrf)) {
-            return {"ITRF", Frame::Itrf};
-        }
-    }
+    if (ccsds::IsItrfName(upper_name)) return {"ITRF", Frame::Itrf};
     return {upper_name, std::nullopt};
 }
 
@@ -185,55 +159,33 @@ Quaternion GcrfToEme2000() {
 }
 
 struct SegmentReader {
-    SegmentReader(const Place& where, size_t line, double file_version)
-        : place(where), meta_line(line), version(file_version) {}
+    SegmentReader(ccsds::Metadata metadata, double file_version)
+        : meta(std::move(metadata)), version(file_version) {}
 
-    const Place& place;
-    size_t meta_line;
+    ccsds::Metadata meta;
     double version;
-    Keys keys;
     std::string object_name, reference, body;
     std::optional<Frame> engine_frame;
     bool from_eme2000 = false;
     bool conjugate = false;  // the file's quaternion is body to reference
     bool scalar_first = false;
-    ccsds::TimeSystem time_system = ccsds::TimeSystem::Utc;
-    double declared_start = 0, declared_stop = 0;
+    ccsds::SegmentTimes times;
     AttitudeEphemeris::Segment segment;
     double last_epoch = 0;
 
-    double Epoch(const Entry& e, std::string_view key) const {
-        const auto t = ccsds::ParseEpoch(e.value);
-        if (!t) {
-            place.Fail(e.line, std::string(key) + " '" + std::string(e.value) + "' is not a time");
-        }
-        return *t;
-    }
-
-    const Entry* Optional(std::string_view key) const {
-        const Entry* e = Find(keys, key);
-        if (e && e->value.empty()) place.Fail(e->line, std::string(key) + " has no value");
-        return e;
-    }
-
-    const Entry& Required(std::string_view key, size_t stop_line) const {
-        const Entry* e = Optional(key);
-        if (!e) place.Fail(stop_line, "missing " + std::string(key) + " in the segment's metadata");
-        return *e;
-    }
-
-    void Close(size_t stop_line) {
-        object_name = std::string(Required("OBJECT_NAME", stop_line).value);
-        Required("OBJECT_ID", stop_line);
-        const std::string a = ccsds::Upper(Required("REF_FRAME_A", stop_line).value);
-        const std::string b = ccsds::Upper(Required("REF_FRAME_B", stop_line).value);
+    void Close() {
+        const Place& place = meta.Where();
+        object_name = std::string(meta.Required("OBJECT_NAME").value);
+        meta.Required("OBJECT_ID");
+        const std::string a = ccsds::Upper(meta.Required("REF_FRAME_A").value);
+        const std::string b = ccsds::Upper(meta.Required("REF_FRAME_B").value);
         const bool reference_is_b = IsBodyFrame(a) && !IsBodyFrame(b);
         std::tie(reference, engine_frame) = EngineReference(reference_is_b ? b : a);
         from_eme2000 = (reference_is_b ? b : a) == "EME2000";
         body = reference_is_b ? a : b;
 
         bool b_to_a = false;
-        if (const Entry* dir = Optional("ATTITUDE_DIR")) {
+        if (const auto* dir = meta.Optional("ATTITUDE_DIR")) {
             const std::string d = ccsds::Upper(dir->value);
             if (d != "A2B" && d != "B2A") {
                 place.Fail(dir->line,
@@ -241,38 +193,19 @@ struct SegmentReader {
             }
             b_to_a = d == "B2A";
         } else if (version < 2.0) {
-            Required("ATTITUDE_DIR", stop_line);
+            meta.Required("ATTITUDE_DIR");
         }
         // The file's quaternion goes A to B (or B to A); At() answers reference to body.
         conjugate = b_to_a != reference_is_b;
 
-        const Entry& ts = Required("TIME_SYSTEM", stop_line);
-        const auto system = ccsds::ParseTimeSystem(ts.value);
-        if (!system) {
-            place.Fail(ts.line, "TIME_SYSTEM " + std::string(ts.value) +
-                                    " is not supported (UTC, TAI, TT, GPS are)");
-        }
-        time_system = *system;
-        declared_start = Epoch(Required("START_TIME", stop_line), "START_TIME");
-        declared_stop = Epoch(Required("STOP_TIME", stop_line), "STOP_TIME");
-        if (declared_stop < declared_start) {
-            place.Fail(Find(keys, "STOP_TIME")->line, "STOP_TIME is before START_TIME");
-        }
-        const Entry* ustart = Optional("USEABLE_START_TIME");
-        const Entry* ustop = Optional("USEABLE_STOP_TIME");
-        if (ustart) declared_start = Epoch(*ustart, "USEABLE_START_TIME");
-        if (ustop) declared_stop = Epoch(*ustop, "USEABLE_STOP_TIME");
-        if (declared_stop < declared_start) {
-            place.Fail(ustop ? ustop->line : ustart->line,
-                       "USEABLE_STOP_TIME is before USEABLE_START_TIME");
-        }
+        times = ccsds::ReadSegmentTimes(meta);
 
-        const Entry& type = Required("ATTITUDE_TYPE", stop_line);
+        const auto& type = meta.Required("ATTITUDE_TYPE");
         if (ccsds::Upper(type.value) != "QUATERNION") {
             place.Fail(type.line, "ATTITUDE_TYPE " + std::string(type.value) +
                                       " is not supported: only QUATERNION is read");
         }
-        if (const Entry* qt = Optional("QUATERNION_TYPE")) {
+        if (const auto* qt = meta.Optional("QUATERNION_TYPE")) {
             const std::string q = ccsds::Upper(qt->value);
             if (q != "FIRST" && q != "LAST") {
                 place.Fail(qt->line,
@@ -280,11 +213,11 @@ struct SegmentReader {
             }
             scalar_first = q == "FIRST";
         } else if (version < 2.0) {
-            Required("QUATERNION_TYPE", stop_line);
+            meta.Required("QUATERNION_TYPE");
         }
 
         std::string method = "LINEAR";
-        const Entry* method_entry = Optional("INTERPOLATION_METHOD");
+        const auto* method_entry = meta.Optional("INTERPOLATION_METHOD");
         if (method_entry) method = ccsds::Upper(method_entry->value);
         if (method == "LINEAR") {
             segment.method = AttitudeEphemeris::Segment::Method::Slerp;
@@ -296,20 +229,14 @@ struct SegmentReader {
                                                " is not supported (LINEAR, LAGRANGE, HERMITE are)");
         }
         segment.degree = method == "LINEAR" ? 1 : 7;
-        if (const Entry* e = Optional("INTERPOLATION_DEGREE")) {
-            int degree = 0;
-            const auto [end, ec] =
-                std::from_chars(e->value.data(), e->value.data() + e->value.size(), degree);
-            if (ec != std::errc() || end != e->value.data() + e->value.size() || degree < 1 ||
-                degree > ccsds::kMaxDegree) {
-                place.Fail(e->line, "INTERPOLATION_DEGREE '" + std::string(e->value) +
-                                        "' is not a whole number from 1 to 32");
-            }
+        if (const auto* e = meta.Optional("INTERPOLATION_DEGREE")) {
+            const int degree = ccsds::ReadDegree(meta, *e);
             if (method != "LINEAR") segment.degree = degree;
         }
     }
 
     void AddData(const Line& line) {
+        const Place& place = meta.Where();
         const auto fields = ccsds::Fields(line.text);
         const auto epoch = ccsds::ParseEpoch(fields[0]);
         if (!epoch) {
@@ -326,17 +253,8 @@ struct SegmentReader {
             if (!x) place.Fail(line.number, "bad number '" + std::string(fields[i + 1]) + "'");
             v[i] = *x;
         }
-        if (!segment.epochs.empty() && !(*epoch > last_epoch)) {
-            place.Fail(line.number, "epoch " + std::string(fields[0]) +
-                                        " is not after the previous data line's");
-        }
-        const UtcSeconds utc = ccsds::ToUtc(*epoch, time_system);
-        if (!segment.epochs.empty() && !(utc > segment.epochs.back())) {
-            place.Fail(line.number, "epoch " + std::string(fields[0]) +
-                                        " falls in a leap second: it is not after the previous "
-                                        "data line's in UTC");
-        }
-        last_epoch = *epoch;
+        const UtcSeconds utc = ccsds::NextDataEpoch(place, line, fields[0], *epoch, times.system,
+                                                    last_epoch, segment.epochs);
         Quaternion q =
             scalar_first ? Quaternion{v[0], v[1], v[2], v[3]} : Quaternion{v[3], v[0], v[1], v[2]};
         const double norm = std::sqrt(Dot(q, q));
@@ -351,18 +269,10 @@ struct SegmentReader {
     }
 
     AttitudeEphemeris::Segment Finish(size_t data_start_line) {
-        if (segment.epochs.empty()) place.Fail(data_start_line, "the data block has no lines");
-        const UtcSeconds start = ccsds::ToUtc(declared_start, time_system);
-        const UtcSeconds stop = ccsds::ToUtc(declared_stop, time_system);
-        segment.start = std::max(start, segment.epochs.front());
-        segment.stop = std::min(stop, segment.epochs.back());
-        if (segment.start > segment.stop) {
-            place.Fail(meta_line, "the segment begun here has data from " +
-                                      ccsds::FormatUtc(segment.epochs.front()) + " to " +
-                                      ccsds::FormatUtc(segment.epochs.back()) +
-                                      ", outside its usable span " + ccsds::FormatUtc(start) +
-                                      " to " + ccsds::FormatUtc(stop));
+        if (segment.epochs.empty()) {
+            meta.Where().Fail(data_start_line, "the data block has no lines");
         }
+        std::tie(segment.start, segment.stop) = ccsds::AnsweredSpan(meta, times, segment.epochs);
         const int points = static_cast<int>(std::min<size_t>(segment.epochs.size(), 64));
         segment.degree = std::max(1, std::min(segment.degree, points - 1));
         return std::move(segment);
@@ -404,37 +314,21 @@ AttitudeEphemeris ReadAemText(std::string_view text, std::string_view name_for_m
         if (lines[i].text != "META_START") {
             place.Fail(lines[i].number, "expected META_START after DATA_STOP");
         }
-        if (segments.size() == ccsds::kMaxSegments) {
-            place.Fail(lines[i].number, "more than 10,000 segments");
-        }
-        SegmentReader reader(place, lines[i].number, version);
-        for (++i;; ++i) {
-            if (i == lines.size()) {
-                place.Fail(reader.meta_line, "missing META_STOP for the META_START of this line");
-            }
-            const Line& line = lines[i];
-            if (line.text == "META_STOP") break;
-            if (ccsds::IsComment(line.text)) continue;
-            const auto kv = ccsds::SplitKeyValue(line.text);
-            if (!kv) place.Fail(line.number, "missing META_STOP before this line");
-            if (!IsMetaKey(kv->key)) place.Fail(line.number, "unknown key " + std::string(kv->key));
-            if (!reader.keys.emplace(kv->key, Entry{kv->value, line.number}).second) {
-                place.Fail(line.number, std::string(kv->key) + " is given twice");
-            }
-        }
-        reader.Close(lines[i].number);
+        SegmentReader reader(ccsds::Metadata(lines, i, place, kMetadataRules, segments.size()),
+                             version);
+        reader.Close();
         if (segments.empty()) {
             object_name = reader.object_name;
             reference = reader.reference;
             engine_frame = reader.engine_frame;
             body = reader.body;
-        } else if (reader.object_name != object_name) {
-            place.Fail(Find(reader.keys, "OBJECT_NAME")->line,
-                       "OBJECT_NAME " + reader.object_name + " differs from the first segment's " +
-                           object_name + ": a file is read as the attitude of one object");
-        } else if (reader.reference != reference) {
-            place.Fail(reader.meta_line, "the segment's reference frame " + reader.reference +
-                                             " differs from the first segment's " + reference);
+        } else {
+            ccsds::CheckSameObject(reader.meta, reader.object_name, object_name, "attitude");
+            if (reader.reference != reference) {
+                place.Fail(reader.meta.MetaLine(),
+                           "the segment's reference frame " + reader.reference +
+                               " differs from the first segment's " + reference);
+            }
         }
 
         // The data block.

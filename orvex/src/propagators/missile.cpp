@@ -1,19 +1,17 @@
 #include "propagators/missile.h"
 
-#include <GeographicLib/Geocentric.hpp>
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "base/angles.h"
+
 namespace orvex {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180.0;
 constexpr double kMaxFlightS = 30 * kSecondsPerDay;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -33,27 +31,6 @@ std::string Number(double value) {
 Vec3 RotateZ(Vec3 v, double angle) {
     const double c = std::cos(angle), s = std::sin(angle);
     return {c * v.x - s * v.y, s * v.x + c * v.y, v.z};
-}
-
-Vec3 EcefFromGeodetic(double lat_deg, double lon_deg, double alt_km) {
-    double x = 0, y = 0, z = 0;
-    GeographicLib::Geocentric::WGS84().Forward(lat_deg, lon_deg, alt_km * 1000.0, x, y, z);
-    return {x / 1000.0, y / 1000.0, z / 1000.0};
-}
-
-Vec3 EcefFromGeocentric(double lat_deg, double lon_deg, double radius_km) {
-    const double lat = lat_deg * kDeg, lon = lon_deg * kDeg;
-    return {radius_km * std::cos(lat) * std::cos(lon), radius_km * std::cos(lat) * std::sin(lon),
-            radius_km * std::sin(lat)};
-}
-
-GeodeticPoint GeodeticFromEcef(Vec3 p) {
-    GeodeticPoint g;
-    double h_m = 0;
-    GeographicLib::Geocentric::WGS84().Reverse(p.x * 1000.0, p.y * 1000.0, p.z * 1000.0, g.lat_deg,
-                                               g.lon_deg, h_m);
-    g.alt_km = h_m / 1000.0;
-    return g;
 }
 
 // ---- Two-body motion in universal variables ----
@@ -210,7 +187,7 @@ class ToImpactPoint {
     ToImpactPoint(Vec3 launch, Vec3 impact) : launch_(launch), impact_(impact) {}
 
     std::optional<Arc> ArcTaking(double flight_s) const {
-        return Lambert(launch_, RotateZ(impact_, kEarthRotation * flight_s), flight_s);
+        return Lambert(launch_, RotateZ(impact_, kEarthRotationRate * flight_s), flight_s);
     }
 
     // The shortest flight whose arc meets value(arc) == 0 (value < 0 below, > 0 above),
@@ -316,10 +293,8 @@ std::optional<double> ReturnTime(Vec3 r1, Vec3 v1) {
         const double to_apoapsis = (kPi - mean) / (2 * kPi) * period;
         if (to_apoapsis > 0) scale = std::min(2 * to_apoapsis, period);
     }
-    const double h0 = GeodeticFromEcef(r1).alt_km;
-    auto altitude = [&](double t) {
-        return GeodeticFromEcef(Propagate(r1, v1, t).position).alt_km;
-    };
+    const double h0 = ItrfToGeodetic(r1).alt_km;
+    auto altitude = [&](double t) { return ItrfToGeodetic(Propagate(r1, v1, t).position).alt_km; };
     double lo = 0, hi = -1;
     const double fine = scale / 64;
     for (int k = 1; k <= 192 && hi < 0; ++k) {
@@ -357,8 +332,8 @@ Vec3 PointOf(bool geodetic, double lat, double lon, double alt_or_radius, const 
     if (!std::isfinite(alt_or_radius) || std::fabs(alt_or_radius) > 1e7)
         Refuse(std::string(what) + (geodetic ? " altitude " : " radius ") + Number(alt_or_radius) +
                " km is not usable");
-    const Vec3 p = geodetic ? EcefFromGeodetic(lat, lon, alt_or_radius)
-                            : EcefFromGeocentric(lat, lon, alt_or_radius);
+    const Vec3 p = geodetic ? GeodeticToItrf(Geodetic{lat, lon, alt_or_radius})
+                            : GeocentricToItrf(lat, lon, alt_or_radius);
     if (!(Norm(p) >= 1000))
         Refuse(std::string("the ") + what + " point lies within 1000 km of the Earth's centre");
     return p;
@@ -372,7 +347,7 @@ BallisticMissile::BallisticMissile(const MissileSpec& inputs) : spec_(inputs) {
         Refuse("the step " + Number(inputs.step_s) + " s must be positive");
     launch_itrf_ = PointOf(inputs.launch_form == MissileLaunchForm::Geodetic, inputs.launch_lat_deg,
                            inputs.launch_lon_deg, inputs.launch_alt_or_radius_km, "launch");
-    launch_geodetic_ = GeodeticFromEcef(launch_itrf_);
+    launch_geodetic_ = ItrfToGeodetic(launch_itrf_);
     const double value = inputs.param_value;
     if (!std::isfinite(value)) Refuse("the trajectory parameter is not a finite number");
     switch (inputs.param) {
@@ -397,14 +372,11 @@ BallisticMissile::BallisticMissile(const MissileSpec& inputs) : spec_(inputs) {
         if (!std::isfinite(azimuth)) Refuse("the launch azimuth is not a finite number");
         if (!std::isfinite(elevation) || elevation <= 0 || elevation > 90)
             Refuse("the launch elevation " + Number(elevation) + " deg must be in (0, 90]");
-        const double lat = launch_geodetic_.lat_deg * kDeg, lon = launch_geodetic_.lon_deg * kDeg;
-        const Vec3 east{-std::sin(lon), std::cos(lon), 0};
-        const Vec3 north{-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon),
-                         std::cos(lat)};
-        const Vec3 up{std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
-        const Vec3 direction = std::cos(elevation * kDeg) * (std::sin(azimuth * kDeg) * east +
-                                                             std::cos(azimuth * kDeg) * north) +
-                               std::sin(elevation * kDeg) * up;
+        const LocalAxes axes = LocalAxesAt(launch_geodetic_.lat_deg, launch_geodetic_.lon_deg);
+        const double az = Radians(azimuth), el = Radians(elevation);
+        const Vec3 direction =
+            std::cos(el) * (std::sin(az) * axes.east + std::cos(az) * axes.north) +
+            std::sin(el) * axes.up;
         const Vec3 r1 = launch_itrf_;
         const double escape = std::sqrt(2 * kEarthMu / Norm(r1));
         double speed = value;
@@ -449,7 +421,7 @@ BallisticMissile::BallisticMissile(const MissileSpec& inputs) : spec_(inputs) {
             Refuse("the arc comes back to the launch altitude at once: raise the elevation");
         const State end = Propagate(r1, v1, *flight);
         arc = Arc{r1, v1, end.position, end.velocity, *flight};
-        impact_itrf_ = RotateZ(end.position, -kEarthRotation * *flight);
+        impact_itrf_ = RotateZ(end.position, -kEarthRotationRate * *flight);
         if (inputs.param == MissileTrajectoryParam::ApogeeAlt && !ApogeeInFlight(arc))
             Refuse("the arc with an apogee altitude of " + Number(value) +
                    " km comes back to the launch altitude before its apogee");
@@ -499,7 +471,7 @@ BallisticMissile::BallisticMissile(const MissileSpec& inputs) : spec_(inputs) {
         }
         arc = *found;
     }
-    impact_geodetic_ = GeodeticFromEcef(impact_itrf_);
+    impact_geodetic_ = ItrfToGeodetic(impact_itrf_);
     flight_s_ = arc.flight_s;
     launch_velocity_ = arc.v1;
     apogee_radius_ =
@@ -511,8 +483,8 @@ State BallisticMissile::ItrfAt(UtcSeconds t) const {
     if (t > ImpactTime()) return {impact_itrf_, {}};
     const double since = std::min(t - spec_.launch_time, flight_s_);
     const State inertial = Propagate(launch_itrf_, launch_velocity_, since);
-    const Vec3 spin{0, 0, kEarthRotation};
-    const double turned = kEarthRotation * since;
+    const Vec3 spin{0, 0, kEarthRotationRate};
+    const double turned = kEarthRotationRate * since;
     return {RotateZ(inertial.position, -turned),
             RotateZ(inertial.velocity - Cross(spin, inertial.position), -turned)};
 }

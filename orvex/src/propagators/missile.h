@@ -27,12 +27,13 @@
 // the Earth for points on the ground) is not flown. Every impossible request is an
 // InputError saying what cannot be met.
 #include "base/types.h"
+#include "earth/earth.h"
+#include "earth/geodetic.h"
 
 namespace orvex {
 
-constexpr double kEarthMu = 398600.4418;         // km^3/s^2
-constexpr double kEarthRotation = 7.292115e-5;   // rad/s
-constexpr double kApogeeReferenceKm = 6378.137;  // ApogeeAlt is counted above this radius
+// ApogeeAlt is counted above this radius.
+constexpr double kApogeeReferenceKm = kWgs84EquatorialRadiusKm;
 
 // The command's words: LnLatGEOD / LnLatGEOC.
 enum class MissileLaunchForm { Geodetic, Geocentric };
@@ -56,10 +57,6 @@ struct MissileSpec {
     double impact1 = 0, impact2 = 0, impact3 = 0;
 };
 
-struct GeodeticPoint {
-    double lat_deg = 0, lon_deg = 0, alt_km = 0;
-};
-
 class BallisticMissile {
   public:
     // Solves the arc; InputError when the request is impossible or a value is out of range.
@@ -73,8 +70,8 @@ class BallisticMissile {
     double StepSeconds() const { return spec_.step_s; }
     const MissileSpec& Inputs() const { return spec_; }
 
-    GeodeticPoint LaunchGeodetic() const { return launch_geodetic_; }
-    GeodeticPoint ImpactGeodetic() const { return impact_geodetic_; }
+    Geodetic LaunchGeodetic() const { return launch_geodetic_; }
+    Geodetic ImpactGeodetic() const { return impact_geodetic_; }
     Vec3 LaunchItrf() const { return launch_itrf_; }
     Vec3 ImpactItrf() const { return impact_itrf_; }
     // The launch velocity in the inertial frame (= ITRF axes at launch), km/s.
@@ -85,7 +82,7 @@ class BallisticMissile {
   private:
     MissileSpec spec_;
     Vec3 launch_itrf_, impact_itrf_, launch_velocity_;
-    GeodeticPoint launch_geodetic_, impact_geodetic_;
+    Geodetic launch_geodetic_, impact_geodetic_;
     double flight_s_ = 0;
     double apogee_radius_ = 0;
 };

@@ -1,17 +1,17 @@
 #include "propagators/routes.h"
 
-#include <GeographicLib/Constants.hpp>
-#include <GeographicLib/Geocentric.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <numbers>
 #include <sstream>
 #include <utility>
 
+#include "base/angles.h"
 #include "base/files.h"
+#include "earth/earth.h"
+#include "earth/geodetic.h"
 
 namespace orvex {
 namespace {
@@ -47,11 +47,16 @@ void CheckWaypoint(const RouteWaypoint& p, size_t index) {
         Refuse(index, "its time is not a finite instant");
 }
 
+// Geodesics on the engine's WGS-84 ellipsoid (lengths in metres).
+const GeographicLib::Geodesic& Wgs84Geodesic() {
+    static const GeographicLib::Geodesic geodesic(kWgs84EquatorialRadiusKm * 1e3, kWgs84Flattening);
+    return geodesic;
+}
+
 // Geodesic ground length (km) and departure azimuth (deg) from a to b.
 std::pair<double, double> GroundLeg(const RouteWaypoint& a, const RouteWaypoint& b) {
     double s12_m = 0, azi1 = 0, azi2 = 0;
-    GeographicLib::Geodesic::WGS84().Inverse(a.lat_deg, a.lon_deg, b.lat_deg, b.lon_deg, s12_m,
-                                             azi1, azi2);
+    Wgs84Geodesic().Inverse(a.lat_deg, a.lon_deg, b.lat_deg, b.lon_deg, s12_m, azi1, azi2);
     return {s12_m / 1000.0, azi1};
 }
 
@@ -173,9 +178,7 @@ Route::Route(std::vector<RouteWaypoint> points, UtcSeconds start) : points_(std:
 
 State Route::AtRest(size_t waypoint) const {
     const RouteWaypoint& p = points_[waypoint];
-    double x = 0, y = 0, z = 0;
-    GeographicLib::Geocentric::WGS84().Forward(p.lat_deg, p.lon_deg, p.alt_km * 1000.0, x, y, z);
-    return {{x / 1000.0, y / 1000.0, z / 1000.0}, {}};
+    return {GeodeticToItrf(Geodetic{p.lat_deg, p.lon_deg, p.alt_km}), {}};
 }
 
 State Route::AlongLeg(size_t leg_index, double elapsed_s) const {
@@ -204,37 +207,27 @@ State Route::AlongLeg(size_t leg_index, double elapsed_s) const {
         lon = to.lon_deg;
         if (leg.ground_km > 0) {
             double lat2 = 0, lon2 = 0;
-            GeographicLib::Geodesic::WGS84().Direct(from.lat_deg, from.lon_deg, leg.azimuth_deg,
-                                                    leg.ground_km * 1000.0, lat2, lon2, azimuth);
+            Wgs84Geodesic().Direct(from.lat_deg, from.lon_deg, leg.azimuth_deg,
+                                   leg.ground_km * 1000.0, lat2, lon2, azimuth);
         }
     } else if (leg.ground_km > 0) {
-        GeographicLib::Geodesic::WGS84().Direct(from.lat_deg, from.lon_deg, leg.azimuth_deg,
-                                                share * leg.ground_km * 1000.0, lat, lon, azimuth);
+        Wgs84Geodesic().Direct(from.lat_deg, from.lon_deg, leg.azimuth_deg,
+                               share * leg.ground_km * 1000.0, lat, lon, azimuth);
     }
     const double alt_km = elapsed_s == leg.duration_s ? points_[leg_index + 1].alt_km
                                                       : from.alt_km + share * leg.climb_km;
 
-    const GeographicLib::Geocentric& earth = GeographicLib::Geocentric::WGS84();
-    double x = 0, y = 0, z = 0;
-    std::vector<double> enu_to_ecef(9);
-    earth.Forward(lat, lon, alt_km * 1000.0, x, y, z, enu_to_ecef);
-    // Radii of curvature at the ground point, km.
-    const double a = earth.EquatorialRadius() / 1000.0;
-    const double e2 = earth.Flattening() * (2 - earth.Flattening());
-    const double sin_lat = std::sin(lat * std::numbers::pi / 180.0);
-    const double w2 = 1 - e2 * sin_lat * sin_lat;
-    const double prime_vertical = a / std::sqrt(w2);
-    const double meridian = a * (1 - e2) / (w2 * std::sqrt(w2));
-    const double azimuth_rad = azimuth * std::numbers::pi / 180.0;
-    const double east =
-        ground_rate * std::sin(azimuth_rad) * (prime_vertical + alt_km) / prime_vertical;
-    const double north = ground_rate * std::cos(azimuth_rad) * (meridian + alt_km) / meridian;
+    // The ground rates scaled from the ellipsoid's radii of curvature up to the altitude.
+    const RadiiOfCurvature radii = RadiiAt(lat);
+    const LocalAxes axes = LocalAxesAt(lat, lon);
+    const double azimuth_rad = Radians(azimuth);
+    const double east = ground_rate * std::sin(azimuth_rad) * (radii.prime_vertical_km + alt_km) /
+                        radii.prime_vertical_km;
+    const double north =
+        ground_rate * std::cos(azimuth_rad) * (radii.meridian_km + alt_km) / radii.meridian_km;
     const double up = climb_rate;
-    const auto& m = enu_to_ecef;
-    const Vec3 velocity{m[0] * east + m[1] * north + m[2] * up,
-                        m[3] * east + m[4] * north + m[5] * up,
-                        m[6] * east + m[7] * north + m[8] * up};
-    return {{x / 1000.0, y / 1000.0, z / 1000.0}, velocity};
+    return {GeodeticToItrf(Geodetic{lat, lon, alt_km}),
+            east * axes.east + north * axes.north + up * axes.up};
 }
 
 State Route::ItrfAt(UtcSeconds t) const {

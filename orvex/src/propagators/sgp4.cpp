@@ -1,25 +1,27 @@
 // SGP4/SDP4 after Spacetrack Report #3 and its 2006 revision. The variable names follow the
 // published equations (no, ecco, inclo, cc1, d2201, ...) so the code reads against them.
-#include"propagators/sgp4.h"
+#include "propagators/sgp4.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <numbers>
 #include <thread>
 #include <vector>
+
+#include "base/angles.h"
 
 namespace orvex {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kDegToRad = kPi / 180.0;
+constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kX2o3 = 2.0 / 3.0;
 // Minutes per day over radians per revolution: rev/day <-> rad/min.
 constexpr double kXpdotp = 1440.0 / kTwoPi;
 
+// The gravity constants SGP4 is defined with, used by SGP4 only: WGS-72 (the element sets'
+// own model, also in its older form) or the model's WGS-84 set; the engine's Earth is
+// earth/earth.h.
 struct GravityConstants {
     double mu, radius_km, xke, j2, j3, j4;
 };
@@ -56,7 +58,7 @@ double SiderealAngle(double jd) {
     const double tut1 = (jd - 2451545.0) / 36525.0;  // Julian centuries from J2000
     double temp = -6.2e-6 * tut1 * tut1 * tut1 + 0.093104 * tut1 * tut1 +
                   (876600.0 * 3600 + 8640184.812866) * tut1 + 67310.54841;  // seconds
-    temp = std::fmod(temp * kDegToRad / 240.0, kTwoPi);
+    temp = std::fmod(Radians(temp) / 240.0, kTwoPi);
     if (temp < 0.0) temp += kTwoPi;
     return temp;
 }
@@ -124,10 +126,10 @@ Sgp4::Sgp4(const ElementSet& elements, GravityModel gravity, OperationMode mode)
 void Sgp4::Initialise(const ElementSet& el) {
     const double no_kozai = el.mean_motion_rev_per_day / kXpdotp;
     ecco_ = el.eccentricity;
-    inclo_ = el.inclination_deg * kDegToRad;
-    nodeo_ = el.raan_deg * kDegToRad;
-    argpo_ = el.arg_perigee_deg * kDegToRad;
-    mo_ = el.mean_anomaly_deg * kDegToRad;
+    inclo_ = Radians(el.inclination_deg);
+    nodeo_ = Radians(el.raan_deg);
+    argpo_ = Radians(el.arg_perigee_deg);
+    mo_ = Radians(el.mean_anomaly_deg);
     bstar_ = el.bstar;
     const auto fail = [&](int code) {
         throw Sgp4Error(code, "satellite " + std::to_string(catalog_number_) +

@@ -99,9 +99,6 @@ std::string_view Unwrap(std::string_view text) {
     return text;
 }
 
-bool IsLeapYear(int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
 unsigned DaysInMonth(int64_t year, unsigned month) {
     constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
@@ -157,32 +154,44 @@ double SecondsOf(const CalendarTime& c) {
     return static_cast<double>(whole) + c.fraction;
 }
 
-// Reads "HH:MM:SS" or "HH:MM:SS.fff..." into the time-of-day fields.
-void ReadTimeOfDay(std::string_view format, std::string_view text, std::string_view field,
-                   CalendarTime& c) {
+// Reads "H:M:S" or "H:M:S.fff..." into the time-of-day fields; returns what was wrong, empty
+// when read.
+std::string_view ReadClock(std::string_view field, const IsoDateRules& rules, IsoDateFields& c) {
     const size_t colon1 = field.find(':');
     const size_t colon2 = colon1 == std::string_view::npos ? colon1 : field.find(':', colon1 + 1);
-    if (colon2 == std::string_view::npos) Refuse(format, text, "time is not HH:MM:SS");
-    std::string_view seconds = field.substr(colon2 + 1);
-    std::string_view fraction;
-    if (const size_t dot = seconds.find('.'); dot != std::string_view::npos) {
-        fraction = seconds.substr(dot + 1);
-        seconds = seconds.substr(0, dot);
-        if (fraction.empty() || !AllDigits(fraction)) {
-            Refuse(format, text, "seconds fraction is not digits");
-        }
+    if (colon2 == std::string_view::npos) return "time is not HH:MM:SS";
+    c.seconds = field.substr(colon2 + 1);
+    std::string_view whole_seconds = c.seconds;
+    c.fraction = {};
+    if (const size_t dot = whole_seconds.find('.'); dot != std::string_view::npos) {
+        c.fraction = whole_seconds.substr(dot + 1);
+        whole_seconds = whole_seconds.substr(0, dot);
+        if (c.fraction.empty() || !AllDigits(c.fraction)) return "seconds fraction is not digits";
     }
-    const auto hour = ReadDigits(field.substr(0, colon1), 1, 2);
-    const auto minute = ReadDigits(field.substr(colon1 + 1, colon2 - colon1 - 1), 1, 2);
-    const auto second = ReadDigits(seconds, 1, 2);
-    if (!hour || !minute || !second) Refuse(format, text, "time is not HH:MM:SS");
-    if (*hour > 23) Refuse(format, text, "hour out of range");
-    if (*minute > 59) Refuse(format, text, "minute out of range");
-    if (*second > 59) Refuse(format, text, "second out of range");
+    const size_t fewest = rules.two_digit_clock ? 2 : 1;
+    const auto hour = ReadDigits(field.substr(0, colon1), fewest, 2);
+    const auto minute = ReadDigits(field.substr(colon1 + 1, colon2 - colon1 - 1), fewest, 2);
+    const auto second = ReadDigits(whole_seconds, fewest, 2);
+    if (!hour || !minute || !second) return "time is not HH:MM:SS";
+    if (*hour > 23) return "hour out of range";
+    if (*minute > 59) return "minute out of range";
+    if (*second > rules.last_second) return "second out of range";
     c.hour = *hour;
     c.minute = *minute;
     c.second = *second;
-    c.fraction = fraction.empty() ? 0.0 : FractionOf(fraction);
+    return {};
+}
+
+// The time-of-day fields of a date text, or its refusal.
+void ReadTimeOfDay(std::string_view format, std::string_view text, std::string_view field,
+                   CalendarTime& c) {
+    IsoDateFields clock;
+    const std::string_view fault = ReadClock(field, IsoDateRules{}, clock);
+    if (!fault.empty()) Refuse(format, text, fault);
+    c.hour = clock.hour;
+    c.minute = clock.minute;
+    c.second = clock.second;
+    c.fraction = clock.fraction.empty() ? 0.0 : FractionOf(clock.fraction);
 }
 
 void CheckYear(std::string_view format, std::string_view text, int64_t year) {
@@ -244,26 +253,17 @@ CalendarTime ReadCalendarText(std::string_view format, std::string_view original
 
 // "YYYY-MM-DDTHH:MM:SS[.fff][Z]".
 CalendarTime ReadIsoText(std::string_view format, std::string_view original) {
-    std::string_view text = Unwrap(original);
-    if (!text.empty() && (text.back() == 'Z' || text.back() == 'z')) text.remove_suffix(1);
-    const size_t t_at = text.find_first_of("Tt");
-    if (t_at == std::string_view::npos) Refuse(format, original, "expected YYYY-MM-DDTHH:MM:SS");
-    const std::string_view date = text.substr(0, t_at);
-    if (date.size() != 10 || date[4] != '-' || date[7] != '-') {
-        Refuse(format, original, "date is not YYYY-MM-DD");
-    }
-    const auto year = ReadDigits(date.substr(0, 4), 4, 4);
-    const auto month = ReadDigits(date.substr(5, 2), 2, 2);
-    const auto day = ReadDigits(date.substr(8, 2), 2, 2);
-    if (!year || !month || !day) Refuse(format, original, "date is not YYYY-MM-DD");
-    CheckYear(format, original, *year);
-    if (*month < 1 || *month > 12) Refuse(format, original, "month out of range");
+    IsoDateFields fields;
+    const std::string_view fault = ReadIsoDateFields(Unwrap(original), IsoDateRules{}, fields);
+    if (!fault.empty()) Refuse(format, original, fault);
     CalendarTime c;
-    c.year = *year;
-    c.month = static_cast<unsigned>(*month);
-    c.day = static_cast<unsigned>(*day);
-    CheckDay(format, original, c);
-    ReadTimeOfDay(format, original, text.substr(t_at + 1), c);
+    c.year = fields.year;
+    c.month = fields.month;
+    c.day = fields.day;
+    c.hour = fields.hour;
+    c.minute = fields.minute;
+    c.second = fields.second;
+    c.fraction = fields.fraction.empty() ? 0.0 : FractionOf(fields.fraction);
     return c;
 }
 
@@ -365,18 +365,10 @@ double SecondsFromJd(double jd1, double jd2) {
     return (jd1 - kJ2000Jd) * kSecondsPerDay + jd2 * kSecondsPerDay;
 }
 
-void JdFromSeconds(double seconds, double& jd1, double& jd2) {
-    const double days = std::floor(seconds / kSecondsPerDay);
-    jd1 = kJ2000Jd + days;
-    jd2 = (seconds - days * kSecondsPerDay) / kSecondsPerDay;
-}
-
 // Seconds from J2000 noon on the TAI (or, with tt set, the TT) calendar.
 double UniformSecondsOf(UtcSeconds t, bool tt) {
-    double utc1 = 0, utc2 = 0, tai1 = 0, tai2 = 0;
-    if (!UtcQuasiJulian(t, utc1, utc2) || eraUtctai(utc1, utc2, &tai1, &tai2) < 0) {
-        throw InputError("no TAI for the date " + FormatUtcgText(t));
-    }
+    double tai1 = 0, tai2 = 0;
+    if (!TaiFromUtc(t, tai1, tai2)) throw InputError("no TAI for the date " + FormatUtcgText(t));
     if (!tt) return SecondsFromJd(tai1, tai2);
     double tt1 = 0, tt2 = 0;
     eraTaitt(tai1, tai2, &tt1, &tt2);
@@ -385,29 +377,14 @@ double UniformSecondsOf(UtcSeconds t, bool tt) {
 
 UtcSeconds UtcFromUniform(std::string_view format, std::string_view text, double seconds, bool tt) {
     double tai1 = 0, tai2 = 0;
-    JdFromSeconds(seconds, tai1, tai2);
+    UtcToJulian(seconds, tai1, tai2);  // the same split of seconds into a two-part date
     if (tt) {
         double tt1 = tai1, tt2 = tai2;
         eraTttai(tt1, tt2, &tai1, &tai2);
     }
-    double utc1 = 0, utc2 = 0;
-    if (eraTaiutc(tai1, tai2, &utc1, &utc2) < 0) Refuse(format, text, "no UTC for this date");
-    // The calendar fields of the UTC quasi JD; a leap second reads as 60 s and so becomes the
-    // first second of the next day.
-    int year = 0, month = 0, day = 0;
-    std::array<int, 4> hmsf = {};
-    if (eraD2dtf("UTC", 6, utc1, utc2, &year, &month, &day, hmsf.data()) < 0) {
-        Refuse(format, text, "no UTC for this date");
-    }
-    CalendarTime c;
-    c.year = year;
-    c.month = static_cast<unsigned>(month);
-    c.day = static_cast<unsigned>(day);
-    c.hour = hmsf[0];
-    c.minute = hmsf[1];
-    c.second = hmsf[2];
-    c.fraction = hmsf[3] * 1e-6;
-    return SecondsOf(c);
+    const auto utc = UtcFromTai(tai1, tai2, 6);
+    if (!utc) Refuse(format, text, "no UTC for this date");
+    return *utc;
 }
 
 // ---- Writers ----
@@ -622,6 +599,47 @@ std::string Write(DateFormat format, UtcSeconds t, UtcSeconds epoch) {
 
 }  // namespace
 
+bool IsLeapYear(int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+std::string_view ReadIsoDateFields(std::string_view text, const IsoDateRules& rules,
+                                   IsoDateFields& out) {
+    if (!text.empty() && (text.back() == 'Z' || text.back() == 'z')) text.remove_suffix(1);
+    const size_t t_at = text.find_first_of("Tt");
+    if (t_at == std::string_view::npos) return "expected YYYY-MM-DDTHH:MM:SS";
+    const std::string_view date = text.substr(0, t_at);
+    const auto year_in_range = [&](int64_t year) {
+        return !rules.date_text_years || (year >= kFirstYear && year <= kLastYear);
+    };
+    if (rules.day_of_year && date.size() == 8 && date[4] == '-') {
+        const auto year = ReadDigits(date.substr(0, 4), 4, 4);
+        const auto day_of_year = ReadDigits(date.substr(5, 3), 3, 3);
+        if (!year || !day_of_year) return "date is not YYYY-DDD";
+        if (!year_in_range(*year)) return "year out of range (1900..2200)";
+        if (*day_of_year < 1 || *day_of_year > (IsLeapYear(*year) ? 366 : 365)) {
+            return "day of year out of range";
+        }
+        const CivilDate civil = CivilFromDays(DaysFromCivil(*year, 1, 1) + *day_of_year - 1);
+        out.year = civil.year;
+        out.month = civil.month;
+        out.day = civil.day;
+    } else {
+        if (date.size() != 10 || date[4] != '-' || date[7] != '-') return "date is not YYYY-MM-DD";
+        const auto year = ReadDigits(date.substr(0, 4), 4, 4);
+        const auto month = ReadDigits(date.substr(5, 2), 2, 2);
+        const auto day = ReadDigits(date.substr(8, 2), 2, 2);
+        if (!year || !month || !day) return "date is not YYYY-MM-DD";
+        if (!year_in_range(*year)) return "year out of range (1900..2200)";
+        if (*month < 1 || *month > 12) return "month out of range";
+        out.year = *year;
+        out.month = static_cast<unsigned>(*month);
+        out.day = static_cast<unsigned>(*day);
+        if (out.day < 1 || out.day > DaysInMonth(out.year, out.month)) return "day out of range";
+    }
+    return ReadClock(text.substr(t_at + 1), rules, out);
+}
+
 bool UtcQuasiJulian(UtcSeconds t, double& utc1, double& utc2) {
     if (!std::isfinite(t) || std::fabs(t) > 1e12) return false;
     const double from_midnight = t + static_cast<double>(kNoonOffset);
@@ -634,6 +652,34 @@ bool UtcQuasiJulian(UtcSeconds t, double& utc1, double& utc2) {
     return eraDtf2d("UTC", static_cast<int>(date.year), static_cast<int>(date.month),
                     static_cast<int>(date.day), static_cast<int>(hour), static_cast<int>(minute),
                     second, &utc1, &utc2) >= 0;
+}
+
+bool TaiFromUtc(UtcSeconds t, double& tai1, double& tai2) {
+    double utc1 = 0, utc2 = 0;
+    return UtcQuasiJulian(t, utc1, utc2) && eraUtctai(utc1, utc2, &tai1, &tai2) >= 0;
+}
+
+std::optional<UtcSeconds> UtcFromTai(double tai1, double tai2, int decimals) {
+    constexpr std::array<double, 10> kSubunit = {1,    1e-1, 1e-2, 1e-3, 1e-4,
+                                                 1e-5, 1e-6, 1e-7, 1e-8, 1e-9};
+    double utc1 = 0, utc2 = 0;
+    if (eraTaiutc(tai1, tai2, &utc1, &utc2) < 0) return std::nullopt;
+    // The calendar fields of the UTC quasi JD; a leap second reads as 60 s and so becomes the
+    // first second of the next day.
+    int year = 0, month = 0, day = 0;
+    std::array<int, 4> hmsf = {};
+    if (eraD2dtf("UTC", decimals, utc1, utc2, &year, &month, &day, hmsf.data()) < 0) {
+        return std::nullopt;
+    }
+    CalendarTime c;
+    c.year = year;
+    c.month = static_cast<unsigned>(month);
+    c.day = static_cast<unsigned>(day);
+    c.hour = hmsf[0];
+    c.minute = hmsf[1];
+    c.second = hmsf[2];
+    c.fraction = hmsf[3] * kSubunit[static_cast<size_t>(decimals)];
+    return SecondsOf(c);
 }
 
 UtcSeconds ParseUtcgText(std::string_view text) {

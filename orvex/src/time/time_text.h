@@ -16,6 +16,8 @@
 //              1960 ERFA has no TAI-UTC and the offset is taken as zero)
 // Years 1900..2200 are accepted. Instants inside a leap second have no UtcSeconds of their
 // own (days are 86,400 s); they read as the first second of the next day.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,10 +38,41 @@ std::string FormatUtcgText(UtcSeconds t);
 std::string ConvertDateText(std::string_view in_format, std::string_view out_format,
                             std::string_view text, UtcSeconds scenario_epoch);
 
+// Leap years of the proleptic Gregorian calendar.
+bool IsLeapYear(int64_t year);
+
+// How ReadIsoDateFields reads: the date texts' ISO-YMD form by default; CCSDS epochs also take
+// a day of year, fixed two-digit clock fields, a leap second and any four-digit year.
+struct IsoDateRules {
+    bool day_of_year = false;      // "YYYY-DDDThh:mm:ss" as well
+    bool two_digit_clock = false;  // hh, mm, ss exactly two digits (else one or two)
+    int64_t last_second = 59;      // 60 lets the instants of a leap second through
+    bool date_text_years = true;   // only the years 1900..2200
+};
+struct IsoDateFields {
+    int64_t year = 0;
+    unsigned month = 1, day = 1;
+    int64_t hour = 0, minute = 0, second = 0;
+    std::string_view seconds;   // "ss[.fff...]" as written
+    std::string_view fraction;  // the digits after the full stop, maybe none
+};
+// Reads "YYYY-MM-DDThh:mm:ss[.fff...][Z]" (T or t, z or Z) into its fields. Returns what was
+// wrong, empty when the text was read.
+std::string_view ReadIsoDateFields(std::string_view text, const IsoDateRules& rules,
+                                   IsoDateFields& out);
+
 // A UtcSeconds instant as ERFA's two-part UTC quasi Julian date, built from its calendar
 // fields so a day that ends in a leap second gets ERFA's longer day. False when ERFA refuses
 // the date.
 bool UtcQuasiJulian(UtcSeconds t, double& utc1, double& utc2);
+
+// TAI of a UTC instant as a two-part Julian date, through ERFA's leap-second table. False
+// when ERFA has no TAI for it.
+bool TaiFromUtc(UtcSeconds t, double& tai1, double& tai2);
+// The UTC instant of a TAI two-part Julian date, read off ERFA's UTC calendar to 10^-decimals
+// s (decimals 0..9); an instant inside a leap second becomes the next day's first. Nullopt
+// when ERFA has no UTC for it.
+std::optional<UtcSeconds> UtcFromTai(double tai1, double tai2, int decimals);
 
 // The two ends of the instants the date texts accept: 1 Jan 1900 00:00 and 1 Jan 2201 00:00.
 constexpr UtcSeconds kEarliestDateText = UtcFromCalendar(1900, 1, 1);
