@@ -3,11 +3,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "commands/reply.h"
 
 namespace orvex {
-
-using Reply = std::vector<std::string>;
 
 class Scenario;
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "commands/command_reader.h"
-#include "application/engine.h"
+#include "commands/reply.h"
 #include "model/scenario.h"
 
 namespace orvex {
