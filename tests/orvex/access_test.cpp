@@ -1,5 +1,5 @@
 // Access: a brute-force scan against the intervals, constraints, sensor cones by
-// construction, chains, the commands and their refusals, and the facade end to end.
+// construction, chains, the commands and their refusals.
 #include "access/access.h"
 
 #include <gmock/gmock.h>
@@ -11,14 +11,13 @@
 #include <numbers>
 #include <sstream>
 
+#include "application/engine.h"
 #include "automation/automation.h"
 #include "automation/error.h"
-#include "application/engine.h"
+#include "common/element_sets.h"
 #include "earth/frames.h"
-#include "motion/motion.h"
-#include "orvex/application.h"
 #include "model/scenario.h"
-#include "telvane/connect.h"
+#include "motion/motion.h"
 #include "time/time_text.h"
 
 namespace orvex {
@@ -29,21 +28,15 @@ using ::testing::HasSubstr;
 constexpr double kRad = std::numbers::pi / 180;
 constexpr UtcSeconds kStart = UtcFromCalendar(2027, 1, 1);
 
-constexpr char kLeo1[] = "1 91001U 27001A   27001.00000000  .00010000  00000-0  18000-3 0  9994";
-constexpr char kLeo2[] = "2 91001  51.6400 120.0000 0005000  80.0000 280.1000 15.50000000  1008";
-constexpr char kMolniya1[] =
-    "1 91004U 27001D   27001.00000000  .00000010  00000-0  10000-4 0  9990";
-constexpr char kMolniya2[] =
-    "2 91004  63.4000 300.0000 7200000 270.0000  10.0000  2.00600000  1000";
-constexpr char kGeo1[] = "1 91003U 27001C   27001.00000000  .00000000  00000-0  00000+0 0  9992";
-constexpr char kGeo2[] = "2 91003   0.0500  80.0000 0002000 150.0000 200.6000  1.00270000  1005";
-constexpr char kMeo1[] = "1 91002U 27001B   27001.00000000  .00000000  00000-0  00000+0 0  9991";
-constexpr char kMeo2[] = "2 91002  55.0000  40.0000 0050000  30.0000 100.0000  2.00560000  1001";
-
-std::string SetFileText() {
-    return std::string("Leo\n") + kLeo1 + "\n" + kLeo2 + "\nMolniya\n" + kMolniya1 + "\n" +
-           kMolniya2 + "\nGeo\n" + kGeo1 + "\n" + kGeo2 + "\nMeo\n" + kMeo1 + "\n" + kMeo2 + "\n";
-}
+using test_sets::kGeo1;
+using test_sets::kGeo2;
+using test_sets::kLeo1;
+using test_sets::kLeo2;
+using test_sets::kMeo1;
+using test_sets::kMeo2;
+using test_sets::kMolniya1;
+using test_sets::kMolniya2;
+using test_sets::SetFileText;
 
 std::shared_ptr<SceneObject> MakeSite(Scenario& s, const std::string& name, double lat, double lon,
                                       double alt) {
@@ -463,61 +456,6 @@ TEST_F(AccessCommandsTest, BadInputIsRefusedWithAReasonAndChangesNothing) {
     EXPECT_EQ(Refusal("SetConstraint */Facility/Base/Sensor/Dish SunElevationAngle Max -6"),
               "accepted");
     EXPECT_EQ(Refusal("SetConstraint */Satellite/Leo Range Max 3000"), "accepted");
-}
-
-// Telvane's access operations on the engine.
-TEST(AccessThroughTelvane, IntervalsListsAndReports) {
-    using automation::Variant;
-    automation::ObjectRef app = automation::CreateObject("Orvex.Application");
-    auto connect = std::make_shared<telvane::Connect>();
-    std::string serr;
-    connect->SetOrvexRef(Variant(app), serr);
-    ASSERT_EQ(serr, "");
-    const auto dir = std::filesystem::temp_directory_path() / "orvex-access-telvane";
-    std::filesystem::create_directories(dir);
-    const std::string file = (dir / "sets.tle").string();
-    std::ofstream(file) << SetFileText();
-    ASSERT_TRUE(
-        connect->ExecuteCommand("TLEFileLoad */ \"" + file + "\" PROPOn 60 CNOff Fleet MERGEOff"));
-    ASSERT_TRUE(connect->ExecuteCommand("New / */Facility Base"));
-    ASSERT_TRUE(connect->ExecuteCommand("Setposition */Facility/Base Geodetic 40 -75 0.1"));
-
-    const auto period = connect->AccessTimePeriod("*/Facility/Base", "*/Satellite/Leo",
-                                                  "\"1 Jan 2027 00:00:00.00\"",
-                                                  "\"2 Jan 2027 00:00:00.00\"", true, serr);
-    ASSERT_EQ(serr, "");
-    const auto scenario = connect->AccessScenario("*/Facility/Base", "*/Satellite/Leo", serr);
-    ASSERT_EQ(serr, "");
-    ASSERT_GT(period->Count(), 1);
-    ASSERT_EQ(period->Count() % 2, 0);
-    EXPECT_EQ(period->Count(), scenario->Count());
-    const std::string first = period->Item(Variant("a1")).ToText();
-    EXPECT_THAT(
-        first, ::testing::MatchesRegex("1 Jan 2027 [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\\.[0-9][0-9]"));
-    EXPECT_EQ(first, scenario->Item(Variant("a1")).ToText());
-    const auto none = connect->AccessTimePeriod("*/Facility/Base", "*/Satellite/Leo",
-                                                "\"1 Jan 2027 00:00:00.00\"",
-                                                "\"1 Jan 2027 00:01:00.00\"", true, serr);
-    EXPECT_EQ(none->Count(), 0);
-
-    const auto kept =
-        connect->Access("*/Facility/Base", "*/Satellite/Leo", true, true, false, serr);
-    ASSERT_EQ(serr, "");
-    EXPECT_EQ(kept->Count() * 2, period->Count());
-    connect->Access("*/Satellite/Leo", "*/Facility/Base", true, true, true, serr);
-    EXPECT_EQ(connect->AllAccesses(false, serr)->Count(), 2);
-    const auto once = connect->AllAccesses(true, serr);
-    ASSERT_EQ(once->Count(), 1);
-    EXPECT_EQ(once->Item(Variant(1)).ToText(),
-              "/Scenario/Scenario1/Facility/Base /Scenario/Scenario1/Satellite/Leo");
-
-    const std::string report = connect->GetReportString("*/Facility/Base", "Access", true, serr, {},
-                                                        {}, "*/Satellite/Leo");
-    ASSERT_EQ(serr, "");
-    EXPECT_THAT(report,
-                ::testing::StartsWith(
-                    "Access,Start Time (UTCG),Stop Time (UTCG),Duration (sec)\r\n 1," + first));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

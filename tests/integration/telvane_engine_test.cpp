@@ -9,15 +9,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "automation/automation.h"
-#include "orvex/application.h"
-#include "telvane/connect.h"
+#include "engine_session.h"
 
 namespace {
 
-using automation::CallMethod;
 using automation::ObjectRef;
 using automation::Variant;
+using integration::kStation;
+using integration::WriteFile;
 using telvane::Connect;
 using telvane::ObjectType;
 using ::testing::HasSubstr;
@@ -25,62 +24,11 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-// An element set of our own, a station-like orbit.
-constexpr char kStation[] =
-    "STATION-1\n"
-    "1 90001U 27001A   27001.00000000  .00012000  00000-0  21000-3 0  9999\n"
-    "2 90001  51.6400 120.0000 0005000  80.0000 280.1000 15.50000000  1007\n";
-
-std::filesystem::path TempDir() {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("orvex-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-std::string WriteFile(const std::filesystem::path& path, std::string_view text) {
-    std::ofstream(path) << text;
-    return path.string();
-}
-
 std::string Item(const std::shared_ptr<automation::Collection>& c, const char* key) {
     return c->Item(Variant(key)).ToText();
 }
 
-class Engine : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        connect->SetOrvexRef(Variant(app), serr);
-        ASSERT_EQ(serr, "");
-        dir = TempDir();
-    }
-    // The description of a command the engine refuses, or "accepted".
-    std::string Refusal(const std::string& command) {
-        try {
-            CallMethod(automation::GetProperty(app, "CommandObject").ToObject(), "ExecuteCommand",
-                       command);
-            return "accepted";
-        } catch (const automation::Error& e) {
-            return e.Description();
-        }
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    bool Send(const std::string& command) { return connect->ExecuteCommand(command); }
-    // The engine's whole state as its scenario file holds it.
-    std::string Saved() {
-        const std::string file = (dir / "state.json").string();
-        EXPECT_TRUE(Send("Save / * \"" + file + "\""));
-        std::ifstream in(file);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-
-    ObjectRef app = automation::CreateObject("Orvex.Application");
-    std::shared_ptr<Connect> connect = std::make_shared<Connect>();
-    std::filesystem::path dir;
-    std::string serr;
-};
+class Engine : public integration::EngineSession {};
 
 TEST_F(Engine, StartsAtTheDocumentedEpochAndPeriod) {
     EXPECT_EQ(connect->GetEpoch(serr), "1 Jan 2027 00:00:00.00");

@@ -1,0 +1,41 @@
+// The 3-D view, batch mode and recording through Telvane: what each operation stores, that it
+// survives saving and loading, and the view turned to look from one object.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "graphics_fixture.h"
+
+namespace {
+
+using integration::GraphicsThroughConnect;
+using nlohmann::json;
+
+TEST_F(GraphicsThroughConnect, ViewBatchAndRecordingAreStoredAndSurviveSaveAndLoad) {
+    EXPECT_TRUE(connect->BatchGraphics(telvane::OnOff::TurnOn));
+    EXPECT_TRUE(connect->SoftVtr3DRecord(automation::kTrue, serr));
+    EXPECT_TRUE(connect->ViewTop().IsEmpty());
+    EXPECT_TRUE(connect->ViewZoom(5000).IsEmpty());
+    std::string to = "Jet";
+    EXPECT_TRUE(connect->ViewLatLonAlt(to, 40, -105, 12).IsEmpty());
+    EXPECT_EQ(to, "Aircraft/Jet");
+    ASSERT_EQ(serr, "");
+
+    const std::string saved = Saved();
+    const json scene = GraphicsIn(saved, "");
+    EXPECT_EQ(scene.at("batch"), true);
+    EXPECT_EQ(scene.at("recording"), true);
+    EXPECT_EQ(scene.at("view"), json::parse(R"({"orientation": "Top", "zoom_km": 5000,
+                                                 "from_lla": [40, -105, 12], "to_object": "Aircraft/Jet"})"));
+    ExpectReloadSavesTheSame(saved);
+
+    // Off again, and the view looking from one object to another.
+    EXPECT_TRUE(connect->BatchGraphics(telvane::OnOff::TurnOff));
+    EXPECT_TRUE(connect->ViewObject("Satellite/STATION-1").IsEmpty());
+    const json after = GraphicsIn(Saved(), "");
+    EXPECT_EQ(after.at("batch"), false);
+    EXPECT_EQ(after.at("view").at("from_object"), "Satellite/STATION-1");
+    EXPECT_FALSE(after.at("view").contains("from_lla"));
+}
+
+}  // namespace
