@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "propagators/attitude.h"
 #include "fuzz_input.h"
+#include "propagators/attitude.h"
 
 namespace {
 

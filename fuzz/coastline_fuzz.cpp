@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "output/picture.h"
 #include "base/types.h"
+#include "output/picture.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "application/engine.h"
 #include "automation/error.h"
 #include "automation/object.h"
-#include "application/engine.h"
 #include "fuzz_input.h"
 #include "storage/scenario_file.h"
 

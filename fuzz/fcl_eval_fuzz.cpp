@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "rule_readers.h"
 #include "fuzz_input.h"
+#include "rule_readers.h"
 #include "runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

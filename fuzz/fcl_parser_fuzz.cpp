@@ -1,9 +1,9 @@
-// The rule file reader (FCL, or FLL by its content): any text is either a rule base or a diagnostic with a position, and
-// never a crash, a hang or unbounded growth.
+// The rule file reader (FCL, or FLL by its content): any text is either a rule base or a diagnostic
+// with a position, and never a crash, a hang or unbounded growth.
 #include <cstdlib>
 
-#include "rule_readers.h"
 #include "fuzz_input.h"
+#include "rule_readers.h"
 #include "runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

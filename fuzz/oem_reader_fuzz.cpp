@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "propagators/ephemeris.h"
 #include "fuzz_input.h"
+#include "propagators/ephemeris.h"
 
 namespace {
 

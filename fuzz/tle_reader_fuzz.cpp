@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "fuzz_input.h"
-#include"propagators/sgp4.h"
+#include "propagators/sgp4.h"
 #include "propagators/tle.h"
 
 using namespace orvex;

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/types.h"
 #include "fuzz_input.h"
 #include "time/time_text.h"
-#include "base/types.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "automation/automation.h"
 #include "earth/frames.h"
-#include"propagators/sgp4.h"
+#include "propagators/sgp4.h"
+#include "propagators/tle.h"
 #include "telvane/connect.h"
 #include "time/time_text.h"
-#include "propagators/tle.h"
 
 namespace {
 

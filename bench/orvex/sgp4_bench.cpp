@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_sets.h"
-#include"propagators/sgp4.h"
+#include "propagators/sgp4.h"
 #include "propagators/tle.h"
 
 namespace {

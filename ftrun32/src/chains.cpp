@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime.h"
 #include "norms.h"
+#include "runtime.h"
 #include "tsukamoto.h"
 
 namespace ftr {

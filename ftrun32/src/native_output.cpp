@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime.h"
 #include "native.h"
 #include "norms.h"
+#include "runtime.h"
 #include "shapes.h"
 
 namespace ftr {

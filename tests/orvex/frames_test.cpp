@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "skyfield_oracle.h"
 #include "base/types.h"
+#include "skyfield_oracle.h"
 
 namespace orvex {
 namespace {

@@ -1,6 +1,6 @@
 // SGP4/SDP4 against the published verification set and its expected output, against
 // python3-sgp4 in every gravity model and operation mode, and its error paths.
-#include"propagators/sgp4.h"
+#include "propagators/sgp4.h"
 
 #include <gtest/gtest.h>
 

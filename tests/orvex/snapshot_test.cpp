@@ -14,11 +14,11 @@
 #include <numbers>
 #include <sstream>
 
-#include "automation/error.h"
 #include "application/engine.h"
+#include "automation/error.h"
 #include "earth/frames.h"
-#include "motion/motion.h"
 #include "model/scenario.h"
+#include "motion/motion.h"
 #include "time/time_text.h"
 
 namespace orvex {

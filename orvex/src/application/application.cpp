@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "automation/text_lines.h"
 #include "application/engine.h"
+#include "automation/text_lines.h"
 
 namespace orvex {
 namespace {

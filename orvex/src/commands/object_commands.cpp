@@ -8,9 +8,9 @@
 #include "automation/object.h"
 #include "commands/commands.h"
 #include "motion/motion.h"
+#include "propagators/tle.h"
 #include "storage/scenario_file.h"
 #include "time/time_text.h"
-#include "propagators/tle.h"
 
 namespace orvex {
 

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "model/graphics_state.h"
 #include "base/types.h"
+#include "model/graphics_state.h"
 
 namespace orvex {
 

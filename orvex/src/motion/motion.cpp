@@ -4,7 +4,7 @@
 #include "propagators/ephemeris.h"
 #include "propagators/missile.h"
 #include "propagators/routes.h"
-#include"propagators/sgp4.h"
+#include "propagators/sgp4.h"
 #include "propagators/tle.h"
 
 namespace orvex {

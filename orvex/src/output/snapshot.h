@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "model/scenario.h"
 #include "output/gis_export.h"
 #include "output/picture.h"
-#include "model/scenario.h"
 
 namespace orvex {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include"propagators/sgp4.h"
+#include "propagators/sgp4.h"
 
 namespace orvex {
 
