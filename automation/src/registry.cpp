@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <unordered_map>
@@ -46,6 +47,15 @@ std::vector<std::string> CandidateFiles(const std::string& library) {
         files.push_back("lib" + folded.substr(0, folded.size() - 3) + ".so");
     }
     return files;
+}
+
+// A library name becomes a file name: letters, digits, '_' and '-' only, so it names no
+// folder and no path relative to the working directory.
+bool IsLibraryName(std::string_view library) {
+    return !library.empty() && std::all_of(library.begin(), library.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    });
 }
 
 // Loads the library that should hold the class; its static initializers register it.
@@ -109,6 +119,12 @@ ObjectRef CreateObject(std::string_view prog_id) {
                                                            "' (expected Library.Class)");
         }
         const std::string library(prog_id.substr(0, dot));
+        if (!IsLibraryName(library)) {
+            throw Error(ErrorCode::CannotCreateObject,
+                        "Can't create object: invalid library name '" + library + "' in '" +
+                            std::string(prog_id) +
+                            "' (a library name has only letters, digits, '_' and '-')");
+        }
         std::string failure = LoadLibraryFor(library);
         if (!failure.empty()) {
             throw Error(ErrorCode::CannotCreateObject, "Can't create object: library '" + library +
