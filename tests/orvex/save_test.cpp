@@ -6,13 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "application/engine.h"
 #include "automation/error.h"
-#include "base/files.h"
 #include "model/scenario.h"
 #include "storage/scenario_file.h"
 
@@ -22,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-constexpr std::size_t kMaxScenarioBytes = 1 << 20;
 
 class SaveTest : public ::testing::Test {
   protected:
@@ -41,8 +39,10 @@ class SaveTest : public ::testing::Test {
             return e.Description();
         }
     }
+    // The bytes of one opening of the file, while others may rename over it.
     static std::string Read(const fs::path& file) {
-        return ReadWholeFile(file.string(), kMaxScenarioBytes);
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     fs::path dir_ = fs::temp_directory_path() /
