@@ -574,26 +574,19 @@ int StudyMain(const std::vector<std::string>& args, std::ostream& out, std::ostr
         std::error_code ec;
         fs::create_directories(dir, ec);
         if (ec) throw StudyError("cannot create the output folder '" + dir + "': " + ec.message());
-        std::vector<std::string> written;
+        std::vector<StudyOutput> outputs;
         if (a.summarize.empty()) {
-            const std::string csv = a.csv.empty() ? (fs::path(dir) / "cases.csv").string() : a.csv;
-            std::ofstream file(csv, std::ios::binary);
-            file << CsvHeader() << '\n';
-            for (const CaseRow& r : rows) file << CsvLine(r) << '\n';
-            file.close();
-            if (!file) throw StudyError("cannot write the case list '" + csv + "'");
-            written.push_back(csv);
+            std::string csv = CsvHeader() + '\n';
+            for (const CaseRow& r : rows) csv += CsvLine(r) + '\n';
+            outputs.push_back(
+                {a.csv.empty() ? (fs::path(dir) / "cases.csv").string() : a.csv, std::move(csv)});
         }
         const std::string summary = StudySummary(s, rows);
-        const std::string summary_file = (fs::path(dir) / "summary.txt").string();
-        std::ofstream sf(summary_file, std::ios::binary);
-        sf << summary;
-        sf.close();
-        if (!sf) throw StudyError("cannot write the summary '" + summary_file + "'");
-        written.push_back(summary_file);
-        for (const std::string& p : WriteStudyPlots(s, rows, dir)) written.push_back(p);
+        outputs.push_back({(fs::path(dir) / "summary.txt").string(), summary});
+        for (StudyOutput& plot : StudyPlots(s, rows, dir)) outputs.push_back(std::move(plot));
+        WriteStudyOutputs(outputs);
         out << summary;
-        for (const std::string& w : written) out << "Wrote:          " << w << '\n';
+        for (const StudyOutput& o : outputs) out << "Wrote:          " << o.path << '\n';
         return 0;
     } catch (const std::exception& e) {
         err << "moorix-dock study: " << e.what() << '\n';

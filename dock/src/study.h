@@ -104,6 +104,21 @@ double Percentile(const std::vector<double>& sorted, double p);
 // percentiles and the failures by kind.
 std::string StudySummary(const Study& study, const std::vector<CaseRow>& rows);
 
+// One output file of a study and its whole text.
+struct StudyOutput {
+    std::string path;
+    std::string text;
+};
+// Writes the outputs of one run so that they never mix with a previous run's: each is written
+// whole beside its file first, and only when all are written are they renamed into place (a
+// rename that fails removes the ones already placed). StudyError with the file and the reason
+// ("No space left on device"); the previous outputs are then as they were.
+void WriteStudyOutputs(const std::vector<StudyOutput>& outputs);
+
+// The charts dv.svg, miss.svg and success.svg of dir (miss-N.svg and success-N.svg per rule
+// file when several are compared).
+std::vector<StudyOutput> StudyPlots(const Study& study, const std::vector<CaseRow>& rows,
+                                    const std::string& dir);
 // Writes dv.svg, miss.svg and success.svg into dir (made when missing; miss-N.svg and
 // success-N.svg per rule file when several are compared); returns the paths.
 std::vector<std::string> WriteStudyPlots(const Study& study, const std::vector<CaseRow>& rows,

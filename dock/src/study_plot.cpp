@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "plot.h"
@@ -90,11 +89,9 @@ class Frame {
     double x_lo_ = 0, x_hi_ = 1, y_lo_ = 0, y_hi_ = 1;
 };
 
-void Save(const std::string& path, const std::ostringstream& svg) {
-    std::ofstream out(path, std::ios::binary);
-    out << svg.str() << "</svg>\n";
-    out.close();
-    if (!out) throw StudyError("cannot write the plot '" + path + "'");
+// The chart's whole document.
+std::string Finished(const std::ostringstream& svg) {
+    return svg.str() + "</svg>\n";
 }
 
 std::vector<std::string> RuleNames(const std::vector<CaseRow>& rows) {
@@ -110,7 +107,7 @@ bool Flown(const CaseRow& r) {
 }
 
 // Δv of every flown case, one outlined histogram per rule file on shared bins.
-void DvHistogram(const std::vector<CaseRow>& rows, const std::string& path) {
+std::string DvHistogram(const std::vector<CaseRow>& rows) {
     const std::vector<std::string> names = RuleNames(rows);
     double lo = HUGE_VAL, hi = -HUGE_VAL;
     for (const CaseRow& r : rows) {
@@ -151,11 +148,11 @@ void DvHistogram(const std::vector<CaseRow>& rows, const std::string& path) {
         }
         f.Legend(svg, static_cast<int>(k), color, names[k]);
     }
-    Save(path, svg);
+    return Finished(svg);
 }
 
 // Where the contacts were in the port's plane, with the capture circle.
-void MissPlot(const std::vector<CaseRow>& rows, double capture_radius, const std::string& path) {
+std::string MissPlot(const std::vector<CaseRow>& rows, double capture_radius) {
     double extent = capture_radius * 1.5;
     long contacts = 0;
     for (const CaseRow& r : rows) {
@@ -181,11 +178,11 @@ void MissPlot(const std::vector<CaseRow>& rows, double capture_radius, const std
     }
     f.Legend(svg, 0, kDocked, "docked");
     f.Legend(svg, 1, kFailed, "not docked");
-    Save(path, svg);
+    return Finished(svg);
 }
 
 // Docked or not over the two components of the initial offset that vary most.
-void SuccessPlane(const std::vector<CaseRow>& rows, const std::string& path) {
+std::string SuccessPlane(const std::vector<CaseRow>& rows) {
     auto component = [](const CaseRow& r, int i) {
         return i == 0 ? r.in.offset.x : i == 1 ? r.in.offset.y : r.in.offset.z;
     };
@@ -219,20 +216,16 @@ void SuccessPlane(const std::vector<CaseRow>& rows, const std::string& path) {
     }
     f.Legend(svg, 0, kDocked, "docked");
     f.Legend(svg, 1, kFailed, "not docked");
-    Save(path, svg);
+    return Finished(svg);
 }
 
 }  // namespace
 
-std::vector<std::string> WriteStudyPlots(const Study& s, const std::vector<CaseRow>& rows,
-                                         const std::string& dir) {
-    std::vector<std::string> written;
+std::vector<StudyOutput> StudyPlots(const Study& s, const std::vector<CaseRow>& rows,
+                                    const std::string& dir) {
+    std::vector<StudyOutput> plots;
     const fs::path d(dir);
-    std::error_code ec;
-    fs::create_directories(d, ec);
-    if (ec) throw StudyError("cannot create the output folder '" + dir + "': " + ec.message());
-    written.push_back((d / "dv.svg").string());
-    DvHistogram(rows, written.back());
+    plots.push_back({(d / "dv.svg").string(), DvHistogram(rows)});
     // Miss and success per rule file when several are compared.
     const std::vector<std::string> names = RuleNames(rows);
     for (std::size_t k = 0; k < std::max<std::size_t>(1, names.size()); ++k) {
@@ -241,11 +234,22 @@ std::vector<std::string> WriteStudyPlots(const Study& s, const std::vector<CaseR
             if (names.empty() || r.rules == names[k]) mine.push_back(r);
         }
         const std::string suffix = names.size() > 1 ? "-" + std::to_string(k + 1) : "";
-        written.push_back((d / ("miss" + suffix + ".svg")).string());
-        MissPlot(mine, s.base.capture_radius, written.back());
-        written.push_back((d / ("success" + suffix + ".svg")).string());
-        SuccessPlane(mine, written.back());
+        plots.push_back(
+            {(d / ("miss" + suffix + ".svg")).string(), MissPlot(mine, s.base.capture_radius)});
+        plots.push_back({(d / ("success" + suffix + ".svg")).string(), SuccessPlane(mine)});
     }
+    return plots;
+}
+
+std::vector<std::string> WriteStudyPlots(const Study& s, const std::vector<CaseRow>& rows,
+                                         const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) throw StudyError("cannot create the output folder '" + dir + "': " + ec.message());
+    const std::vector<StudyOutput> plots = StudyPlots(s, rows, dir);
+    WriteStudyOutputs(plots);
+    std::vector<std::string> written;
+    for (const StudyOutput& plot : plots) written.push_back(plot.path);
     return written;
 }
 

@@ -12,16 +12,14 @@ void CheckElementName(const std::string& name) {
     if (!xmldom::IsValidName(name)) xmldom::Document().AppendElement(name);
 }
 
-// XML holds no control characters but tab, line feed and carriage return; writing one would
-// make a document no reader accepts (and a NUL would cut the text short).
+// XML holds only UTF-8 text without control characters (but tab, line feed and carriage
+// return) and without U+FFFE and U+FFFF; writing one would make a document no reader accepts
+// (and a NUL would cut the text short).
 void CheckCharacters(const std::string& text, const std::string& what) {
-    for (const char c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            throw automation::Error(automation::ErrorCode::InvalidProcedureCall,
-                                    what + " holds the control character " + std::to_string(code) +
-                                        ", which XML cannot hold");
-        }
+    const std::string problem = xmldom::CharacterProblem(text);
+    if (!problem.empty()) {
+        throw automation::Error(automation::ErrorCode::InvalidProcedureCall,
+                                what + " holds " + problem + ", which XML cannot hold");
     }
 }
 
@@ -47,6 +45,7 @@ std::string OrvexXML::CreateXMLReport(const std::string& reportname,
     try {
         report_ = std::make_unique<xmldom::Document>();
         xmldom::Document& document = *report_;
+        CheckCharacters(reportname, "The report name");
         CheckElementName(reportname);
         document.AppendProcessingInstruction("xml", "version=\"1.0\"");
         if (!XSLTemplate.empty()) {

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -307,6 +309,63 @@ TEST(StudyProgram, ChunkRowsOnStandardOutputAndBadArguments) {
         EXPECT_EQ(StudyMain(bad, o, e, false), 2);
         EXPECT_NE(e.str().find("moorix-dock study: "), std::string::npos);
     }
+    std::filesystem::remove(file);
+}
+
+// Every file of a folder and its content (a folder in it, marked).
+std::map<std::string, std::string> Contents(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.is_directory()) {
+            files[entry.path().filename()] = "(a folder)";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+TEST(StudyProgram, AnOutputThatCannotBePlacedTakesTheNewOnesAlreadyPlacedAway) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("study_placed_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "out" / "success.svg");
+    std::ofstream(dir / "study.toml") << StudyText(kDispersed, 2);
+    std::ostringstream out, err;
+    EXPECT_EQ(StudyMain({(dir / "study.toml").string(), "--output", (dir / "out").string()}, out,
+                        err, false),
+              2);
+    EXPECT_EQ(err.str(), "moorix-dock study: " + (dir / "out" / "success.svg").string() +
+                             ": cannot be written: Is a directory\n");
+    EXPECT_EQ(Contents(dir / "out"),
+              (std::map<std::string, std::string>{{"success.svg", "(a folder)"}}));
+    std::filesystem::remove_all(dir);
+}
+
+// Run on a small full tmpfs (tm_add_full_disk_test).
+TEST(StudyProgramOnAFullDisk, ThePreviousRunsOutputsStayAsTheyWereAndTheReasonIsPrinted) {
+    const char* disk = std::getenv("TM_FULL_DISK_DIR");
+    if (!disk) GTEST_SKIP() << "needs TM_FULL_DISK_DIR (tm_add_full_disk_test)";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("study_full_" + std::to_string(::getpid()) + ".toml");
+    std::ofstream(file) << StudyText(kDispersed, 6);
+    const std::string dir = (std::filesystem::path(disk) / "out").string();
+    std::ostringstream out, err;
+    ASSERT_EQ(StudyMain({file.string(), "--cases", "0:2", "--output", dir}, out, err, false), 0)
+        << err.str();
+    const std::map<std::string, std::string> previous = Contents(dir);
+    ASSERT_EQ(previous.size(), 5U);
+    {
+        std::ofstream filler(std::filesystem::path(disk) / "filler", std::ios::binary);
+        while (filler.put('f')) {
+        }
+    }
+    std::ostringstream again, reason;
+    EXPECT_EQ(StudyMain({file.string(), "--output", dir}, again, reason, false), 2);
+    EXPECT_NE(reason.str().find(": cannot be written: No space left on device\n"),
+              std::string::npos)
+        << reason.str();
+    EXPECT_EQ(Contents(dir), previous);
     std::filesystem::remove(file);
 }
 

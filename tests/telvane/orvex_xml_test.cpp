@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -136,6 +138,59 @@ TEST_F(ReportWriter, ControlCharactersXMLCannotHoldAreRefused) {
     serr = "as passed";
     EXPECT_THAT(writer.CreateXMLReport("R", Lines({"a\tb"}), serr), HasSubstr("<Line>a\tb</Line>"));
     EXPECT_EQ(serr, "as passed");
+}
+
+TEST_F(ReportWriter, TextThatIsNotUtf8OrHoldsNoncharactersIsRefused) {
+    const struct {
+        const char* item;
+        const char* held;
+    } cases[] = {
+        {"caf\xe9", "the non-UTF-8 byte 0xE9"},
+        {"\xc0\xaf", "the non-UTF-8 byte 0xC0"},      // overlong '/'
+        {"\xed\xa0\x80", "the non-UTF-8 byte 0xED"},  // a surrogate
+        {"cut \xe2\x82", "the non-UTF-8 byte 0xE2"},
+        {"\xef\xbf\xbe", "the noncharacter U+FFFE"},
+        {"a\xef\xbf\xbf", "the noncharacter U+FFFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(writer.CreateXMLReport("R", Lines({"fine", c.item}), serr), "") << c.held;
+        EXPECT_EQ(serr, std::string("Report item 2 holds ") + c.held + ", which XML cannot hold");
+    }
+    EXPECT_EQ(writer.CreateXMLReport("R\xff", Lines({}), serr), "");
+    EXPECT_EQ(serr, "The report name holds the non-UTF-8 byte 0xFF, which XML cannot hold");
+
+    serr = "as passed";
+    const std::string accepted =
+        "caf\xc3\xa9 \xef\xbf\xbd \xf0\x9f\x9a\x80";  // é, U+FFFD, a rocket
+    EXPECT_THAT(writer.CreateXMLReport("R", Lines({accepted.c_str()}), serr),
+                HasSubstr("<Line>" + accepted + "</Line>"));
+    EXPECT_EQ(serr, "as passed");
+}
+
+TEST_F(ReportWriter, AFolderAtTheFileIsRefusedWithTheReason) {
+    const std::filesystem::path folder = Dir() / "report.xml";
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(writer.CreateXMLReport("Access", Lines({"a"}), serr, folder.string()), "");
+    EXPECT_EQ(serr, "Is a directory: " + folder.string());
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir()), {}), 1);
+}
+
+// Run on a small full tmpfs (tm_add_full_disk_test).
+TEST(ReportWriterOnAFullDisk, ThePreviousReportStaysWholeAndTheReasonIsNamed) {
+    const char* disk = std::getenv("TM_FULL_DISK_DIR");
+    if (!disk) GTEST_SKIP() << "needs TM_FULL_DISK_DIR (tm_add_full_disk_test)";
+    const std::string file = (std::filesystem::path(disk) / "report.xml").string();
+    OrvexXML writer;
+    std::string serr;
+    const std::string previous = writer.CreateXMLReport("Access", Lines({"small"}), serr, file);
+    ASSERT_FALSE(previous.empty()) << serr;
+    auto many = std::make_shared<automation::Collection>();
+    for (int i = 0; i < 20000; ++i) many->Add(automation::Variant("a line of the larger report"));
+    EXPECT_EQ(writer.CreateXMLReport("Access", many, serr, file), "");
+    EXPECT_EQ(serr, "No space left on device: " + file);
+    EXPECT_EQ(ReadFile(file), previous);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk), {}), 1);
 }
 
 TEST_F(ReportWriter, ASecondReportReplacesTheFirst) {

@@ -1,11 +1,11 @@
 #include "xmldom/xmldom.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+
+#include "automation/replacing_file.h"
 
 namespace xmldom {
 namespace {
@@ -198,15 +198,13 @@ std::string Document::ToText() const {
 }
 
 bool Document::Save(const std::string& path, std::string* reason) const {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) {
-        const std::string text = ToText();
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.close();
-        if (file) return true;
+    try {
+        automation::WriteFileReplacing(path, ToText());
+        return true;
+    } catch (const std::system_error& e) {
+        if (reason) *reason = e.code().message();
+        return false;
     }
-    if (reason) *reason = std::strerror(errno);
-    return false;
 }
 
 }  // namespace xmldom

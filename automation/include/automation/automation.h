@@ -7,6 +7,7 @@
 #include "automation/events.h"
 #include "automation/object.h"
 #include "automation/registry.h"
+#include "automation/replacing_file.h"
 #include "automation/services.h"
 #include "automation/types.h"
 #include "automation/variant.h"

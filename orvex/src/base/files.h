@@ -14,7 +14,7 @@ std::string ReadTextFile(const std::string& path, std::size_t max_bytes);
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
 bool IsUtf8(std::string_view text);
 // Writes the text beside the target and renames it over the target, so the file is complete
-// or absent when the call returns; InputError with the reason on failure.
+// or as it was when the call returns; InputError "<path>: cannot be written: <reason>".
 void WriteWholeFile(const std::string& path, std::string_view text);
 
 }  // namespace orvex

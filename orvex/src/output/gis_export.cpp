@@ -1,6 +1,7 @@
 // ESRI shapefile sets with shapelib: see gis_export.h.
 #include "output/gis_export.h"
 
+#include <fcntl.h>
 #include <shapefil.h>
 #include <unistd.h>
 
@@ -126,18 +127,18 @@ class ShapeSet {
             if (fs::is_directory(base_ + extension, error))
                 CannotWrite(base_, base_ + extension + " is a folder");
 
-        // A reserved unique name beside the target; the set's temporaries are it plus extensions.
+        // A private folder beside the target (only its owner can enter it, so nobody can plant
+        // a link at the names inside); the set's temporaries are "set" plus extensions in it.
         reserved_ = base_ + ".tmp-XXXXXX";
-        const int fd = ::mkstemp(reserved_.data());
-        if (fd < 0) {
+        if (!::mkdtemp(reserved_.data())) {
             reserved_.clear();
             CannotWrite(base_, std::strerror(errno));
         }
-        ::close(fd);
+        staged_ = reserved_ + "/set";
         SAHooks hooks = QuietHooks();
-        shp_ = SHPCreateLL((reserved_ + ".shp").c_str(), shape_type, &hooks);
+        shp_ = SHPCreateLL((staged_ + ".shp").c_str(), shape_type, &hooks);
         if (!shp_) Fail("cannot create the .shp file: " + std::string(std::strerror(errno)));
-        dbf_ = DBFCreateLL((reserved_ + ".dbf").c_str(), "UTF-8", &hooks);
+        dbf_ = DBFCreateLL((staged_ + ".dbf").c_str(), "UTF-8", &hooks);
         if (!dbf_) Fail("cannot create the .dbf file: " + std::string(std::strerror(errno)));
     }
     ShapeSet(const ShapeSet&) = delete;
@@ -193,29 +194,39 @@ class ShapeSet {
         DBFClose(dbf_);
         dbf_ = nullptr;
         {
-            std::ofstream prj(reserved_ + ".prj", std::ios::binary);
+            std::ofstream prj(staged_ + ".prj", std::ios::binary);
             prj << kWgs84PrjText;
             prj.close();
             if (!prj) Fail("cannot write the .prj file");
         }
         SAHooks hooks = QuietHooks();
         int count = -1, type = -1;
-        if (SHPHandle check = SHPOpenLL((reserved_ + ".shp").c_str(), "rb", &hooks)) {
+        if (SHPHandle check = SHPOpenLL((staged_ + ".shp").c_str(), "rb", &hooks)) {
             SHPGetInfo(check, &count, &type, nullptr, nullptr);
             SHPClose(check);
         }
         if (count != static_cast<int>(features_) || type != shape_type_)
             Fail("the .shp file reads back wrong");
         count = -1;
-        if (DBFHandle check = DBFOpenLL((reserved_ + ".dbf").c_str(), "rb", &hooks)) {
+        if (DBFHandle check = DBFOpenLL((staged_ + ".dbf").c_str(), "rb", &hooks)) {
             count = DBFGetRecordCount(check);
             DBFClose(check);
         }
         if (count != static_cast<int>(features_)) Fail("the .dbf file reads back wrong");
 
+        for (const char* extension : kExtensions) {
+            const std::string file = staged_ + extension;
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0) {
+                const std::string reason = std::strerror(errno);
+                if (fd >= 0) ::close(fd);
+                Fail("cannot flush " + std::string(extension) + " to the disk: " + reason);
+            }
+            ::close(fd);
+        }
         std::vector<std::string> placed;
         for (const char* extension : kExtensions) {
-            if (std::rename((reserved_ + extension).c_str(), (base_ + extension).c_str()) != 0) {
+            if (std::rename((staged_ + extension).c_str(), (base_ + extension).c_str()) != 0) {
                 const std::string reason = std::strerror(errno);
                 // Leave no mixture of the new set with an older one.
                 for (const std::string& file : placed) ::unlink(file.c_str());
@@ -223,7 +234,7 @@ class ShapeSet {
             }
             placed.push_back(base_ + extension);
         }
-        ::unlink(reserved_.c_str());
+        ::rmdir(reserved_.c_str());
         reserved_.clear();
     }
 
@@ -248,13 +259,13 @@ class ShapeSet {
         if (dbf_) DBFClose(dbf_);
         dbf_ = nullptr;
         if (reserved_.empty()) return;
-        for (const char* extension : kExtensions) ::unlink((reserved_ + extension).c_str());
-        ::unlink(reserved_.c_str());
+        for (const char* extension : kExtensions) ::unlink((staged_ + extension).c_str());
+        ::rmdir(reserved_.c_str());
         reserved_.clear();
     }
 
     int shape_type_;
-    std::string base_, reserved_;
+    std::string base_, reserved_, staged_;
     SHPHandle shp_ = nullptr;
     DBFHandle dbf_ = nullptr;
     std::size_t features_ = 0, vertices_ = 0;

@@ -3,19 +3,17 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <system_error>
 
+#include "automation/replacing_file.h"
 #include "base/angles.h"
 #include "base/types.h"
 #include "xmldom/xmldom.h"
@@ -468,36 +466,12 @@ void CheckCairo(cairo_status_t status, const std::string& file) {
     if (status != CAIRO_STATUS_SUCCESS) CannotWrite(file, cairo_status_to_string(status));
 }
 
-// Writes `content` to a temporary file beside `file` and renames it over `file`; on any
-// failure the temporary file is removed.
+// Writes `content` beside `file` and renames it over `file` (base/files.h).
 void WriteFileWhole(const std::string& file, const std::string& content) {
-    std::string temp = file + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) CannotWrite(file, std::strerror(errno));
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        CannotWrite(file, std::strerror(error));
-    };
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, 0644) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        CannotWrite(file, std::strerror(error));
-    }
-    if (std::rename(temp.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        CannotWrite(file, std::strerror(error));
+    try {
+        automation::WriteFileReplacing(file, content);
+    } catch (const std::system_error& e) {
+        CannotWrite(file, e.code().message());
     }
 }
 

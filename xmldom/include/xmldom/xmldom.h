@@ -18,6 +18,14 @@ class Document;
 // non-ASCII letters are accepted).
 XMLDOM_API bool IsValidName(std::string_view name);
 
+// Whether a text is well-formed UTF-8: no overlong forms, no surrogates, nothing beyond
+// U+10FFFF.
+XMLDOM_API bool IsUtf8(std::string_view text);
+// What in a text an XML document cannot hold, empty when nothing: a byte that is not UTF-8, a
+// control character other than tab, line feed and carriage return, U+FFFE or U+FFFF:
+// "the non-UTF-8 byte 0xFF", "the control character 1", "the noncharacter U+FFFE".
+XMLDOM_API std::string CharacterProblem(std::string_view text);
+
 // A text with &, <, > and " as entity references: fit for element content and for attribute
 // values between double quotes.
 XMLDOM_API std::string EscapeText(std::string_view text);
@@ -94,7 +102,8 @@ class XMLDOM_API Document {
 
     // Serialising: indented, UTF-8, with the processing instructions as built.
     std::string ToText() const;
-    // Saves UTF-8, overwriting; false with the system's reason on failure.
+    // Saves UTF-8, written beside the file and renamed over it, so the file holds the whole
+    // document or stays as it was; false with the system's reason on failure.
     bool Save(const std::string& path, std::string* reason = nullptr) const;
 
   private:
