@@ -4,8 +4,11 @@
 #include "run.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <ostream>
 #include <span>
 #include <sstream>
+#include <system_error>
 
 #include "automation/automation.h"
 #include "ftrun32/ftrun32.h"
@@ -200,6 +204,7 @@ std::shared_ptr<moorix::Moorix> MakeController(const Options& o, const std::stri
         const std::string art = (dir / "articulation.txt").string();
         const std::string trace = (dir / "trace.csv").string();
         const std::string record = (dir / "record.csv").string();
+        result.files = {art, trace, record};
         try {
             m->SetArticulationFile(Variant(true));
             m->SetArticulationFilePath(art);
@@ -211,7 +216,6 @@ std::shared_ptr<moorix::Moorix> MakeController(const Options& o, const std::stri
             throw RunError("cannot write the controller's files in '" + o.output +
                            "': " + e.Description());
         }
-        result.files = {art, trace, record};
     }
     m->SetEngineType(o.engine == EngineKind::Pulse ? moorix::EngType::Pulse
                                                    : moorix::EngType::Thrust);
@@ -225,6 +229,63 @@ std::shared_ptr<moorix::Moorix> MakeController(const Options& o, const std::stri
                        (why.empty() ? "" : " (" + why + ")"));
     }
     return m;
+}
+
+// Which of the controller's files could not be written and why; empty when none failed.
+std::string WriterFailure(const moorix::Moorix& m, double t) {
+    for (const moorix::LineFileWriter* w :
+         {static_cast<const moorix::LineFileWriter*>(m.ArticulationWriter().get()),
+          static_cast<const moorix::LineFileWriter*>(m.TraceWriter().get()),
+          static_cast<const moorix::LineFileWriter*>(m.RecordWriter().get())}) {
+        if (const automation::Error* e = w ? w->Failure() : nullptr) {
+            return "cannot write the controller's file '" + w->Path() + "' at t = " + Fmt("%g", t) +
+                   " s: " + e->Description();
+        }
+    }
+    return {};
+}
+
+// The run's files, removed unless the run finishes: a run that stops on an error leaves
+// none of its files, complete-looking or not.
+class RunFiles {
+  public:
+    explicit RunFiles(const std::vector<std::string>& files) : files_(files) {}
+    ~RunFiles() {
+        if (finished_) return;
+        std::error_code ec;
+        for (const std::string& f : files_) {
+            if (fs::is_regular_file(fs::symlink_status(f, ec))) fs::remove(f, ec);
+        }
+    }
+    RunFiles(const RunFiles&) = delete;
+    RunFiles& operator=(const RunFiles&) = delete;
+    void Finish() { finished_ = true; }
+
+  private:
+    const std::vector<std::string>& files_;
+    bool finished_ = false;
+};
+
+// Writes text as the whole file at path; one that cannot be written whole is removed.
+void WriteWholeFile(const std::string& path, std::string_view text, const char* what) {
+    auto fail = [&](int err, bool created) {
+        if (created) ::unlink(path.c_str());
+        throw RunError(std::string("cannot write the ") + what + " '" + path +
+                       "': " + std::error_code(err, std::generic_category()).message());
+    };
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) fail(errno, false);
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            fail(err, true);
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0 && errno != EINTR) fail(errno, true);
 }
 
 std::string PhaseText(const Leg& leg, int count) {
@@ -276,10 +337,7 @@ void WritePlot(const RunResult& r, const Options& o, const std::string& path) {
     for (const Event& e : r.events) {
         chart.markers.push_back({e.t, (e.arrival ? "at " : "leave ") + std::to_string(e.waypoint)});
     }
-    std::ofstream out(path, std::ios::binary);
-    out << RenderSvg(chart);
-    out.close();
-    if (!out) throw RunError("cannot write the plot '" + path + "'");
+    WriteWholeFile(path, RenderSvg(chart), "plot");
 }
 
 }  // namespace
@@ -306,6 +364,7 @@ RunResult Fly(const Options& o, const ProgressSink& progress) {
     r.waypoint_file = ResolveFile(o.waypoints, "waypoints.xml", "waypoint file");
     auto list = LoadWaypoints(r.waypoint_file);
     r.waypoints = list->Count();
+    RunFiles files(r.files);  // released after the controller, whose writers close first
     auto m = MakeController(o, r.rules, r);
 
     // Whole steps only, so that every step ends within the time limit.
@@ -358,8 +417,13 @@ RunResult Fly(const Options& o, const ProgressSink& progress) {
             xd = d.x;
             const double xc = m->FuzzyXEngine(xv, xd, xi, serr);
             if (!serr.empty()) {
-                throw RunError("the controller reported a failure at t = " + Fmt("%g", t) +
-                               " s: " + serr);
+                // The engines mark a failure only with "Error - "; a file's tells why.
+                std::string why = WriterFailure(*m, t);
+                if (why.empty()) {
+                    why =
+                        "the controller reported a failure at t = " + Fmt("%g", t) + " s: " + serr;
+                }
+                throw RunError(why);
             }
             const Vec3 command{Sign(xi, moorix::kXPos) * xc, Sign(yi, moorix::kYPos) * yc,
                                Sign(zi, moorix::kZPos) * zc};
@@ -407,7 +471,10 @@ RunResult Fly(const Options& o, const ProgressSink& progress) {
         }
         m->CloseFuzzy();
     } catch (const automation::Error& e) {
-        throw RunError("the controller failed at t = " + Fmt("%g", t) + " s: " + e.Description());
+        const std::string why = WriterFailure(*m, t);
+        throw RunError(why.empty() ? "the controller failed at t = " + Fmt("%g", t) +
+                                         " s: " + e.Description()
+                                   : why);
     }
     if (k % thin != 0 && (r.samples.empty() || r.samples.back().t != pending.t)) {
         r.samples.push_back(pending);
@@ -449,9 +516,10 @@ RunResult Fly(const Options& o, const ProgressSink& progress) {
     }
     if (o.files) {
         const std::string plot = (fs::path(o.output) / "approach.svg").string();
-        WritePlot(r, o, plot);
         r.files.push_back(plot);
+        WritePlot(r, o, plot);
     }
+    files.Finish();
     return r;
 }
 

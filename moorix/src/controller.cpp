@@ -1,4 +1,6 @@
 // Configuration, evaluation schedule, rule-file loading and the end of a run.
+#include <exception>
+
 #include "automation/services.h"
 #include "ftrun32.h"
 #include "line_builder.h"
@@ -121,12 +123,22 @@ bool Moorix::LoadFuzzySystem(automation::Variant& s, automation::Variant& serr) 
 
 void Moorix::CloseFuzzy() {
     ftrun32::ftrClose(state_.FuzzyHandle);
+    // Every file is closed whichever fails; the first failure is raised.
+    std::exception_ptr failure;
+    auto attempt = [&failure](auto&& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
     if (state_.ArticulationOn) {
-        WriteClosingArticulation();
-        articulation_->CloseFile();
+        attempt([this] { WriteClosingArticulation(); });
+        attempt([this] { articulation_->CloseFile(); });
     }
-    if (state_.TraceOn) trace_->CloseFile();
-    if (state_.RecordOn) record_->CloseFile();
+    if (state_.TraceOn) attempt([this] { trace_->CloseFile(); });
+    if (state_.RecordOn) attempt([this] { record_->CloseFile(); });
+    if (failure) std::rethrow_exception(failure);
 }
 
 namespace {

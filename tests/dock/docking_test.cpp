@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -227,6 +228,47 @@ TEST_F(BadFiles, AnOutputFolderThatCannotBeMadeIsAnError) {
     o.files = true;
     o.output = Write("plain-file", "x") + "/sub";
     EXPECT_EQ(Failure(o).rfind("cannot create the output folder '" + o.output + "': ", 0), 0u);
+}
+
+// On a full disk the program names the file and the reason, exits with 2 and leaves none of
+// the run's files (on_full_disk.sh; skipped elsewhere).
+TEST(DockingRun, FullDiskNamesTheReasonAndLeavesNoFile) {
+    const char* disk = std::getenv("TM_FULL_DISK_DIR");
+    if (!disk) GTEST_SKIP() << "runs on a full file system: the dock_full_disk test";
+    const std::string output = std::string(disk) + "/out";
+    std::ostringstream out, err;
+    EXPECT_EQ(
+        DockMain({"--no-progress", "--output", output, "--rules", DOCK_EXAMPLES "/docking.fcl",
+                  "--waypoints", DOCK_EXAMPLES "/waypoints.xml"},
+                 out, err, false),
+        2);
+    const std::string message = err.str();
+    EXPECT_EQ(message.rfind("moorix-dock: cannot write the controller's file '" + output + "/", 0),
+              0u)
+        << message;
+    EXPECT_NE(message.find(": Disk full: No space left on device\n"), std::string::npos) << message;
+    EXPECT_TRUE(fs::is_empty(output)) << "files left in " << output;
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(DockingRun, APlotThatCannotBeWrittenNamesTheReasonAndLeavesNoFile) {
+    const fs::path dir = fs::temp_directory_path() / ("dock-plot-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "approach.svg");  // a folder where the plot goes
+    Options o = Base(EngineKind::Thrust);
+    o.files = true;
+    o.output = dir.string();
+    try {
+        Fly(o);
+        ADD_FAILURE() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write the plot '" +
+                                             (dir / "approach.svg").string() + "': Is a directory");
+    }
+    for (const char* name : {"articulation.txt", "trace.csv", "record.csv"}) {
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

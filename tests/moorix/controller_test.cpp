@@ -218,6 +218,27 @@ TEST_F(ControllerFiles, CloseFuzzyWritesTheClosingLinesAndClosesTheFilesThatAreO
     EXPECT_EQ(standin::Calls().back(), (standin::Call{"close", 0, 0, 0, {}}));
 }
 
+TEST_F(ControllerFiles, CloseFuzzyClosesEveryFileWhenOneFailsAndRaisesThatFailure) {
+    Moorix m;
+    m.SetArticulationFile(Variant(true));
+    m.SetArticulationFilePath("/dev/full");
+    m.SetTraceFile(Variant(true));
+    m.SetTraceFilePath(dir_.File("t.csv"));
+    m.SetFTFile(Variant(true));
+    m.SetFTFilePath(dir_.File("r.csv"));
+    try {
+        m.CloseFuzzy();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), Code(ErrorCode::DiskFull));
+        EXPECT_EQ(e.Description(), "Disk full: No space left on device");
+    }
+    EXPECT_FALSE(m.ArticulationWriter()->IsOpen());
+    EXPECT_FALSE(m.TraceWriter()->IsOpen());
+    EXPECT_FALSE(m.RecordWriter()->IsOpen());
+    EXPECT_EQ(ReadFile(dir_.File("t.csv")), kTraceHeader);
+}
+
 TEST_F(ControllerFiles, CloseFuzzyWithoutARuntimeFailsAndLeavesTheFilesOpen) {
     Moorix m;
     m.SetTraceFile(Variant(true));

@@ -1,6 +1,7 @@
 // The articulation and trace file writers: file form, lifecycle and failures.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "fixture.h"
@@ -199,7 +200,7 @@ TEST_P(WriterLifecycle, AFailedCreationFailsLaterLinesUntilInitialize) {
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             EXPECT_EQ(e.Number(), static_cast<int>(ErrorCode::PathNotFound));
-            EXPECT_EQ(e.Description(), "Path not found");
+            EXPECT_EQ(e.Description(), "Path not found: No such file or directory");
         }
     }
     w->SetPath(dir_.File("f"));
@@ -221,9 +222,9 @@ TEST_P(WriterLifecycle, AFileThatCannotBeCreatedRaisesThePlatformsDescription) {
     std::filesystem::create_directory(dir_.File("folder"));
     { std::ofstream plain(dir_.File("plain")); }
     const CreateFailure failures[] = {
-        {"missing/f", ErrorCode::PathNotFound, "Path not found"},
-        {"plain/f", ErrorCode::PathNotFound, "Path not found"},
-        {"folder", ErrorCode::PermissionDenied, "Permission denied"},
+        {"missing/f", ErrorCode::PathNotFound, "Path not found: No such file or directory"},
+        {"plain/f", ErrorCode::PathNotFound, "Path not found: Not a directory"},
+        {"folder", ErrorCode::PermissionDenied, "Permission denied: Is a directory"},
         {"", ErrorCode::BadFileNameOrNumber, "Bad file name or number"},
     };
     for (const CreateFailure& f : failures) {
@@ -240,19 +241,27 @@ TEST_P(WriterLifecycle, AFileThatCannotBeCreatedRaisesThePlatformsDescription) {
     }
 }
 
+constexpr const char* kDiskFull = "Disk full: No space left on device";
+
+// The description of the error call raises, checking that it is "Disk full".
+std::string DiskFullDescription(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), static_cast<int>(ErrorCode::DiskFull));
+        return e.Description();
+    }
+    return "no error";
+}
+
 TEST_P(WriterLifecycle, AFullDiskIsReportedOnCloseFile) {
     const WriterKind& k = GetParam();
     auto w = k.make();
     w->SetPath("/dev/full");
     k.write(*w, "one");
-    try {
-        w->CloseFile();
-        ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.Number(), static_cast<int>(ErrorCode::DiskFull));
-        EXPECT_EQ(e.Description(), "Disk full");
-    }
+    EXPECT_EQ(DiskFullDescription([&] { w->CloseFile(); }), kDiskFull);
     EXPECT_FALSE(w->IsOpen());
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));  // a device is never removed
 }
 
 TEST_P(WriterLifecycle, AFullDiskIsReportedWhileWritingManyLines) {
@@ -264,9 +273,73 @@ TEST_P(WriterLifecycle, AFullDiskIsReportedWhileWritingManyLines) {
         for (; written < 100000; ++written) k.write(*w, "a line of some length to fill a buffer");
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.Description(), "Disk full");
+        EXPECT_EQ(e.Description(), kDiskFull);
     }
     EXPECT_LT(written, 100000);
+}
+
+// The small file system to fill (tests/common/on_full_disk.sh); empty outside one.
+std::string FullDiskDir() {
+    const char* dir = std::getenv("TM_FULL_DISK_DIR");
+    return dir ? dir : "";
+}
+constexpr const char* kOnlyOnAFullDisk = "runs on a full file system: the *_full_disk tests";
+
+// Writing until the disk is full: the failing line names the reason, the cut file is removed
+// at once, later lines and CloseFile raise the same error, and then the next line creates the
+// file anew in the room the removal freed.
+TEST_P(WriterLifecycle, FullDiskRemovesTheCutFileAndNamesTheReason) {
+    const std::string dir = FullDiskDir();
+    if (dir.empty()) GTEST_SKIP() << kOnlyOnAFullDisk;
+    const WriterKind& k = GetParam();
+    const std::string path = dir + "/f";
+    auto w = k.make();
+    w->SetPath(path);
+    int written = 0;
+    EXPECT_EQ(DiskFullDescription([&] {
+                  for (; written < 1000000; ++written) k.write(*w, "a line to fill the disk");
+              }),
+              kDiskFull);
+    EXPECT_GT(written, 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_NE(w->Failure(), nullptr);
+    EXPECT_EQ(w->Failure()->Description(), kDiskFull);
+    EXPECT_EQ(DiskFullDescription([&] { k.write(*w, "later"); }), kDiskFull);
+    EXPECT_EQ(DiskFullDescription([&] { w->CloseFile(); }), kDiskFull);
+    EXPECT_EQ(w->Failure(), nullptr);
+    k.write(*w, "after");
+    w->CloseFile();
+    EXPECT_EQ(ReadFile(path), k.expected({"after"}));
+    std::filesystem::remove(path);  // the room for the next test
+}
+
+// Lines still in the buffer when the disk is full fail where they are written out, at
+// CloseFile or at the writer's release: either way no file is left.
+TEST_P(WriterLifecycle, FullDiskAtTheEndLeavesNoFile) {
+    const std::string dir = FullDiskDir();
+    if (dir.empty()) GTEST_SKIP() << kOnlyOnAFullDisk;
+    const WriterKind& k = GetParam();
+    const std::string filler = dir + "/filler";
+    {
+        std::ofstream fill(filler, std::ios::binary);
+        const std::string block(4096, 'x');
+        while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    }
+    for (const bool release : {false, true}) {
+        const std::string path = dir + "/f";
+        auto w = k.make();
+        w->SetPath(path);
+        k.write(*w, "one");
+        EXPECT_TRUE(std::filesystem::exists(path));
+        if (release) {
+            w.reset();
+        } else {
+            EXPECT_EQ(DiskFullDescription([&] { w->CloseFile(); }), kDiskFull);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path)) << (release ? "release" : "CloseFile");
+    }
+    std::filesystem::remove(filler);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WriterLifecycle, ::testing::ValuesIn(kKinds),

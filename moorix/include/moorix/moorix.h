@@ -115,7 +115,8 @@ class MOORIX_API Moorix : public automation::Object {
     // loaded" when it was not loaded (a missing runtime included). Catches every failure.
     bool LoadFuzzySystem(automation::Variant& s, automation::Variant& serr);
     bool LoadFuzzySystem(const std::string& s, std::string& serr);
-    // Releases the rule base, writes the articulation closing lines and closes the files.
+    // Releases the rule base, writes the articulation closing lines and closes the files;
+    // every file is closed, then the first failure is raised.
     void CloseFuzzy();
 
     // The axis engines. The numbers come back rounded to four significant digits (three

@@ -1,8 +1,11 @@
 #pragma once
 // The text-file service behind the controller's writers: a file created on the first line,
 // 8-bit text (UTF-8 bytes as given), each line ended by CR LF, an existing file overwritten.
-// A file that cannot be created or written raises an automation error with the platform's
-// description ("Path not found", "Permission denied", "Disk full", ...).
+// A file that cannot be created or written raises an automation error: its number and
+// standard description, then the platform's reason ("Disk full: No space left on device").
+// A file whose lines cannot all be written (a failed write, flush or close) is removed at
+// once, so that a file left behind holds every line given to it; the failure is raised again
+// by each later line and by CloseFile, after which the next line creates the file anew.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -23,6 +26,11 @@ class MOORIX_API LineFileWriter : public automation::Object {
     void SetPath(std::string path) { path_ = std::move(path); }
     const std::string& Path() const { return path_; }
     bool IsOpen() const { return fd_ >= 0; }
+    // Why lines fail until the file is created anew (a failed creation or write); null while
+    // lines go out.
+    const automation::Error* Failure() const {
+        return write_error_ ? &*write_error_ : create_error_ ? &*create_error_ : nullptr;
+    }
 
     // Creates the file at the path (overwriting), after closing one that is open, then writes
     // the opening lines of the file's kind.
@@ -34,6 +42,7 @@ class MOORIX_API LineFileWriter : public automation::Object {
         Append(line);
     }
     // Flushes and closes an open file and forgets it: the next line creates the file anew.
+    // Raises the failure of a file removed after a failed write, flush or close.
     void CloseFile();
 
     // Lines are gathered in a buffer of this size and written to the file in blocks of it.
@@ -64,6 +73,9 @@ class MOORIX_API LineFileWriter : public automation::Object {
     // BeginLine when the file is yet to be created or the buffer to be written out.
     char* BeginLineAfterFlush(std::size_t max_size);
     int Flush() noexcept;  // 0 or the errno of the failed write
+    // Closes and removes the file that could not be written and raises err's error.
+    [[noreturn]] void Fail(int err);
+    void RemoveFile() noexcept;  // the file created at open_path_, when it is a regular one
     [[noreturn]] void RaiseNotOpen() const;
 
     std::string path_;
@@ -71,6 +83,9 @@ class MOORIX_API LineFileWriter : public automation::Object {
     int fd_ = -1;
     // Why the last creation failed, raised again by the lines written after it.
     std::optional<automation::Error> create_error_;
+    // Why the file was removed after a failed write, raised by later lines and CloseFile.
+    std::optional<automation::Error> write_error_;
+    std::string open_path_;  // where the open file was created; empty for a device
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };
