@@ -13,6 +13,20 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// Each row's text is refused, with a description holding row.says.
+template <class Rows>
+void ExpectEachRefused(const Rows& rows) {
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.says);
+        try {
+            ScenarioFromText(row.text, "s.sc");
+            ADD_FAILURE() << "read";
+        } catch (const InputError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(row.says));
+        }
+    }
+}
+
 TEST(ScenarioFile, RefusesWhatItCannotRead) {
     const std::string valid = ScenarioToText(Scenario());
     const auto with = [&](const std::string& from, const std::string& to) {
@@ -44,15 +58,7 @@ TEST(ScenarioFile, RefusesWhatItCannotRead) {
          "names an object not in the file"},
         {valid.substr(0, valid.size() / 2), "s.sc:"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text.substr(0, 60));
-        try {
-            ScenarioFromText(row.text, "s.sc");
-            ADD_FAILURE() << "read";
-        } catch (const InputError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(row.says));
-        }
-    }
+    ExpectEachRefused(rows);
     EXPECT_EQ(ScenarioToText(ScenarioFromText(valid, "s.sc")), valid);
 }
 
@@ -153,15 +159,7 @@ TEST(ScenarioFile, RefusesValuesTheCommandsRefuse) {
             "name": "a1", "parent": "", "motion": null}}])"),
          "objects[5]: Aircraft a1 already exists"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.says);
-        try {
-            ScenarioFromText(row.text, "s.sc");
-            ADD_FAILURE() << "read";
-        } catch (const InputError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(row.says));
-        }
-    }
+    ExpectEachRefused(rows);
     EXPECT_EQ(ScenarioToText(ScenarioFromText(valid, "s.sc")), valid);
 }
 

@@ -161,6 +161,13 @@ auto Reading(std::string_view name, F&& read) {
 // Reading: every value is checked as the command that sets it checks it, by the same
 // functions (model/checks.h), and a refusal names its key.
 
+// A route's waypoints or timed positions, as many as the commands allow.
+std::vector<JsonField> Waypoints(const JsonField& list) {
+    auto items = list.Items();
+    list.Check([&] { CheckWaypointCount(items.size()); });
+    return items;
+}
+
 MotionSpec MotionFromJson(const JsonField& j) {
     if (j.IsNull()) return std::monostate{};
     const JsonField kind_field = j["kind"];
@@ -171,10 +178,7 @@ MotionSpec MotionFromJson(const JsonField& j) {
     }
     if (kind == "timed_points") {
         TimedPointsSpec s;
-        const JsonField points = j["points"];
-        const auto items = points.Items();
-        points.Check([&] { CheckWaypointCount(items.size()); });
-        for (const JsonField& p : items) {
+        for (const JsonField& p : Waypoints(j["points"])) {
             const TimedPoint point{p["time_s"].Number(CheckTime),
                                    p["lat_deg"].Number(CheckLatitude),
                                    p["lon_deg"].Number(CheckLongitude), p["alt_km"].Number()};
@@ -187,10 +191,7 @@ MotionSpec MotionFromJson(const JsonField& j) {
     }
     if (kind == "route") {
         RouteSpec s;
-        const JsonField waypoints = j["waypoints"];
-        const auto items = waypoints.Items();
-        waypoints.Check([&] { CheckWaypointCount(items.size()); });
-        for (const JsonField& p : items) {
+        for (const JsonField& p : Waypoints(j["waypoints"])) {
             s.waypoints.push_back({static_cast<int>(p["method"].Integer(1, 3)),
                                    p["lat_deg"].Number(CheckLatitude),
                                    p["lon_deg"].Number(CheckLongitude), p["alt_km"].Number(),
