@@ -125,7 +125,7 @@ TEST_F(GraphicsThroughConnect, AFileWithABadGraphicsValueIsRefused) {
     const std::string file = (dir / "bad.json").string();
     std::ofstream(file) << text;
     EXPECT_THAT(Refusal("Load / Scenario \"" + file + "\""),
-                HasSubstr(file + ": graphics: color 66 is not valid"));
+                HasSubstr(file + ": objects[0]: graphics: color 66 is not valid"));
 }
 
 }  // namespace

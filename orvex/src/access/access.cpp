@@ -12,6 +12,7 @@
 #include "base/angles.h"
 #include "earth/earth.h"
 #include "earth/frames.h"
+#include "model/checks.h"
 #include "motion/motion.h"
 #include "propagators/attitude.h"
 #include "time/time_text.h"
@@ -109,12 +110,6 @@ struct Limits {
 enum class AxesKind { Geodetic, Orbital, Body };
 enum class SpeedKind { Fixed, FreeFlight, Sampled };
 
-bool GroundClass(ObjectClass cls) {
-    return cls == ObjectClass::Facility || cls == ObjectClass::Target ||
-           cls == ObjectClass::AreaTarget || cls == ObjectClass::Ship ||
-           cls == ObjectClass::GroundVehicle;
-}
-
 std::string Named(const SceneObject& o) {
     return std::string(ClassWord(o.cls)) + " " + o.name;
 }
@@ -152,7 +147,7 @@ class End {
                 " has no position yet (give it one: Setposition, Addwaypoint, SetState, "
                 "TLEFileLoad or Missile)");
         }
-        ground_ = GroundClass(mover_->cls);
+        ground_ = IsGroundClass(mover_->cls);
         const bool flies_free = mover_->cls == ObjectClass::Satellite ||
                                 mover_->cls == ObjectClass::Missile ||
                                 mover_->cls == ObjectClass::LaunchVehicle;
@@ -649,14 +644,6 @@ void CheckSpan(UtcSeconds start, UtcSeconds stop) {
 }
 
 }  // namespace
-
-bool IsGroundEnd(const Scenario& scenario, const SceneObject& object) {
-    if (object.cls == ObjectClass::Sensor) {
-        const auto parent = object.parent.empty() ? nullptr : scenario.Find("*/" + object.parent);
-        return parent && GroundClass(parent->cls);
-    }
-    return GroundClass(object.cls);
-}
 
 std::vector<AccessInterval> ComputeAccess(const Scenario& scenario, const SceneObject& from,
                                           const SceneObject& to, UtcSeconds start,

@@ -80,8 +80,4 @@ struct LookAngles {
 std::vector<LookAngles> LookAnglesAt(const Scenario& scenario, const SceneObject& from,
                                      const SceneObject& to, std::span<const UtcSeconds> times);
 
-// Ground ends: facilities, targets, area targets, ships, ground vehicles and their sensors
-// (the ends that can carry ElevationAngle, AzimuthAngle and SunElevationAngle).
-bool IsGroundEnd(const Scenario& scenario, const SceneObject& object);
-
 }  // namespace orvex

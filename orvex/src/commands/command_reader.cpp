@@ -138,6 +138,18 @@ double Arguments::Number(std::string_view what) {
     return *value;
 }
 
+double Arguments::Number(std::string_view what, void (*check)(double)) {
+    const std::size_t at = next_;
+    const double value = Number(what);
+    try {
+        check(value);
+    } catch (const InputError& e) {
+        next_ = at;
+        Fail(what, e.what());
+    }
+    return value;
+}
+
 int64_t Arguments::Integer(std::string_view what) {
     if (AtEnd()) Fail(what, "missing");
     const std::string& text = line_[next_].text;

@@ -58,6 +58,8 @@ class Arguments {
     // One of the choices, letter case ignored; returns its index.
     std::size_t Choice(std::string_view what, std::initializer_list<std::string_view> choices);
     double Number(std::string_view what);
+    // A number that passes the check, a function throwing InputError saying why not.
+    double Number(std::string_view what, void (*check)(double));
     int64_t Integer(std::string_view what);
     // A UTCG date: one quoted word, or four bare words ("1 Jan 2027 00:00:00.00").
     UtcSeconds Time(std::string_view what);

@@ -7,6 +7,7 @@
 
 #include "commands/command_reader.h"
 #include "commands/reply.h"
+#include "model/checks.h"
 #include "model/scenario.h"
 
 namespace orvex {
@@ -43,9 +44,6 @@ std::span<const CommandEntry> GraphicsCommands();
 // "*", "*/", "/", "Scenario/<name>", "/Scenario/<name>", "Scenario/*" and "Scenario/" (no
 // name given): the scenario itself.
 bool NamesScenario(const Scenario& scenario, std::string_view word);
-// A name of an object or scenario: letters, digits, '-', '_' and '.', at most 256; InputError
-// otherwise.
-void CheckName(std::string_view name);
 // The next argument, which must name the scenario.
 void ScenarioArgument(const Context& context, Arguments& args);
 std::string NumberWord(double value);  // number text of a reply

@@ -16,21 +16,6 @@ namespace orvex {
 
 namespace {
 
-constexpr std::size_t kMaxWaypoints = 100000;
-constexpr std::size_t kMaxMembers = 100000;
-
-bool IsVehicle(ObjectClass cls) {
-    return cls == ObjectClass::Aircraft || cls == ObjectClass::Ship ||
-           cls == ObjectClass::GroundVehicle;
-}
-
-void Require(bool ok, const SceneObject& object, std::string_view what) {
-    if (!ok) {
-        throw InputError(std::string(ClassWord(object.cls)) + " " + object.name + " " +
-                         std::string(what));
-    }
-}
-
 // Replaces the object by a copy with a new motion, built (and so checked) first.
 void SetMotion(Context& context, const SceneObject& object, MotionSpec inputs) {
     auto copy = std::make_shared<SceneObject>(object);
@@ -40,21 +25,16 @@ void SetMotion(Context& context, const SceneObject& object, MotionSpec inputs) {
 }
 
 double Latitude(Arguments& args) {
-    const double lat = args.Number("latitude");
-    if (lat < -90 || lat > 90) args.Fail("latitude", "outside -90 to 90 degrees");
-    return lat;
+    return args.Number("latitude", CheckLatitude);
 }
 double Longitude(Arguments& args) {
-    const double lon = args.Number("longitude");
-    if (lon < -360 || lon > 360) args.Fail("longitude", "outside -360 to 360 degrees");
-    return lon;
+    return args.Number("longitude", CheckLongitude);
 }
 
 Reply Addwaypoint(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "object");
-    Require(IsVehicle(object->cls), *object,
-            "has no route (aircraft, ships and ground vehicles have)");
+    CheckMotionFor(*object, RouteSpec{});
     WaypointSpec point;
     point.method = static_cast<int>(
         args.Choice("method", {"DetTimeFromVelAcc", "DetTimeAccFromVel", "DetVelFromTime"}) + 1);
@@ -64,15 +44,13 @@ Reply Addwaypoint(Context& context, const CommandLine& line) {
     if (point.method == 3) {
         point.time = args.Time("time");
     } else {
-        point.speed_km_s = args.Number("speed");
-        if (point.speed_km_s < 0) args.Fail("speed", "negative");
+        point.speed_km_s = args.Number("speed", CheckSpeed);
         if (point.method == 1) point.accel_km_s2 = args.Number("acceleration");
     }
     args.End();
     RouteSpec route;
     if (const auto* old = std::get_if<RouteSpec>(&object->motion)) route = *old;
-    if (route.waypoints.size() >= kMaxWaypoints)
-        throw InputError("a route holds at most 100000 waypoints");
+    CheckWaypointCount(route.waypoints.size() + 1);
     route.waypoints.push_back(point);
     SetMotion(context, *object, std::move(route));
     return {};
@@ -81,13 +59,11 @@ Reply Addwaypoint(Context& context, const CommandLine& line) {
 Reply MissileTrajectory(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "object");
-    Require(object->cls == ObjectClass::Missile || object->cls == ObjectClass::LaunchVehicle,
-            *object, "flies no ballistic trajectory (missiles and launch vehicles do)");
+    CheckMotionFor(*object, MissileCommandSpec{});
     args.Keyword("TRAJECTORY");
     MissileCommandSpec inputs;
     inputs.launch_time = args.Time("launch time");
-    inputs.step_s = args.Number("step");
-    if (!(inputs.step_s > 0)) args.Fail("step", "must be positive");
+    inputs.step_s = args.Number("step", CheckStep);
     inputs.launch_geocentric = args.Choice("launch latitude kind", {"LnLatGEOD", "LnLatGEOC"}) == 1;
     inputs.launch_lat_deg = Latitude(args);
     inputs.launch_lon_deg = Longitude(args);
@@ -116,8 +92,7 @@ Reply MissileTrajectory(Context& context, const CommandLine& line) {
 Reply Setposition(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "object");
-    Require(HasOwnMotion(object->cls) && object->cls != ObjectClass::Satellite, *object,
-            "cannot be given a position (a satellite moves by its orbit)");
+    CheckMotionFor(*object, SiteSpec{});
     if (args.TakeIf("Geodetic")) {
         SiteSpec site;
         site.lat_deg = Latitude(args);
@@ -135,7 +110,7 @@ Reply Setposition(Context& context, const CommandLine& line) {
     args.End();
     TimedPointsSpec inputs;
     if (const auto* old = std::get_if<TimedPointsSpec>(&object->motion)) inputs = *old;
-    if (inputs.points.size() >= kMaxWaypoints) throw InputError("at most 100000 timed positions");
+    CheckWaypointCount(inputs.points.size() + 1);
     // A position at a time already given replaces it.
     auto at = std::lower_bound(inputs.points.begin(), inputs.points.end(), point.time,
                                [](const TimedPoint& p, UtcSeconds t) { return p.time < t; });
@@ -160,7 +135,7 @@ std::string FileArgument(Arguments& args) {
 Reply SetAttitude(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "object");
-    Require(HasOwnMotion(object->cls), *object, "has no attitude of its own");
+    CheckAttitudeFor(*object);
     AttitudeSpec inputs;
     inputs.file = FileArgument(args);
     inputs.text = ReadTextFile(inputs.file, kMaxScenarioFileBytes);
@@ -174,7 +149,7 @@ Reply SetAttitude(Context& context, const CommandLine& line) {
 Reply SetState(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "object");
-    Require(HasOwnMotion(object->cls), *object, "has no state of its own");
+    CheckMotionFor(*object, EphemerisSpec{});
     EphemerisSpec inputs;
     inputs.file = FileArgument(args);
     inputs.text = ReadTextFile(inputs.file, kMaxScenarioFileBytes);
@@ -185,8 +160,7 @@ Reply SetState(Context& context, const CommandLine& line) {
 Reply SetStateGreatArc(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "object");
-    Require(IsVehicle(object->cls), *object,
-            "has no route (aircraft, ships and ground vehicles have)");
+    CheckMotionFor(*object, GreatArcSpec{});
     GreatArcSpec inputs;
     inputs.file = args.Text("file");
     args.End();
@@ -212,13 +186,12 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
         if (options.catalog_numbers.back() < 0) args.Fail("catalogue number", "negative");
     }
     const bool propagate = args.Choice("propagation", {"PROPOn", "PROPOff"}) == 0;
-    const double step = args.Number("time step");
-    if (!(step > 0)) args.Fail("time step", "must be positive");
+    const double step = args.Number("time step", CheckStep);
     std::optional<UtcSeconds> from, to;
     if (!args.PeekIs("CNOn") && !args.PeekIs("CNOff")) {
         from = args.Time("start time");
         to = args.Time("stop time");
-        if (!(*to > *from)) throw InputError("the stop time must come after the start time");
+        CheckPeriod(*from, *to);
     }
     const bool grouped = args.Choice("constellation switch", {"CNOn", "CNOff"}) == 0;
     const std::string constellation = args.Text("constellation");
@@ -303,15 +276,14 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
 Reply Point(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "sensor");
-    Require(object->cls == ObjectClass::Sensor, *object, "is not a sensor");
+    CheckSensor(*object);
     args.Keyword("Fixed");
     args.Keyword("AzEl");
     SensorPointing pointing;
     pointing.azimuth = args.Number("azimuth");
     pointing.elevation = args.Number("elevation");
     args.End();
-    if (pointing.elevation < -90 || pointing.elevation > 90)
-        throw InputError("the elevation must lie within -90 to 90 degrees");
+    CheckElevation(pointing.elevation);
     auto copy = std::make_shared<SceneObject>(*object);
     copy->pointing = pointing;
     context.scenario.Replace(std::move(copy));
@@ -322,7 +294,7 @@ Reply Point(Context& context, const CommandLine& line) {
 Reply SensorQuery(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "sensor");
-    Require(object->cls == ObjectClass::Sensor, *object, "is not a sensor");
+    CheckSensor(*object);
     args.Keyword("Pointing");
     args.End();
     const SensorPointing pointing = object->pointing.value_or(SensorPointing{});
@@ -335,7 +307,7 @@ Reply SensorQuery(Context& context, const CommandLine& line) {
 Reply Define(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "sensor");
-    Require(object->cls == ObjectClass::Sensor, *object, "is not a sensor");
+    CheckSensor(*object);
     args.Keyword("Conical");
     SensorShape shape;
     shape.inner_half_angle = args.Number("inner half-angle");
@@ -351,13 +323,7 @@ Reply Define(Context& context, const CommandLine& line) {
         shape.min_clock = 0;
         shape.max_clock = 360;
     }
-    if (shape.inner_half_angle < 0 || shape.outer_half_angle > 180 ||
-        !(shape.inner_half_angle < shape.outer_half_angle)) {
-        throw InputError("the half-angles must satisfy 0 <= inner < outer <= 180 degrees");
-    }
-    if (shape.min_clock < -360 || shape.max_clock > 720 || shape.min_clock > shape.max_clock) {
-        throw InputError("the clock angles must satisfy minimum <= maximum, in degrees");
-    }
+    CheckShape(shape);
     auto copy = std::make_shared<SceneObject>(*object);
     copy->shape = shape;
     context.scenario.Replace(std::move(copy));
@@ -368,31 +334,14 @@ Reply Define(Context& context, const CommandLine& line) {
 Reply SetConstraint(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     const auto object = ObjectArgument(context, args, "object");
-    Require(object->cls != ObjectClass::Chain && object->cls != ObjectClass::Constellation, *object,
-            "takes no constraints");
-    static constexpr std::string_view kNames[] = {"ElevationAngle", "Range", "AzimuthAngle",
-                                                  "SunElevationAngle"};
-    const std::size_t which =
-        args.Choice("constraint", {kNames[0], kNames[1], kNames[2], kNames[3]});
+    const std::size_t which = args.Choice("constraint", {kConstraintNames[0], kConstraintNames[1],
+                                                         kConstraintNames[2], kConstraintNames[3]});
     ConstraintSpec constraint;
-    constraint.name = kNames[which];
+    constraint.name = kConstraintNames[which];
     if (args.TakeIf("Min")) constraint.min = args.Number("minimum");
     if (args.TakeIf("Max")) constraint.max = args.Number("maximum");
     args.End();
-    if (!constraint.min && !constraint.max) throw InputError("give Min, Max or both");
-    if (constraint.min && constraint.max && *constraint.min > *constraint.max) {
-        throw InputError("the minimum " + NumberWord(*constraint.min) + " is above the maximum " +
-                         NumberWord(*constraint.max));
-    }
-    if (which == 1 && constraint.min && *constraint.min < 0)
-        throw InputError("a range cannot be negative");
-    // Elevation, azimuth and Sun elevation are measured in a ground object's local horizon.
-    if (which != 1 && !IsGroundEnd(context.scenario, *object)) {
-        throw InputError(std::string(ClassWord(object->cls)) + " " + object->name +
-                         " cannot carry " + constraint.name +
-                         " (only facilities, targets, area targets, ships, ground vehicles and "
-                         "their sensors can)");
-    }
+    CheckConstraint(context.scenario, *object, constraint);
     auto copy = std::make_shared<SceneObject>(*object);
     auto same = std::find_if(copy->constraints.begin(), copy->constraints.end(),
                              [&](const ConstraintSpec& c) { return c.name == constraint.name; });
@@ -428,12 +377,6 @@ Reply Chains(Context& context, const CommandLine& line) {
     const auto member = ObjectArgument(context, args, "object");
     args.End();
     const std::string member_key = Scenario::KeyOf(*member);
-    if (is_constellation &&
-        (member->cls == ObjectClass::Chain || member->cls == ObjectClass::Constellation)) {
-        throw InputError("a constellation holds no chains or constellations");
-    }
-    if (member->cls == ObjectClass::Chain)
-        throw InputError("a chain cannot be a member of a chain");
     auto group =
         existing ? std::make_shared<SceneObject>(*existing) : std::make_shared<SceneObject>();
     const auto found =
@@ -447,9 +390,8 @@ Reply Chains(Context& context, const CommandLine& line) {
         context.scenario.Replace(std::move(group));
         return {};
     }
-    if (found != group->members.end()) throw InputError(member_key + " is in " + path + " already");
-    if (group->members.size() >= kMaxMembers)
-        throw InputError("a grouping holds at most 100000 objects");
+    CheckMember(is_chain ? ObjectClass::Chain : ObjectClass::Constellation, *key, group->members,
+                *member);
     group->members.push_back(member_key);
     if (existing) {
         context.scenario.Replace(std::move(group));

@@ -55,7 +55,7 @@ Reply SetTimePeriod(Context& context, const CommandLine& line) {
     const UtcSeconds from = args.Time("start time");
     const UtcSeconds to = args.Time("stop time");
     args.End();
-    if (!(to > from)) throw InputError("the stop time must come after the start time");
+    CheckPeriod(from, to);
     Scenario& s = context.scenario;
     s.start = from;
     s.stop = to;
@@ -117,8 +117,7 @@ Reply SetDescription(Context& context, const CommandLine& line) {
     const std::string word = args.Text("object");
     const bool is_long = args.Choice("kind", {"Long", "Short"}) == 0;
     std::string text = RestText(line, args.Position());
-    if (text.size() > 65536) throw InputError("a description holds at most 65536 characters");
-    if (!IsUtf8(text)) throw InputError("the description is not UTF-8 text");
+    CheckDescription(text);
     if (NamesScenario(context.scenario, word)) {
         (is_long ? context.scenario.long_description : context.scenario.short_description) =
             std::move(text);
@@ -180,11 +179,10 @@ Reply Animate(Context& context, const CommandLine& line) {
         case 4:  // SetValues "<start>" <step> <refresh> "<stop>", or nothing (keeps them)
             if (!args.AtEnd()) {
                 const UtcSeconds from = args.Time("start time");
-                const double step = args.Number("time step");
+                const double step = args.Number("time step", CheckStep);
                 const double refresh = args.Number("refresh");
                 const UtcSeconds to = args.Time("stop time");
-                if (!(to > from)) throw InputError("the stop time must come after the start time");
-                if (!(step > 0)) throw InputError("the time step must be positive");
+                CheckPeriod(from, to);
                 a.start = from;
                 a.stop = to;
                 a.step_s = step;
@@ -209,9 +207,7 @@ Reply Animate(Context& context, const CommandLine& line) {
             if (args.AtEnd()) {
                 StepAnimation(a, 1);
             } else {
-                const double step = args.Number("time step");
-                if (!(step > 0)) throw InputError("the time step must be positive");
-                a.step_s = step;
+                a.step_s = args.Number("time step", CheckStep);
             }
             break;
         case 9:  // XRealTimeMultiplier [x]: stored for real-time animation
@@ -279,10 +275,7 @@ std::pair<ObjectClass, std::string> WhereTo(const Context& context, std::string_
     std::string parent;
     if (!NamesScenario(context.scenario, parent_path)) {
         const auto owner = context.scenario.Require(parent_path);
-        if (*cls != ObjectClass::Sensor || !HasOwnMotion(owner->cls)) {
-            throw InputError(std::string(ClassWord(*cls)) + " cannot be attached to " +
-                             std::string(parent_path));
-        }
+        CheckAttach(*cls, *owner);
         parent = Scenario::KeyOf(*owner);
     }
     return {*cls, parent};
@@ -325,18 +318,7 @@ Reply Load(Context& context, const CommandLine& line) {
     }
     const auto [cls, parent] = WhereTo(context, target);
     const std::string text = ReadTextFile(file, kMaxScenarioFileBytes);
-    auto objects = ObjectsFromText(context.scenario, text, file);
-    if (objects.empty() || objects.front()->cls != cls || objects.front()->parent != parent) {
-        throw InputError(file + ": holds no " + std::string(ClassWord(cls)) + " for " + target);
-    }
-    // All or nothing: check every name first.
-    for (const auto& object : objects) {
-        if (context.scenario.Find("*/" + Scenario::KeyOf(*object))) {
-            throw InputError(std::string(ClassWord(object->cls)) + " " + object->name +
-                             " already exists");
-        }
-    }
-    for (auto& object : objects) context.scenario.Add(std::move(object));
+    AddObjectsFromText(context.scenario, text, file, cls, parent);
     return {};
 }
 
@@ -418,19 +400,6 @@ constexpr CommandEntry kCommands[] = {
 };
 
 }  // namespace
-
-void CheckName(std::string_view name) {
-    if (name.empty()) throw InputError("the name is empty");
-    if (name.size() > 256) throw InputError("the name is longer than 256 characters");
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-        if (!ok) {
-            throw InputError("the name '" + std::string(name) +
-                             "' may hold only letters, digits, '-', '_' and '.'");
-        }
-    }
-}
 
 std::span<const CommandEntry> ScenarioCommands() {
     return kCommands;

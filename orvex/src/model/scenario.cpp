@@ -1,6 +1,7 @@
 #include "model/scenario.h"
 
 #include "automation/object.h"
+#include "model/checks.h"
 
 namespace orvex {
 
@@ -126,15 +127,21 @@ std::string Scenario::PathOf(const SceneObject& object) const {
     return "/Scenario/" + name + "/" + KeyOf(object);
 }
 
-void Scenario::Add(std::shared_ptr<const SceneObject> object) {
-    const std::string folded = automation::FoldCase(KeyOf(*object));
-    if (index_.contains(folded)) {
-        throw InputError(std::string(ClassWord(object->cls)) + " " + object->name +
+void Scenario::CheckAdd(const SceneObject& object) const {
+    if (index_.contains(automation::FoldCase(KeyOf(object)))) {
+        throw InputError(std::string(ClassWord(object.cls)) + " " + object.name +
                          " already exists");
     }
-    if (!object->parent.empty() && !index_.contains(automation::FoldCase(object->parent))) {
-        throw InputError("no object " + object->parent + " to attach " + object->name + " to");
-    }
+    if (object.parent.empty()) return;
+    const auto parent = index_.find(automation::FoldCase(object.parent));
+    if (parent == index_.end() || KeyOf(*objects_[parent->second]) != object.parent)
+        throw InputError("no object " + object.parent + " to attach " + object.name + " to");
+    CheckAttach(object.cls, *objects_[parent->second]);
+}
+
+void Scenario::Add(std::shared_ptr<const SceneObject> object) {
+    CheckAdd(*object);
+    const std::string folded = automation::FoldCase(KeyOf(*object));
     objects_.push_back(std::move(object));
     index_.emplace(folded, objects_.size() - 1);
 }

@@ -183,9 +183,11 @@ class Scenario {
     static std::string KeyOf(const SceneObject& object);  // "Satellite/Sat1/Sensor/Sen1"
     std::string PathOf(const SceneObject& object) const;  // "/Scenario/<name>/…"
 
-    // Changes. Add refuses a name already taken in its class and parent, Replace needs the
-    // object to exist, Remove takes its attached objects with it and its key out of chains
-    // and constellations.
+    // What Add refuses: a name already taken in its class and parent, a parent that is not
+    // the key of an object, an object that cannot be attached to its parent (CheckAttach).
+    void CheckAdd(const SceneObject& object) const;
+    // Changes. Add checks the object (CheckAdd), Replace needs the object to exist, Remove takes
+    // its attached objects with it and its key out of chains and constellations.
     void Add(std::shared_ptr<const SceneObject> object);
     void Replace(std::shared_ptr<const SceneObject> object);
     void Remove(std::string_view key);

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/checks.h"
 #include "motion/motion.h"
+#include "storage/json_field.h"
 
 namespace orvex {
 
@@ -81,49 +83,6 @@ json MotionToJson(const MotionSpec& motion) {
         motion);
 }
 
-MotionSpec MotionFromJson(const json& j) {
-    if (j.is_null()) return std::monostate{};
-    const std::string kind = j.at("kind").get<std::string>();
-    if (kind == "site") return SiteSpec{j.at("lat_deg"), j.at("lon_deg"), j.at("alt_km")};
-    if (kind == "timed_points") {
-        TimedPointsSpec s;
-        for (const json& p : j.at("points")) {
-            s.points.push_back({p.at("time_s"), p.at("lat_deg"), p.at("lon_deg"), p.at("alt_km")});
-        }
-        return s;
-    }
-    if (kind == "route") {
-        RouteSpec s;
-        for (const json& p : j.at("waypoints")) {
-            s.waypoints.push_back({p.at("method"), p.at("lat_deg"), p.at("lon_deg"), p.at("alt_km"),
-                                   p.at("speed_km_s"), p.at("accel_km_s2"), p.at("time_s")});
-        }
-        return s;
-    }
-    if (kind == "great_arc") return GreatArcSpec{j.at("file"), j.at("text")};
-    if (kind == "missile") {
-        MissileCommandSpec s;
-        s.launch_time = j.at("launch_time_s");
-        s.step_s = j.at("step_s");
-        s.launch_geocentric = j.at("launch_geocentric");
-        s.launch_lat_deg = j.at("launch_lat_deg");
-        s.launch_lon_deg = j.at("launch_lon_deg");
-        s.launch_alt_or_radius_km = j.at("launch_alt_or_radius_km");
-        s.trajectory = j.at("trajectory");
-        s.trajectory_value = j.at("trajectory_value");
-        s.impact = j.at("impact");
-        const json& values = j.at("impact_values");
-        s.impact1 = values.at(0);
-        s.impact2 = values.at(1);
-        s.impact3 = values.at(2);
-        return s;
-    }
-    if (kind == "element_set")
-        return ElementSetSpec{j.at("line1"), j.at("line2"), j.at("propagate")};
-    if (kind == "ephemeris") return EphemerisSpec{j.at("file"), j.at("text")};
-    throw InputError("unknown motion kind '" + kind + "'");
-}
-
 json ObjectToJson(const SceneObject& o) {
     json j{{"class", ClassWord(o.cls)},
            {"name", o.name},
@@ -154,51 +113,6 @@ json ObjectToJson(const SceneObject& o) {
     if (o.step_s) j["step_s"] = *o.step_s;
     j["graphics"] = ObjectGraphicsToJson(o.graphics);
     return j;
-}
-
-template <class T>
-std::optional<T> Optional(const json& j, const char* key) {
-    if (!j.contains(key)) return std::nullopt;
-    return j.at(key).get<T>();
-}
-
-std::shared_ptr<SceneObject> ObjectFromJson(const json& j, const Scenario& scenario) {
-    auto o = std::make_shared<SceneObject>();
-    const std::string word = j.at("class").get<std::string>();
-    const auto cls = ClassFromWord(word);
-    if (!cls) throw InputError("unknown class '" + word + "'");
-    o->cls = *cls;
-    o->name = j.at("name").get<std::string>();
-    if (o->name.empty() || o->name.find_first_of("/ \"") != std::string::npos) {
-        throw InputError("the object name '" + o->name + "' is not a name");
-    }
-    o->parent = j.at("parent").get<std::string>();
-    o->long_description = j.value("long_description", "");
-    o->short_description = j.value("short_description", "");
-    o->motion = MotionFromJson(j.at("motion"));
-    o->built = BuildMotion(o->motion, scenario);
-    if (j.contains("attitude")) {
-        o->attitude = AttitudeSpec{j.at("attitude").at("file"), j.at("attitude").at("text")};
-        o->built_attitude = BuildAttitude(*o->attitude);
-    }
-    if (j.contains("shape")) {
-        const json& s = j.at("shape");
-        o->shape = SensorShape{s.at("inner_half_angle"), s.at("outer_half_angle"),
-                               s.at("min_clock"), s.at("max_clock")};
-    }
-    if (j.contains("pointing"))
-        o->pointing =
-            SensorPointing{j.at("pointing").at("azimuth"), j.at("pointing").at("elevation")};
-    for (const json& c : j.value("constraints", json::array())) {
-        o->constraints.push_back(
-            {c.at("name"), Optional<double>(c, "min"), Optional<double>(c, "max")});
-    }
-    o->members = j.value("members", std::vector<std::string>{});
-    o->start = Optional<double>(j, "start_s");
-    o->stop = Optional<double>(j, "stop_s");
-    o->step_s = Optional<double>(j, "step_s");
-    if (j.contains("graphics")) o->graphics = ObjectGraphicsFromJson(j.at("graphics"));
-    return o;
 }
 
 // The line of a byte offset, for parse errors.
@@ -242,6 +156,165 @@ auto Reading(std::string_view name, F&& read) {
     } catch (const InputError& e) {
         throw InputError(std::string(name) + ": " + e.what());
     }
+}
+
+// Reading: every value is checked as the command that sets it checks it, by the same
+// functions (model/checks.h), and a refusal names its key.
+
+// A route's waypoints or timed positions, as many as the commands allow.
+std::vector<JsonField> Waypoints(const JsonField& list) {
+    auto items = list.Items();
+    list.Check([&] { CheckWaypointCount(items.size()); });
+    return items;
+}
+
+MotionSpec MotionFromJson(const JsonField& j) {
+    if (j.IsNull()) return std::monostate{};
+    const JsonField kind_field = j["kind"];
+    const std::string kind = kind_field.Text();
+    if (kind == "site") {
+        return SiteSpec{j["lat_deg"].Number(CheckLatitude), j["lon_deg"].Number(CheckLongitude),
+                        j["alt_km"].Number()};
+    }
+    if (kind == "timed_points") {
+        TimedPointsSpec s;
+        for (const JsonField& p : Waypoints(j["points"])) {
+            const TimedPoint point{p["time_s"].Number(CheckTime),
+                                   p["lat_deg"].Number(CheckLatitude),
+                                   p["lon_deg"].Number(CheckLongitude), p["alt_km"].Number()};
+            // Setposition keeps one position a time, in time order.
+            if (!s.points.empty() && !(point.time > s.points.back().time))
+                p.Fail("the times must increase");
+            s.points.push_back(point);
+        }
+        return s;
+    }
+    if (kind == "route") {
+        RouteSpec s;
+        for (const JsonField& p : Waypoints(j["waypoints"])) {
+            s.waypoints.push_back({static_cast<int>(p["method"].Integer(1, 3)),
+                                   p["lat_deg"].Number(CheckLatitude),
+                                   p["lon_deg"].Number(CheckLongitude), p["alt_km"].Number(),
+                                   p["speed_km_s"].Number(CheckSpeed), p["accel_km_s2"].Number(),
+                                   p["time_s"].Number(CheckTime)});
+        }
+        return s;
+    }
+    if (kind == "great_arc") return GreatArcSpec{j["file"].Text(), j["text"].Text()};
+    if (kind == "missile") {
+        MissileCommandSpec s;
+        s.launch_time = j["launch_time_s"].Number(CheckTime);
+        s.step_s = j["step_s"].Number(CheckStep);
+        s.launch_geocentric = j["launch_geocentric"].Flag();
+        s.launch_lat_deg = j["launch_lat_deg"].Number(CheckLatitude);
+        s.launch_lon_deg = j["launch_lon_deg"].Number(CheckLongitude);
+        s.launch_alt_or_radius_km = j["launch_alt_or_radius_km"].Number();
+        s.trajectory = static_cast<int>(j["trajectory"].Integer(1, 3));
+        s.trajectory_value = j["trajectory_value"].Number();
+        s.impact = static_cast<int>(j["impact"].Integer(1, 3));
+        const JsonField values = j["impact_values"];
+        if (values.Items().size() != 3) values.Fail("not three numbers");
+        // A point of impact is a latitude and longitude; launch angles are any numbers.
+        const bool point = s.impact != 3;
+        s.impact1 = point ? values.At(0).Number(CheckLatitude) : values.At(0).Number();
+        s.impact2 = point ? values.At(1).Number(CheckLongitude) : values.At(1).Number();
+        s.impact3 = values.At(2).Number();
+        return s;
+    }
+    if (kind == "element_set")
+        return ElementSetSpec{j["line1"].Text(), j["line2"].Text(), j["propagate"].Flag()};
+    if (kind == "ephemeris") return EphemerisSpec{j["file"].Text(), j["text"].Text()};
+    kind_field.Fail("unknown motion kind '" + kind + "'");
+}
+
+std::string TextOr(const JsonField& j, const char* key, void (*check)(std::string_view)) {
+    return j.Has(key) ? j[key].Text(check) : std::string();
+}
+
+std::optional<double> NumberIf(const JsonField& j, const char* key, void (*check)(double)) {
+    if (!j.Has(key)) return std::nullopt;
+    return check ? j[key].Number(check) : j[key].Number();
+}
+
+// An object as the commands could have made it in `scenario`, which it joins (CheckAdd).
+std::shared_ptr<SceneObject> ObjectFromJson(const JsonField& j, const Scenario& scenario) {
+    auto o = std::make_shared<SceneObject>();
+    const JsonField class_field = j["class"];
+    const std::string word = class_field.Text();
+    const auto cls = ClassFromWord(word);
+    if (!cls) class_field.Fail("unknown class '" + word + "'");
+    o->cls = *cls;
+    o->name = j["name"].Text(CheckName);
+    o->parent = j["parent"].Text();
+    j.Check([&] { scenario.CheckAdd(*o); });
+    o->long_description = TextOr(j, "long_description", CheckDescription);
+    o->short_description = TextOr(j, "short_description", CheckDescription);
+    const JsonField motion = j["motion"];
+    o->motion = MotionFromJson(motion);
+    motion.Check([&] {
+        if (!std::holds_alternative<std::monostate>(o->motion)) CheckMotionFor(*o, o->motion);
+        o->built = BuildMotion(o->motion, scenario);
+    });
+    if (j.Has("attitude")) {
+        const JsonField a = j["attitude"];
+        a.Check([&] { CheckAttitudeFor(*o); });
+        o->attitude = AttitudeSpec{a["file"].Text(), a["text"].Text()};
+        a.Check([&] { o->built_attitude = BuildAttitude(*o->attitude); });
+    }
+    if (j.Has("shape")) {
+        const JsonField s = j["shape"];
+        s.Check([&] { CheckSensor(*o); });
+        o->shape = SensorShape{s["inner_half_angle"].Number(), s["outer_half_angle"].Number(),
+                               s["min_clock"].Number(), s["max_clock"].Number()};
+        s.Check([&] { CheckShape(*o->shape); });
+    }
+    if (j.Has("pointing")) {
+        const JsonField p = j["pointing"];
+        p.Check([&] { CheckSensor(*o); });
+        o->pointing = SensorPointing{p["azimuth"].Number(), p["elevation"].Number(CheckElevation)};
+    }
+    if (j.Has("constraints")) {
+        for (const JsonField& c : j["constraints"].Items()) {
+            ConstraintSpec constraint{c["name"].Text(), NumberIf(c, "min", nullptr),
+                                      NumberIf(c, "max", nullptr)};
+            c.Check([&] { CheckConstraint(scenario, *o, constraint); });
+            for (const ConstraintSpec& earlier : o->constraints) {
+                if (earlier.name == constraint.name) c["name"].Fail("given twice");
+            }
+            o->constraints.push_back(std::move(constraint));
+        }
+    }
+    // Members are checked once every object is there (MembersFromJson).
+    if (j.Has("members")) {
+        for (const JsonField& m : j["members"].Items()) o->members.push_back(m.Text());
+    }
+    o->start = NumberIf(j, "start_s", CheckTime);
+    o->stop = NumberIf(j, "stop_s", CheckTime);
+    if (o->start && o->stop) j.Check([&] { CheckPeriod(*o->start, *o->stop); });
+    o->step_s = NumberIf(j, "step_s", CheckStep);
+    if (j.Has("graphics"))
+        j.Check([&] { o->graphics = ObjectGraphicsFromJson(j["graphics"].Json()); });
+    return o;
+}
+
+// A chain's or constellation's members: keys of objects of the scenario, each as Chains …
+// Add takes it.
+void CheckMembersOf(const JsonField& j, const Scenario& scenario, const SceneObject& group) {
+    if (group.members.empty()) return;
+    const JsonField members = j["members"];
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < group.members.size(); ++i) {
+        const JsonField m = members.At(i);
+        const auto member = scenario.Find("*/" + group.members[i]);
+        if (!member || Scenario::KeyOf(*member) != group.members[i])
+            m.Fail("'" + group.members[i] + "' is not the key of an object");
+        m.Check([&] { CheckMember(group.cls, Scenario::KeyOf(group), kept, *member); });
+        kept.push_back(group.members[i]);
+    }
+}
+
+UtcSeconds TimeOf(const JsonField& j) {
+    return j.Number(CheckTime);
 }
 
 }  // namespace
@@ -295,57 +368,64 @@ std::string ScenarioToText(const Scenario& s) {
 }
 
 Scenario ScenarioFromText(std::string_view text, std::string_view name) {
-    const json j = Parse(text, name, "orvex-scenario");
+    const json parsed = Parse(text, name, "orvex-scenario");
     return Reading(name, [&] {
+        const JsonField j(parsed, "");
         Scenario s;
-        s.name = j.at("name").get<std::string>();
-        if (s.name.empty() || s.name.find_first_of("/ \"") != std::string::npos) {
-            throw InputError("the scenario name '" + s.name + "' is not a name");
+        s.name = j["name"].Text(CheckName);
+        s.long_description = TextOr(j, "long_description", CheckDescription);
+        s.short_description = TextOr(j, "short_description", CheckDescription);
+        s.epoch = TimeOf(j["epoch_s"]);
+        s.start = TimeOf(j["start_s"]);
+        s.stop = TimeOf(j["stop_s"]);
+        j["stop_s"].Check([&] { CheckPeriod(s.start, s.stop); });
+        s.step_s = j["step_s"].Number(CheckStep);
+        const JsonField a = j["animation"];
+        s.animation.time = TimeOf(a["time_s"]);
+        s.animation.start = TimeOf(a["start_s"]);
+        s.animation.stop = TimeOf(a["stop_s"]);
+        a["stop_s"].Check([&] { CheckPeriod(s.animation.start, s.animation.stop); });
+        s.animation.step_s = a["step_s"].Number(CheckStep);
+        s.animation.refresh = a["refresh"].Number();
+        s.animation.real_time_multiplier = a["real_time_multiplier"].Number();
+        s.animation.real_time_offset_s = a["real_time_offset_s"].Number();
+        s.animation.paused = a["paused"].Flag();
+        s.animation.loop = a["loop"].Flag();
+        s.animation.refresh_mode = a["refresh_mode"].Text();
+        s.animation.animation_mode = a["animation_mode"].Text();
+        if (j.Has("earth_orientation")) {
+            const JsonField e = j["earth_orientation"];
+            s.earth_orientation_file = e["file"].Text();
+            s.earth_orientation_text = e["text"].Text();
+            e.Check([&] {
+                s.earth_orientation = std::make_shared<const EarthOrientation>(
+                    EarthOrientation::Parse(s.earth_orientation_text, s.earth_orientation_file));
+            });
         }
-        s.long_description = j.value("long_description", "");
-        s.short_description = j.value("short_description", "");
-        s.epoch = j.at("epoch_s");
-        s.start = j.at("start_s");
-        s.stop = j.at("stop_s");
-        s.step_s = j.at("step_s");
-        if (!(s.stop > s.start) || !(s.step_s > 0))
-            throw InputError("the time period or step is not valid");
-        const json& a = j.at("animation");
-        s.animation.time = a.at("time_s");
-        s.animation.start = a.at("start_s");
-        s.animation.stop = a.at("stop_s");
-        s.animation.step_s = a.at("step_s");
-        s.animation.refresh = a.at("refresh");
-        s.animation.real_time_multiplier = a.at("real_time_multiplier");
-        s.animation.real_time_offset_s = a.at("real_time_offset_s");
-        s.animation.paused = a.at("paused");
-        s.animation.loop = a.at("loop");
-        s.animation.refresh_mode = a.at("refresh_mode");
-        s.animation.animation_mode = a.at("animation_mode");
-        if (j.contains("earth_orientation")) {
-            s.earth_orientation_file = j.at("earth_orientation").at("file");
-            s.earth_orientation_text = j.at("earth_orientation").at("text");
-            s.earth_orientation = std::make_shared<const EarthOrientation>(
-                EarthOrientation::Parse(s.earth_orientation_text, s.earth_orientation_file));
-        }
-        for (const json& o : j.at("objects")) s.Add(ObjectFromJson(o, s));
-        for (const json& kept : j.value("accesses", json::array())) {
-            AccessRecord r;
-            r.from = kept.at("from");
-            r.to = kept.at("to");
-            if (!s.Find("*/" + r.from) || !s.Find("*/" + r.to)) {
-                throw InputError("an access of " + r.from + " to " + r.to +
-                                 " names an object not in the file");
+        const auto objects = j["objects"].Items();
+        for (const JsonField& o : objects) s.Add(ObjectFromJson(o, s));
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            CheckMembersOf(objects[i], s, *s.Objects()[i]);
+        if (j.Has("accesses")) {
+            for (const JsonField& kept : j["accesses"].Items()) {
+                AccessRecord r;
+                r.from = kept["from"].Text();
+                r.to = kept["to"].Text();
+                if (!s.Find("*/" + r.from) || !s.Find("*/" + r.to)) {
+                    kept.Fail("an access of " + r.from + " to " + r.to +
+                              " names an object not in the file");
+                }
+                r.line_graphics = kept["line_graphics"].Flag();
+                r.animation_graphics = kept["animation_graphics"].Flag();
+                r.static_graphics = kept["static_graphics"].Flag();
+                r.computed_from = TimeOf(kept["computed_from_s"]);
+                r.computed_to = TimeOf(kept["computed_to_s"]);
+                for (const JsonField& i : kept["intervals"].Items())
+                    r.intervals.push_back({TimeOf(i.At(0)), TimeOf(i.At(1))});
+                s.accesses.push_back(std::move(r));
             }
-            r.line_graphics = kept.at("line_graphics");
-            r.animation_graphics = kept.at("animation_graphics");
-            r.static_graphics = kept.at("static_graphics");
-            r.computed_from = kept.at("computed_from_s");
-            r.computed_to = kept.at("computed_to_s");
-            for (const json& i : kept.at("intervals")) r.intervals.push_back({i.at(0), i.at(1)});
-            s.accesses.push_back(std::move(r));
         }
-        if (j.contains("graphics")) s.graphics = SceneGraphicsFromJson(j.at("graphics"));
+        if (j.Has("graphics")) s.graphics = SceneGraphicsFromJson(parsed.at("graphics"));
         return s;
     });
 }
@@ -361,15 +441,38 @@ std::string ObjectToText(const Scenario& scenario, const SceneObject& object) {
     return j.dump(1) + "\n";
 }
 
-std::vector<std::shared_ptr<const SceneObject>> ObjectsFromText(const Scenario& scenario,
-                                                                std::string_view text,
-                                                                std::string_view name) {
-    const json j = Parse(text, name, "orvex-object");
-    return Reading(name, [&] {
-        std::vector<std::shared_ptr<const SceneObject>> objects;
-        for (const json& o : j.at("objects")) objects.push_back(ObjectFromJson(o, scenario));
-        return objects;
+void AddObjectsFromText(Scenario& scenario, std::string_view text, std::string_view name,
+                        ObjectClass cls, const std::string& parent) {
+    const json parsed = Parse(text, name, "orvex-object");
+    Scenario joined = scenario;
+    Reading(name, [&] {
+        const auto objects = JsonField(parsed, "")["objects"].Items();
+        if (objects.empty()) {
+            throw InputError("holds no " + std::string(ClassWord(cls)) + " to load");
+        }
+        std::string top;
+        for (const JsonField& o : objects) {
+            auto object = ObjectFromJson(o, joined);
+            if (top.empty()) {  // the object loaded, of the class and at the place named
+                if (object->cls != cls || object->parent != parent) {
+                    o.Fail("holds " + std::string(ClassWord(object->cls)) + " " + object->name +
+                           (object->parent.empty() ? "" : " of " + object->parent) + ", not the " +
+                           std::string(ClassWord(cls)) + " loaded");
+                }
+                top = Scenario::KeyOf(*object);
+            } else if (object->parent != top && !object->parent.starts_with(top + "/")) {
+                o.Fail(std::string(ClassWord(object->cls)) + " " + object->name +
+                       " is not attached to " + top +
+                       " (an object file holds one object and what is attached to it)");
+            }
+            joined.Add(std::move(object));
+        }
+        const auto& all = joined.Objects();
+        const std::size_t first = all.size() - objects.size();
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            CheckMembersOf(objects[i], joined, *all[first + i]);
     });
+    scenario = std::move(joined);
 }
 
 }  // namespace orvex

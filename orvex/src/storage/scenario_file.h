@@ -12,14 +12,15 @@ namespace orvex {
 inline constexpr std::size_t kMaxScenarioFileBytes = std::size_t{256} << 20;
 
 std::string ScenarioToText(const Scenario& scenario);
-// Builds every object's motion; InputError "<name>: <what>" for a file that does not read.
+// Builds every object's motion and checks every value as the commands that set it do;
+// InputError "<name>: <key>: <what>" for a file that does not read.
 Scenario ScenarioFromText(std::string_view text, std::string_view name);
 
 std::string ObjectToText(const Scenario& scenario, const SceneObject& object);
-// An object file's object, with its attached objects, checked against the scenario it
-// joins (its class must be the one the command names).
-std::vector<std::shared_ptr<const SceneObject>> ObjectsFromText(const Scenario& scenario,
-                                                                std::string_view text,
-                                                                std::string_view name);
+// Adds an object file's objects to the scenario, each checked as the commands check it: first
+// the object of the class and parent given, then only objects attached below it. All are
+// added, or none: InputError "<name>: <key>: <what>" leaves the scenario as it was.
+void AddObjectsFromText(Scenario& scenario, std::string_view text, std::string_view name,
+                        ObjectClass cls, const std::string& parent);
 
 }  // namespace orvex
