@@ -4,8 +4,6 @@
 #include "run.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +18,7 @@
 #include <system_error>
 
 #include "automation/automation.h"
+#include "automation/replacing_file.h"
 #include "ftrun32/ftrun32.h"
 #include "moorix/moorixlib.h"
 #include "plot.h"
@@ -266,26 +265,15 @@ class RunFiles {
     bool finished_ = false;
 };
 
-// Writes text as the whole file at path; one that cannot be written whole is removed.
+// Writes text as the whole file at path, beside it and renamed over it: a plot that cannot
+// be written whole leaves no file.
 void WriteWholeFile(const std::string& path, std::string_view text, const char* what) {
-    auto fail = [&](int err, bool created) {
-        if (created) ::unlink(path.c_str());
+    try {
+        automation::WriteFileReplacing(path, text);
+    } catch (const std::system_error& e) {
         throw RunError(std::string("cannot write the ") + what + " '" + path +
-                       "': " + std::error_code(err, std::generic_category()).message());
-    };
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) fail(errno, false);
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : EIO;
-            ::close(fd);
-            fail(err, true);
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
+                       "': " + e.code().message());
     }
-    if (::close(fd) != 0 && errno != EINTR) fail(errno, true);
 }
 
 std::string PhaseText(const Leg& leg, int count) {
