@@ -173,10 +173,10 @@ constexpr OptionKey kRunKeys[] = {{"step", "step"},
                                   {"contact_speed", "contact-speed"},
                                   {"capture_radius", "capture-radius"}};
 
-// A setting of the study file, as the option it was given to the program as.
+// An engine or run setting of the study file: its full key, its value as the program read
+// it, and its line.
 struct GivenOption {
-    const char* option;
-    std::string key, shown;  // its full key, and its value as the program read it
+    std::string key, shown;
     long line;
 };
 
@@ -364,8 +364,7 @@ Study ParseStudy(std::string_view text, const std::string& file, const std::stri
                 r.Fail(value, full, one.error.substr(one.error.find(':') + 2));
             }
             args.push_back(arg);
-            given.push_back(
-                {match->option, full, shown, static_cast<long>(value.source().begin.line)});
+            given.push_back({full, shown, static_cast<long>(value.source().begin.line)});
         }
     };
     options("engine", kEngineKeys);

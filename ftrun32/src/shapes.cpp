@@ -212,14 +212,13 @@ AlongX alongX(ShapeKind kind) {
         case ShapeKind::Cosine:
         case ShapeKind::Spike:
         case ShapeKind::Concave:
+        case ShapeKind::Bell:  // centre, width, exponent
             return {{true, true, false, false}, {}};
         case ShapeKind::Singleton:
             return {{true, false, false, false}, {}};
         case ShapeKind::GaussianProduct:
         case ShapeKind::PiShape:
             return {{true, true, true, true}, {}};
-        case ShapeKind::Bell:  // centre, width, exponent
-            return {{true, true, false, false}, {}};
         case ShapeKind::Sigmoid:  // inflection, slope
             return {{true, false, false, false}, {false, true, false, false}};
         case ShapeKind::SigmoidDifference:
