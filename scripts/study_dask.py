@@ -11,18 +11,21 @@ makes the summary and the plots from it (`--summarize`).
 
 On an existing cluster every worker must see the program, the study file and the files it
 names at the same paths (a shared folder). Exit status: 0 done, 2 bad arguments or study,
-3 the Dask package missing, 1 a chunk failed.
+3 the Dask package missing, 1 a chunk failed, 130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM:
+the chunks left are cancelled and every program the study started is ended first.
 """
 import argparse
 import logging
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import tomllib
+import uuid
 from pathlib import Path
 
 
@@ -31,13 +34,20 @@ class ChunkServer:
     its rule files once and flies every range it is sent, so a chunk costs no program start."""
 
     def __init__(self, program, study):
+        self.program = program
         self.errors = tempfile.TemporaryFile()
+        # In a process group of its own, so that Ctrl-C on a terminal reaches only the script,
+        # which stops the study and then ends the program.
         self.process = subprocess.Popen(
             [program, "study", study, "--serve", "--threads", "1"], stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE, stderr=self.errors, text=True, bufsize=1)
+            stdout=subprocess.PIPE, stderr=self.errors, text=True, bufsize=1, process_group=0)
+        self.header = None
+
+    def start(self):
+        """Reads the CSV header the program writes once it has read the study."""
         self.header = self.process.stdout.readline().rstrip("\n")
         if not self.header:
-            raise RuntimeError(f"{program} --serve: {self.stderr_text()}")
+            raise RuntimeError(f"{self.program} --serve: {self.stderr_text()}")
 
     def stderr_text(self):
         self.process.wait()
@@ -62,32 +72,83 @@ class ChunkServer:
             self.process.wait()
         self.errors.close()
 
+    def kill(self):
+        """Ends the program at once, in the middle of a chunk too, and reaps it."""
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
 
 SERVERS = "_moorix_dock_servers"  # the attribute of a worker thread holding its servers
 
 
-def fly_chunk(program, study, first, last):
+def worker_state():
+    """This process's lock and the runs stopped in it. Servers start, and stops sweep them,
+    under the lock, so that none starts after a stop. Dask sends these functions by value, so
+    the state lives in a module every copy shares."""
+    return threading.__dict__.setdefault("_moorix_dock_state", (threading.Lock(), set()))
+
+
+def fly_chunk(program, study, run, first, last):
     """Runs on a worker: the CSV header and the rows of cases [first, last), flown by the
-    thread's own server (started at its first chunk)."""
+    thread's own server for this run (started at its first chunk)."""
     servers = threading.current_thread().__dict__.setdefault(SERVERS, {})
-    server = servers.get((program, study))
-    if server is None:
-        server = servers[(program, study)] = ChunkServer(program, study)
+    key = (program, study, run)
+    lock, stopped = worker_state()
+    with lock:
+        if run in stopped:
+            raise RuntimeError("the study was stopped")
+        server = servers.get(key)
+        if server is None:
+            server = servers[key] = ChunkServer(program, study)
     try:
+        if server.header is None:
+            server.start()
         return server.header, server.fly(first, last)
     except (OSError, RuntimeError):
         # A server that failed is not used again.
-        del servers[(program, study)]
+        with lock:
+            servers.pop(key, None)
         server.close()
         raise
 
 
-def close_servers(program, study):
-    """Runs on every worker at the end: ends the servers its threads kept for this study."""
+def close_servers(program, study, run):
+    """Runs on every worker at the end: ends the servers its threads kept for this run."""
+    lock, _ = worker_state()
     for thread in threading.enumerate():
-        server = getattr(thread, SERVERS, {}).pop((program, study), None)
+        with lock:
+            server = getattr(thread, SERVERS, {}).pop((program, study, run), None)
         if server is not None:
             server.close()
+
+
+def stop_servers(program, study, run):
+    """Runs on every worker (or here, for the local cluster) when the study is stopped: no
+    server starts for the run any more, and those running are killed mid-chunk."""
+    lock, stopped = worker_state()
+    with lock:
+        stopped.add(run)
+        running = [getattr(t, SERVERS, {}).pop((program, study, run), None)
+                   for t in threading.enumerate()]
+    for server in running:
+        if server is not None:
+            server.kill()
+
+
+class Stopped(Exception):
+    """SIGINT or SIGTERM arrived: the study stops."""
+
+    def __init__(self, signum):
+        super().__init__(signal.Signals(signum).name)
+        self.signum = signum
+
+
+def raise_stopped(signum, _frame):
+    # Once stopping, a second signal does not interrupt the cleanup.
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    raise Stopped(signum)
 
 
 def chunks(cases, slots, fixed):
@@ -131,6 +192,8 @@ def main():
                         "(default: the study's)")
     parser.add_argument("--csv", help="the case list (default OUTPUT/cases.csv)")
     args = parser.parse_args()
+    signal.signal(signal.SIGINT, raise_stopped)
+    signal.signal(signal.SIGTERM, raise_stopped)
 
     program = find_program(args.program)
     study = str(Path(args.study).resolve())
@@ -139,13 +202,17 @@ def main():
     check = subprocess.Popen([program, "study", study, "--cases", "0:0", "--csv", "-"],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        from dask.distributed import Client, LocalCluster, as_completed
-    except ImportError:
-        check.kill()
-        print("study_dask.py: the Dask package is missing (Debian: apt-get install "
-              "python3-distributed)", file=sys.stderr)
-        return 3
-    check_out, check_err = check.communicate()
+        try:
+            from dask.distributed import Client, LocalCluster, as_completed
+        except ImportError:
+            print("study_dask.py: the Dask package is missing (Debian: apt-get install "
+                  "python3-distributed)", file=sys.stderr)
+            return 3
+        check_out, check_err = check.communicate()
+    finally:
+        if check.poll() is None:
+            check.kill()
+            check.wait()
     if check.returncode != 0:
         sys.stderr.write(check_err)
         return 2
@@ -177,9 +244,12 @@ def main():
     client.wait_for_workers(workers)
     ready = time.monotonic()
     bounds = chunks(cases, slots, args.chunk)
+    run = uuid.uuid4().hex  # names this study's servers on the workers
+    futures = []
     try:
         futures = client.map(fly_chunk, [program] * len(bounds), [study] * len(bounds),
-                             [a for a, _ in bounds], [b for _, b in bounds], pure=False)
+                             [run] * len(bounds), [a for a, _ in bounds],
+                             [b for _, b in bounds], pure=False)
         done_cases = 0
         chunk_of = {future.key: bound for future, bound in zip(futures, bounds)}
         for future in as_completed(futures):
@@ -201,9 +271,21 @@ def main():
     except (OSError, RuntimeError) as e:
         print(f"study_dask.py: {e}", file=sys.stderr)
         return 1
+    except Stopped:
+        # The programs flying chunks are killed first (those of the local cluster are this
+        # process's children), then the chunks left are cancelled.
+        if args.scheduler:
+            try:
+                client.run(stop_servers, program, study, run)
+            except Exception:  # the cluster may be gone; its servers end with their workers
+                pass
+        else:
+            stop_servers(program, study, run)
+        client.cancel(futures)
+        raise
     finally:
         try:
-            client.run(close_servers, program, study)
+            client.run(close_servers, program, study, run)
         except Exception:  # the cluster may be gone; its servers end with their workers
             pass
         client.close()
@@ -238,7 +320,12 @@ def main():
 
 
 if __name__ == "__main__":
-    status = main()
+    try:
+        status = main()
+    except Stopped as stop:
+        # Every program this process started is gone by now.
+        print(f"study_dask.py: stopped by {stop}", file=sys.stderr)
+        status = 128 + stop.signum
     # Everything is written and closed by now: leave without the interpreter tearing down
     # Dask's modules one by one, which takes a fifth of a second.
     sys.stdout.flush()

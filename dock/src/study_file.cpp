@@ -2,6 +2,8 @@
 // error is reported with its line instead of being left out silently.
 #include <toml++/toml.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -171,6 +173,50 @@ constexpr OptionKey kRunKeys[] = {{"step", "step"},
                                   {"contact_speed", "contact-speed"},
                                   {"capture_radius", "capture-radius"}};
 
+// An engine or run setting of the study file: its full key, its value as the program read
+// it, and its line.
+struct GivenOption {
+    std::string key, shown;
+    long line;
+};
+
+// A check between options failed: the message names the study's keys instead of the
+// options, with their values, and blames the first one it names that the file gives.
+[[noreturn]] void FailBetweenOptions(const Reader& r, const std::string& error,
+                                     const std::vector<GivenOption>& given, long line) {
+    struct Named {
+        std::size_t at;
+        std::string option, key;
+    };
+    std::vector<Named> named;
+    const auto name = [&](const OptionKey& k, const char* table) {
+        const std::string option = "--" + std::string(k.option);
+        const std::size_t at = error.find(option), end = at + option.size();
+        const auto part = [&](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+        };
+        if (at != std::string::npos && (end == error.size() || !part(error[end])))
+            named.push_back({at, option, std::string(table) + "." + k.key});
+    };
+    for (const OptionKey& k : kEngineKeys) name(k, "engine");
+    for (const OptionKey& k : kRunKeys) name(k, "run");
+    std::sort(named.begin(), named.end(),
+              [](const Named& a, const Named& b) { return a.at < b.at; });
+    std::string what = error, values;
+    for (const Named& n : named) what.replace(what.find(n.option), n.option.size(), n.key);
+    const GivenOption* blamed = nullptr;
+    for (const Named& n : named) {
+        for (const GivenOption& g : given) {
+            if (g.key != n.key) continue;
+            values += (values.empty() ? "" : ", ") + g.key + " = " + g.shown;
+            if (!blamed) blamed = &g;
+        }
+    }
+    if (!values.empty()) what += " (" + values + ")";
+    if (blamed) r.Fail(blamed->line, blamed->key, what);
+    r.Fail(line, named.empty() ? "run" : named.front().key, what);
+}
+
 // Debian's TOML reader (toml++ 3.3) has no defined answer for whether some characters are
 // white space: for U+00A1 to U+0499, U+2C5E to U+3057 (but U+3000) and U+FB26 to U+FEFE its
 // test reaches a branch marked unreachable. Such characters are refused before it reads the
@@ -281,6 +327,7 @@ Study ParseStudy(std::string_view text, const std::string& file, const std::stri
 
     // Engine and run settings go through the program's option reader.
     std::vector<std::string> args;
+    std::vector<GivenOption> given;
     long settings_line = 1;
     auto options = [&](const char* table, const auto& keys) {
         const toml::node* node = doc.get(table);
@@ -317,13 +364,14 @@ Study ParseStudy(std::string_view text, const std::string& file, const std::stri
                 r.Fail(value, full, one.error.substr(one.error.find(':') + 2));
             }
             args.push_back(arg);
+            given.push_back({full, shown, static_cast<long>(value.source().begin.line)});
         }
     };
     options("engine", kEngineKeys);
     options("run", kRunKeys);
     args.push_back("--no-files");
     ParsedOptions all = ParseOptions(args);
-    if (!all.error.empty()) r.Fail(settings_line, "engine", all.error);
+    if (!all.error.empty()) FailBetweenOptions(r, all.error, given, settings_line);
     const std::string waypoints = s.base.waypoints;
     s.base = all.options;
     s.base.waypoints = waypoints;

@@ -46,11 +46,18 @@ thread_local LastError tLastError;
 
 // Open rule bases live in a fixed table of slots. A handle names its slot in
 // the low bits and the slot's use count above them, so a closed handle stays
-// unknown when its slot is taken again. Lookups take no lock: a slot changes
-// only on load and close, and a handle serves one thread at a time.
+// unknown when its slot is taken again; a slot whose count is used up is never
+// taken again, so no handle repeats within the process. Lookups take no lock:
+// a slot changes only on load and close, and a handle serves one thread at a
+// time.
 constexpr int kSlotBits = 12;
 constexpr int32_t kSlots = 1 << kSlotBits;
-constexpr int32_t kMaxUses = (INT32_MAX >> kSlotBits) + 1;
+#ifdef FTRUN32_SLOT_USES  // a test build's small bound
+constexpr int32_t kMaxUses = FTRUN32_SLOT_USES;
+#else
+constexpr int32_t kMaxUses = INT32_MAX >> kSlotBits;  // handles stay positive
+#endif
+static_assert(kMaxUses >= 1 && kMaxUses <= (INT32_MAX >> kSlotBits));
 
 struct Slot {
     std::atomic<int32_t> handle{0};
@@ -68,19 +75,26 @@ ftr::Runtime* lookup(int32_t handle) {
     return slot.runtime.load(std::memory_order_acquire);
 }
 
-// Takes a free slot for rt; 0 when every slot is in use.
-int32_t install(std::unique_ptr<ftr::Runtime> rt) {
+enum class Install { Done, Busy, UsedUp };
+
+// Takes a free slot for rt: Busy when every slot is open, UsedUp when the
+// slots not open have given all their handles.
+Install install(std::unique_ptr<ftr::Runtime>& rt, int32_t& handle) {
     const std::lock_guard lock(gMutex);
+    bool retired = false;
     for (int32_t i = 0; i < kSlots; ++i) {
         Slot& slot = gSlots[i];
         if (slot.runtime.load(std::memory_order_relaxed)) continue;
-        slot.uses = slot.uses % (kMaxUses - 1) + 1;  // 1 .. kMaxUses - 1: handles stay positive
-        const int32_t handle = (slot.uses << kSlotBits) | i;
+        if (slot.uses == kMaxUses) {
+            retired = true;
+            continue;
+        }
+        handle = (++slot.uses << kSlotBits) | i;
         slot.runtime.store(rt.release(), std::memory_order_release);
         slot.handle.store(handle, std::memory_order_release);
-        return handle;
+        return Install::Done;
     }
-    return 0;
+    return retired ? Install::UsedUp : Install::Busy;
 }
 
 // Reads at most the parser's limit; false with the error set otherwise.
@@ -130,10 +144,16 @@ int32_t ftrOpen(int32_t /*reserved*/, const char* path, int32_t* handle) {
                            parsed.error.found);
             return 0;
         }
-        const int32_t h = install(std::make_unique<ftr::Runtime>(std::move(parsed.model)));
-        if (h == 0) {
+        auto rt = std::make_unique<ftr::Runtime>(std::move(parsed.model));
+        int32_t h = 0;
+        const Install outcome = install(rt, h);
+        if (outcome == Install::Busy) {
             tLastError.set(0, 0, "at most " + std::to_string(kSlots) + " open rule bases",
                            "all in use");
+            return 0;
+        }
+        if (outcome == Install::UsedUp) {
+            tLastError.set(0, 0, "a handle not given before", "every handle used");
             return 0;
         }
         *handle = h;

@@ -23,6 +23,24 @@ void featureCuts(const OutputVariable& v, std::span<const Activation> acts, Scra
     s.cuts.erase(std::unique(s.cuts.begin(), s.cuts.end()), s.cuts.end());
 }
 
+double defuzzifyFactor(const OutputVariable& v) {
+    constexpr int kLargest = 500;
+    double m = 0.0;
+    for (double x : {v.lo, v.hi})
+        if (std::isfinite(x)) m = std::max(m, std::abs(x));
+    for (const Term& t : v.terms) m = std::max(m, t.shape.magnitude());
+    const int e = m > 0.0 ? std::ilogb(m) : 0;
+    return e < kLargest ? 1.0 : std::ldexp(1.0, kLargest - 1 - e);
+}
+
+OutputVariable scaledOutput(const OutputVariable& v, double factor) {
+    OutputVariable s = v;
+    s.lo *= factor;
+    s.hi *= factor;
+    for (Term& t : s.terms) t.shape = t.shape.scaledBy(factor);
+    return s;
+}
+
 bool singletonPick(const OutputVariable& v, std::span<const std::pair<double, double>> w,
                    double& result) {
     double top = 0.0, sum = 0.0, moment = 0.0;

@@ -45,6 +45,14 @@ struct Scratch {
 bool defuzzify(const OutputVariable& v, std::span<const Activation> acts, Scratch& s,
                double& result, const Proxy* proxy = nullptr, const LinearTable* table = nullptr);
 
+// Outputs whose range or terms reach 2^500 or beyond are defuzzified on a copy
+// scaled along x by a power of two, where products of two positions (moments,
+// squared distances) stay finite; the result is scaled back exactly. The
+// factor for v: 1 when it needs none.
+double defuzzifyFactor(const OutputVariable& v);
+// v with its range and terms along x times factor.
+OutputVariable scaledOutput(const OutputVariable& v, double factor);
+
 // The output's range split at the shapes' features inside it, ascending and without repeats,
 // in s.cuts (s.xs is used on the way).
 void featureCuts(const OutputVariable& v, std::span<const Activation> acts, Scratch& s);

@@ -125,6 +125,7 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
     for (std::size_t b = 0; b < m_.blocks.size(); ++b)
         if (m_.blocks[b].method != ActivationMethod::General)
             blockFactors_[b].assign(m_.blocks[b].rules.size(), 0.0);
+    scaled_.reserve(out_.size());  // the outputs point into it
     for (std::size_t o = 0; o < out_.size(); ++o) {
         const OutputVariable& v = m_.outputs[o];
         out_[o].value = v.defaultValue;
@@ -137,8 +138,16 @@ Runtime::Runtime(Model model) : m_(std::move(model)) {
                                          [](const Firing& f) { return f.general && !f.hedged; });
         out_[o].maxActivations = std::max(out_[o].maxActivations, 2 * v.terms.size());
         out_[o].best.resize(2 * v.terms.size());
-        proxies_.emplace_back(v.method == Method::Cog && !v.takagiSugeno ? Proxy(v) : Proxy());
-        tables_.emplace_back(v.takagiSugeno || v.singletons ? LinearTable() : LinearTable(v));
+        const double factor = v.takagiSugeno ? 1.0 : defuzzifyFactor(v);
+        out_[o].defuzzified = &v;
+        if (factor != 1.0) {
+            scaled_.push_back(scaledOutput(v, factor));
+            out_[o].defuzzified = &scaled_.back();
+            out_[o].unscale = 1.0 / factor;
+        }
+        const OutputVariable& dv = *out_[o].defuzzified;
+        proxies_.emplace_back(v.method == Method::Cog && !v.takagiSugeno ? Proxy(dv) : Proxy());
+        tables_.emplace_back(v.takagiSugeno || v.singletons ? LinearTable() : LinearTable(dv));
         planWeighted(o);
     }
     if (nativeWanted()) {
@@ -529,6 +538,7 @@ void Runtime::planWeighted(std::size_t output) {
 [[gnu::always_inline]] inline bool Runtime::inferredValue(std::size_t output, double& value) {
     OutputState& st = out_[output];
     const OutputVariable& v = m_.outputs[output];
+    const OutputVariable& dv = *st.defuzzified;  // v, or v scaled
     const bool merge = v.accumulation == Accumulation::Max && !v.takagiSugeno && st.mergeable;
     // Compiled, the rules write each term's best degrees themselves.
     const bool compiled = merge && st.selectable && st.degrees &&
@@ -576,7 +586,7 @@ void Runtime::planWeighted(std::size_t output) {
             double& best = st.best[f.term + (f.act == TNorm::Min ? 0 : v.terms.size())];
             best = std::max(best, d);
         } else {
-            acts_[count++] = {&v.terms[f.term].shape, d, f.act, f.term};
+            acts_[count++] = {&dv.terms[f.term].shape, d, f.act, f.term};
         }
     }
     if (merge) {
@@ -584,9 +594,9 @@ void Runtime::planWeighted(std::size_t output) {
             const auto term = std::uint32_t(t);
             // Written in any case, kept when the term fired.
             const double clipped = st.best[t], scaled = st.best[v.terms.size() + t];
-            acts_[count] = {&v.terms[t].shape, clipped, TNorm::Min, term};
+            acts_[count] = {&dv.terms[t].shape, clipped, TNorm::Min, term};
             count += clipped > 0.0;
-            acts_[count] = {&v.terms[t].shape, scaled, TNorm::Prod, term};
+            acts_[count] = {&dv.terms[t].shape, scaled, TNorm::Prod, term};
             count += scaled > 0.0;
         }
     }
@@ -594,8 +604,10 @@ void Runtime::planWeighted(std::size_t output) {
         value = v.method == Method::WeightedSum ? tsSum : tsSum / tsWeights;
         return tsWeights > 0.0;
     }
-    return defuzzify(v, std::span(acts_.data(), count), scratch_, value, &proxies_[output],
-                     &tables_[output]);
+    const bool fired = defuzzify(dv, std::span(acts_.data(), count), scratch_, value,
+                                 &proxies_[output], &tables_[output]);
+    value *= st.unscale;  // a power of two: exact
+    return fired;
 }
 
 void Runtime::evaluate(std::size_t output) {

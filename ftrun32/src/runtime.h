@@ -182,6 +182,10 @@ class Runtime {
         bool mergeable = true;                  // every block concluding here clips or scales
         WeightedPlan weighted;
         std::unique_ptr<native::Code> native;  // the output, or its best degrees, as machine code
+        // The variable defuzzified: the output's own, or a scaled copy in
+        // scaled_ whose results are times unscale.
+        const OutputVariable* defuzzified = nullptr;
+        double unscale = 1.0;
     };
 
     static std::uint32_t below(const PointTerm& p, double x);
@@ -256,6 +260,7 @@ class Runtime {
     std::vector<Step> code_;
     std::vector<std::vector<RuleCode>> ruleCode_;  // per block, per rule
     std::vector<OutputState> out_;
+    std::vector<OutputVariable> scaled_;             // outputs too wide to defuzzify as they are
     std::vector<Proxy> proxies_;                     // one per output
     std::vector<LinearTable> tables_;                // one per output
     std::uint64_t version_ = 1;                      // counts changes of any input

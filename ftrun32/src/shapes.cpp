@@ -196,6 +196,75 @@ bool Shape::extent(double& lo, double& hi) const {
 
 namespace {
 
+// Which parameters of a kind lie along x (the others are slopes, per unit of
+// x, or exponents); Points keep theirs in xs, and a Ramp its ends in p.
+struct AlongX {
+    bool along[4];
+    bool inverse[4];  // slopes: divided by the factor
+};
+
+AlongX alongX(ShapeKind kind) {
+    switch (kind) {
+        case ShapeKind::Points:
+        case ShapeKind::Gaussian:
+        case ShapeKind::SShape:
+        case ShapeKind::ZShape:
+        case ShapeKind::Cosine:
+        case ShapeKind::Spike:
+        case ShapeKind::Concave:
+        case ShapeKind::Bell:  // centre, width, exponent
+            return {{true, true, false, false}, {}};
+        case ShapeKind::Singleton:
+            return {{true, false, false, false}, {}};
+        case ShapeKind::GaussianProduct:
+        case ShapeKind::PiShape:
+            return {{true, true, true, true}, {}};
+        case ShapeKind::Sigmoid:  // inflection, slope
+            return {{true, false, false, false}, {false, true, false, false}};
+        case ShapeKind::SigmoidDifference:
+        case ShapeKind::SigmoidProduct:  // left, rising, falling, right
+            return {{true, false, false, true}, {false, true, true, false}};
+        case ShapeKind::Linear:
+        case ShapeKind::Function:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+double Shape::magnitude() const {
+    double m = 0.0;
+    const auto take = [&m](double x) {
+        if (std::isfinite(x)) m = std::max(m, std::abs(x));
+    };
+    for (double x : xs) take(x);
+    const AlongX a = alongX(kind);
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (a.along[i] && (kind != ShapeKind::Points || ramp)) take(p[i]);
+    return m;
+}
+
+Shape Shape::scaledBy(double factor) const {
+    Shape s = *this;
+    if (kind == ShapeKind::Points) {
+        std::vector<double> x = xs;
+        for (double& v : x) v *= factor;
+        s = pointShape(std::move(x), ms);
+        s.ramp = ramp;
+        s.p = p;
+        s.height = height;
+    }
+    const AlongX a = alongX(kind);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (a.along[i]) s.p[i] *= factor;
+        if (a.inverse[i]) s.p[i] /= factor;
+    }
+    return s;
+}
+
+namespace {
+
 NamedShapeResult unitShape(std::string_view name, std::span<const double> v) {
     NamedShapeResult r;
     const auto need = [&](std::size_t n, const char* what) {

@@ -102,6 +102,11 @@ struct Shape {
     // Smallest interval outside which the shape is constant; false for shapes
     // with unbounded transitions (Gaussian and the like).
     bool extent(double& lo, double& hi) const;
+    // Largest magnitude among the finite positions and widths along x.
+    double magnitude() const;
+    // The shape along x times factor, a power of two: its membership at
+    // x * factor is this one's at x (exactly, while nothing over- or underflows).
+    Shape scaledBy(double factor) const;
 
   private:
     double pointMembership(double x) const;

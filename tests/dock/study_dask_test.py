@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """The study on a local Dask cluster of two workers gives the rows, summary and plots of the
-program's own thread pool. Run by ctest as: study_dask_test.py PROGRAM SOURCE_DIR.
-Exit 77 (skipped) when python3-distributed is missing."""
+program's own thread pool; SIGINT and SIGTERM stop it at once and end its programs. Run by
+ctest as: study_dask_test.py PROGRAM SOURCE_DIR. Exit 77 (skipped) when python3-distributed
+is missing."""
 import filecmp
+import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 try:
@@ -66,4 +70,46 @@ esac
     assert stopped.returncode == 1, stopped.stderr
     assert stopped.stderr.count("no engine for") == 1, stopped.stderr
     assert not (tmp / "stopped" / "cases.csv").exists()
-print("Dask rows, summary and plots match the thread pool's; a failed chunk stops the study")
+
+    def programs_of(study_path):
+        """Processes alive whose command line names the study file (zombies have none)."""
+        found = []
+        for entry in Path("/proc").iterdir():
+            if entry.name.isdigit():
+                try:
+                    line = (entry / "cmdline").read_bytes().split(b"\0")
+                except OSError:
+                    continue
+                if b"--serve" in line and str(study_path).encode() in line:
+                    found.append(int(entry.name))
+        return found
+
+    # A signal while the chunks are flown: each of the two is a 20,000-case chunk, about a
+    # minute of flying, so only a prompt stop ends within the bound below.
+    long_study = tmp / "long.toml"
+    long_study.write_text(study.read_text().replace("cases = 30", "cases = 40000"))
+    for sig, status in [(signal.SIGINT, 130), (signal.SIGTERM, 143)]:
+        script = subprocess.Popen([sys.executable, str(source / "scripts" / "study_dask.py"),
+                                   str(long_study), "--workers", "2", "--chunk", "20000",
+                                   "--program", program, "--output", str(tmp / "long")],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                  start_new_session=True)
+        deadline = time.monotonic() + 60
+        while len(programs_of(long_study)) < 2 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        servers = programs_of(long_study)
+        assert len(servers) == 2, (servers, script.poll())
+        script.send_signal(sig)
+        try:
+            out, err = script.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            os.killpg(script.pid, signal.SIGKILL)
+            for pid in programs_of(long_study):
+                os.kill(pid, signal.SIGKILL)
+            raise AssertionError(f"{sig.name}: the study did not stop")
+        assert script.returncode == status, (sig.name, script.returncode, err)
+        assert err.strip() == f"study_dask.py: stopped by {sig.name}", err
+        assert programs_of(long_study) == [], f"{sig.name}: programs left behind"
+        assert not (tmp / "long" / "cases.csv").exists()
+print("Dask rows, summary and plots match the thread pool's; a failed chunk stops the study; "
+      "SIGINT and SIGTERM stop it and its programs")

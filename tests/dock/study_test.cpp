@@ -193,7 +193,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadStudy{"PortBehind", "cases = 3\n[initial.offset]\nx = -5\n",
                  "key 'initial.offset.x': expected a positive X"},
         BadStudy{"PulseWithoutCycle", "cases = 3\n[engine]\nkind = \"pulse\"\neval_freq = 0\n",
-                 "bad.toml:2: key 'engine': --eval-freq 0 with pulse engines"},
+                 "bad.toml:4: key 'engine.eval_freq': engine.eval_freq 0 with pulse engines"},
+        BadStudy{"TooManySteps", "cases = 3\n[run]\ntime_limit = 1e6\nstep = 1e-3\n",
+                 "bad.toml:3: key 'run.time_limit': run.time_limit / run.step exceeds 10000000 "
+                 "steps (run.time_limit = 1000000, run.step = 0.001)"},
+        BadStudy{"TinyStepAlone", "cases = 3\n[run]\nstep = 1e-4\n",
+                 "bad.toml:3: key 'run.step': run.time_limit / run.step exceeds 10000000 steps "
+                 "(run.step = 0.0001)"},
+        BadStudy{"StepBeyondLimit", "cases = 3\n[run]\nstep = 10\ntime_limit = 5\n",
+                 "bad.toml:3: key 'run.step': run.step is longer than run.time_limit (run.step = "
+                 "10, run.time_limit = 5)"},
         BadStudy{"NotToml", "cases = 3\n[engine\n", "bad.toml:2: not a valid TOML file"},
         BadStudy{"RefusedCharacter", "# a comment \u2192 fine\ncases = 3\nseed =\u00e9 3\n",
                  "bad.toml:3: the character U+00E9 cannot be read in a study file"},

@@ -32,7 +32,9 @@
  *
  * Handles are independent of each other; one handle serves one thread at a
  * time. Handle 0, a closed handle and any unknown handle make every call do
- * nothing. */
+ * nothing. No handle is given twice within a process: after about 2^31 loads
+ * ftrOpen fails ("expected a handle not given before, found every handle
+ * used"). */
 #ifndef FTRUN32_FTRUN32_H
 #define FTRUN32_FTRUN32_H
 
