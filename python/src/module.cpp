@@ -48,9 +48,15 @@ std::string SourceOf(const automation::Object* object, std::string_view member) 
     throw py::error_already_set();
 }
 
+// A pending KeyboardInterrupt or SystemExit reaches the caller before anything else.
+void RaisePendingInterrupt() {
+    if (InterruptPending()) throw std::move(*TakePending());
+}
+
 // After a call that succeeded: a Python exception the C++ code caught and handled itself is
-// reported (sys.unraisablehook), never dropped.
+// reported (sys.unraisablehook), never dropped; an interrupt is raised.
 void ReportHandledPythonError(const std::string& source) {
+    RaisePendingInterrupt();
     std::unique_ptr<py::error_already_set> original = TakePending();
     if (!original) return;
     original->restore();
@@ -60,19 +66,25 @@ void ReportHandledPythonError(const std::string& source) {
 
 template <class F>
 auto Guarded(const automation::Object* object, std::string_view member, F&& body) {
+    StopIfClosing();
     try {
         auto result = body();
+        StopIfClosing();
         ReportHandledPythonError(SourceOf(object, member));
         return result;
     } catch (const automation::Error& e) {
+        StopIfClosing();
         RaiseAutomationError(e.Number(), e.Description(), SourceOf(object, member));
     } catch (py::error_already_set&) {
+        RaisePendingInterrupt();
         TakePending();
         throw;
     } catch (const py::builtin_exception&) {
+        RaisePendingInterrupt();
         TakePending();
         throw;
     } catch (const std::exception& e) {
+        StopIfClosing();
         RaiseAutomationError(static_cast<int32_t>(automation::ErrorCode::MethodFailed), e.what(),
                              SourceOf(object, member));
     }
@@ -252,7 +264,7 @@ automation::EventSource::Cookie Advise(const ObjectRef& object, py::object callb
     }
     HeldPython held(std::move(callback));
     return source->Advise([held](std::string_view event, std::span<Variant> args) {
-        py::gil_scoped_acquire gil;
+        PythonCall call;
         try {
             py::tuple values(args.size());
             for (std::size_t i = 0; i < args.size(); ++i) values[i] = ToPython(args[i]);
@@ -306,6 +318,7 @@ PYBIND11_MODULE(_automationpy, m) {
 
     statics = new Statics();
     StartPythonObjects();
+    StartExitGuard();
     py::module_ datetime = py::module_::import("datetime");
     statics->epoch = datetime.attr("datetime")(1899, 12, 30);
     statics->utc = datetime.attr("timezone").attr("utc");
@@ -318,6 +331,7 @@ PYBIND11_MODULE(_automationpy, m) {
         .def("__bool__", [](const MissingMarker&) { return false; });
     statics->missing = py::cast(MissingMarker{});
     m.attr("Missing") = statics->missing;
+    m.attr("max_callback_nesting") = kMaxPythonNesting;
 
     py::class_<BoundMember>(m, "Member", "A member of an automation object, bound for calls")
         .def("__call__",
@@ -471,7 +485,7 @@ PYBIND11_MODULE(_automationpy, m) {
         [](const std::string& prog_id, py::object factory) {
             HeldPython held(std::move(factory));
             automation::RegisterClass(prog_id, [held]() -> ObjectRef {
-                py::gil_scoped_acquire gil;
+                PythonCall call;
                 try {
                     py::object made = held.Get()();
                     Variant v = ToVariant(made);

@@ -47,7 +47,7 @@ class PythonObject final : public automation::Object {
     ~PythonObject() override;
 
     Variant Invoke(std::string_view member, CallKind kind, std::span<Variant> args) override {
-        py::gil_scoped_acquire gil;
+        PythonCall call;
         try {
             return InvokePython(member, kind, args);
         } catch (py::error_already_set& e) {
@@ -140,7 +140,7 @@ std::unordered_map<PyObject*, std::weak_ptr<PythonObject>>* python_objects = nul
 }  // namespace
 
 PythonObject::~PythonObject() {
-    if (!Py_IsInitialized()) return;
+    if (!Py_IsInitialized() || (PythonClosing() && !HoldsGil())) return;
     py::gil_scoped_acquire gil;
     if (python_objects) {
         auto it = python_objects->find(target_.Get().ptr());
