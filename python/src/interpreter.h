@@ -38,6 +38,8 @@ class HeldPython {
         delete object_;
     }
     const py::object& Get() const { return *object_; }
+    // Holds another object instead (with the GIL held).
+    void Reset(py::object object) { std::swap(*object_, object); }
 
   private:
     py::object* object_;
