@@ -751,6 +751,13 @@ void RemoveMember(Collection& c, const Variant& index) {
 }
 }  // namespace
 
+// Objects are kept boxed.
+void Collection::VisitHeld(HeldVisitor& visitor) const {
+    for (const Variant& item : boxed_) {
+        if (const ObjectRef* object = item.Get<ObjectRef>()) visitor.Visit(*object);
+    }
+}
+
 const MemberTableBase* Collection::Members() const {
     static const auto table = MemberTable<Collection>()
                                   .Get("Count", &CountMember)

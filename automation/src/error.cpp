@@ -1,5 +1,7 @@
 #include "automation/error.h"
 
+#include <cxxabi.h>
+
 #include <new>
 #include <stdexcept>
 
@@ -64,6 +66,8 @@ Error::Error(int32_t number, std::string description)
 std::string DescribeCurrentException() {
     try {
         throw;
+    } catch (const abi::__forced_unwind&) {
+        throw;
     } catch (const Error& e) {
         return e.Description();
     } catch (const std::bad_alloc&) {
@@ -74,6 +78,15 @@ std::string DescribeCurrentException() {
         return e.what();
     } catch (...) {
         return "Application-defined or object-defined error";
+    }
+}
+
+void RethrowThreadExit() {
+    try {
+        throw;
+    } catch (const abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
     }
 }
 

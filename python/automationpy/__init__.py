@@ -24,6 +24,7 @@ from ._automationpy import (  # noqa: F401  (the package's public names)
     call,
     class_name,
     get_property,
+    max_callback_nesting,
     members,
     put_property,
     register_class,
@@ -34,7 +35,7 @@ from . import _automationpy
 
 __all__ = [
     "AutomationError", "AutomationOverflowError", "Collection", "CreateObject", "Dispatch", "DispatchWithEvents",
-    "Missing", "Object", "WithEvents", "call", "class_name", "get_property", "members",
+    "Missing", "Object", "WithEvents", "call", "class_name", "get_property", "max_callback_nesting", "members",
     "put_property", "register_class", "to_automation", "unregister_class",
 ]
 

@@ -48,9 +48,15 @@ std::string SourceOf(const automation::Object* object, std::string_view member) 
     throw py::error_already_set();
 }
 
+// A pending KeyboardInterrupt or SystemExit reaches the caller before anything else.
+void RaisePendingInterrupt() {
+    if (InterruptPending()) throw std::move(*TakePending());
+}
+
 // After a call that succeeded: a Python exception the C++ code caught and handled itself is
-// reported (sys.unraisablehook), never dropped.
+// reported (sys.unraisablehook), never dropped; an interrupt is raised.
 void ReportHandledPythonError(const std::string& source) {
+    RaisePendingInterrupt();
     std::unique_ptr<py::error_already_set> original = TakePending();
     if (!original) return;
     original->restore();
@@ -60,19 +66,25 @@ void ReportHandledPythonError(const std::string& source) {
 
 template <class F>
 auto Guarded(const automation::Object* object, std::string_view member, F&& body) {
+    StopIfClosing();
     try {
         auto result = body();
+        StopIfClosing();
         ReportHandledPythonError(SourceOf(object, member));
         return result;
     } catch (const automation::Error& e) {
+        StopIfClosing();
         RaiseAutomationError(e.Number(), e.Description(), SourceOf(object, member));
     } catch (py::error_already_set&) {
+        RaisePendingInterrupt();
         TakePending();
         throw;
     } catch (const py::builtin_exception&) {
+        RaisePendingInterrupt();
         TakePending();
         throw;
     } catch (const std::exception& e) {
+        StopIfClosing();
         RaiseAutomationError(static_cast<int32_t>(automation::ErrorCode::MethodFailed), e.what(),
                              SourceOf(object, member));
     }
@@ -252,7 +264,7 @@ automation::EventSource::Cookie Advise(const ObjectRef& object, py::object callb
     }
     HeldPython held(std::move(callback));
     return source->Advise([held](std::string_view event, std::span<Variant> args) {
-        py::gil_scoped_acquire gil;
+        PythonCall call;
         try {
             py::tuple values(args.size());
             for (std::size_t i = 0; i < args.size(); ++i) values[i] = ToPython(args[i]);
@@ -261,6 +273,58 @@ automation::EventSource::Cookie Advise(const ObjectRef& object, py::object callb
             ThrowFromPython(e);
         }
     });
+}
+
+PyTypeObject* bound_member_type = nullptr;
+
+// The use count of a wrapper's object as the cycle collector takes it: 1 when the wrapper
+// alone owns the object, that is its holder and the members cached in its own dictionary
+// (which nothing else holds) are all the owners.
+long UseCountThroughWrapper(PyObject* self, const automation::Object* object, long use_count) {
+    long owners = 1;
+    PyObject** dict = _PyObject_GetDictPtr(self);
+    if (dict && *dict && Py_REFCNT(*dict) == 1) {
+        Py_ssize_t position = 0;
+        PyObject* key = nullptr;
+        PyObject* value = nullptr;
+        while (PyDict_Next(*dict, &position, &key, &value)) {
+            if (Py_TYPE(value) != bound_member_type || Py_REFCNT(value) != 1) continue;
+            auto v_h = reinterpret_cast<py::detail::instance*>(value)->get_value_and_holder();
+            if (v_h.value_ptr() && v_h.value_ptr<BoundMember>()->object.get() == object) ++owners;
+        }
+    }
+    return use_count == owners ? 1 : use_count;
+}
+
+// The cycle collector sees through a wrapper into its automation object (holder type
+// std::shared_ptr<T>): the Python objects the object alone owns (VisitOwnedPython), beside
+// pybind11's own attribute dictionary.
+template <class T>
+void CollectCyclesThrough(PyHeapTypeObject* heap_type) {
+    PyTypeObject* type = &heap_type->ht_type;
+    type->tp_flags |= Py_TPFLAGS_HAVE_GC;
+    type->tp_traverse = [](PyObject* self, visitproc visit, void* arg) -> int {
+        auto v_h = reinterpret_cast<py::detail::instance*>(self)->get_value_and_holder();
+        T* object = nullptr;
+        long use_count = 0;
+        if (v_h.holder_constructed()) {
+            const auto& holder = v_h.holder<std::shared_ptr<T>>();
+            object = holder.get();
+            // Counted before any visit (a visit may take a reference: gc.get_referents).
+            use_count = UseCountThroughWrapper(self, object, holder.use_count());
+        }
+        if (const int result = py::detail::pybind11_traverse(self, visit, arg)) return result;
+        return VisitOwnedPython(object, use_count, visit, arg);
+    };
+    type->tp_clear = [](PyObject* self) -> int {
+        auto v_h = reinterpret_cast<py::detail::instance*>(self)->get_value_and_holder();
+        if (v_h.holder_constructed()) {
+            const auto& holder = v_h.holder<std::shared_ptr<T>>();
+            ClearOwnedPython(holder.get(),
+                             UseCountThroughWrapper(self, holder.get(), holder.use_count()));
+        }
+        return py::detail::pybind11_clear(self);
+    };
 }
 
 py::dict DescribeSignature(const automation::Signature& signature, std::size_t required) {
@@ -306,6 +370,7 @@ PYBIND11_MODULE(_automationpy, m) {
 
     statics = new Statics();
     StartPythonObjects();
+    StartExitGuard();
     py::module_ datetime = py::module_::import("datetime");
     statics->epoch = datetime.attr("datetime")(1899, 12, 30);
     statics->utc = datetime.attr("timezone").attr("utc");
@@ -318,8 +383,12 @@ PYBIND11_MODULE(_automationpy, m) {
         .def("__bool__", [](const MissingMarker&) { return false; });
     statics->missing = py::cast(MissingMarker{});
     m.attr("Missing") = statics->missing;
+    m.attr("max_callback_nesting") = kMaxPythonNesting;
 
-    py::class_<BoundMember>(m, "Member", "A member of an automation object, bound for calls")
+    py::class_<BoundMember> member(m, "Member",
+                                   "A member of an automation object, bound for calls");
+    bound_member_type = reinterpret_cast<PyTypeObject*>(member.ptr());
+    member
         .def("__call__",
              [](const BoundMember& b, py::args args) {
                  return CallMember(b.object, b.name, b.entry, b.kind, std::move(args));
@@ -330,6 +399,7 @@ PYBIND11_MODULE(_automationpy, m) {
 
     py::class_<automation::Object, std::shared_ptr<automation::Object>>(
         m, "Object", py::dynamic_attr(),
+        py::custom_type_setup(&CollectCyclesThrough<automation::Object>),
         "An automation object: members by name without regard to letter case")
         .def("__getattr__", &GetAttribute)
         .def("__setattr__", [](const ObjectRef& self, const std::string& name,
@@ -384,6 +454,7 @@ PYBIND11_MODULE(_automationpy, m) {
 
     py::class_<automation::Collection, automation::Object, std::shared_ptr<automation::Collection>>(
         m, "Collection", py::dynamic_attr(),
+        py::custom_type_setup(&CollectCyclesThrough<automation::Collection>),
         "A collection of values counted from 1, optionally keyed by text")
         .def(py::init([] { return std::make_shared<automation::Collection>(); }))
         .def("__len__", [](const automation::Collection& c) { return c.Count(); })
@@ -471,7 +542,7 @@ PYBIND11_MODULE(_automationpy, m) {
         [](const std::string& prog_id, py::object factory) {
             HeldPython held(std::move(factory));
             automation::RegisterClass(prog_id, [held]() -> ObjectRef {
-                py::gil_scoped_acquire gil;
+                PythonCall call;
                 try {
                     py::object made = held.Get()();
                     Variant v = ToVariant(made);

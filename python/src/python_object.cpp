@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "automation/automation.h"
 #include "conversions.h"
@@ -47,7 +48,7 @@ class PythonObject final : public automation::Object {
     ~PythonObject() override;
 
     Variant Invoke(std::string_view member, CallKind kind, std::span<Variant> args) override {
-        py::gil_scoped_acquire gil;
+        PythonCall call;
         try {
             return InvokePython(member, kind, args);
         } catch (py::error_already_set& e) {
@@ -57,6 +58,9 @@ class PythonObject final : public automation::Object {
     std::string_view ClassName() const override { return class_name_; }
     const MemberTableBase* Members() const override { return &table_; }
     const py::object& Target() const { return target_.Get(); }
+    // Lets the Python object go (the cycle collector clears a cycle through it); the adapter
+    // then serves None.
+    void Release();
 
   private:
     void AddEntry(const std::string& name) {
@@ -137,15 +141,77 @@ class PythonObject final : public automation::Object {
 // Each Python object has one automation object while any C++ code holds it (guarded by the GIL).
 std::unordered_map<PyObject*, std::weak_ptr<PythonObject>>* python_objects = nullptr;
 
+void Forget(PyObject* target, const PythonObject* adapter) {
+    if (!python_objects) return;
+    auto it = python_objects->find(target);
+    if (it == python_objects->end()) return;
+    const std::shared_ptr<PythonObject> known = it->second.lock();
+    if (!known || known.get() == adapter) python_objects->erase(it);
+}
+
+// Follows the references an object alone owns (see VisitOwnedPython).
+class OwnedPython final : public automation::HeldVisitor {
+  public:
+    OwnedPython(visitproc visit, void* arg) : visit_(visit), arg_(arg) {}
+
+    void Follow(automation::Object* object, long use_count) {
+        // Deeper than this the chain is left alone: its cycles stay uncollected.
+        constexpr int kMaxDepth = 64;
+        if (result_ != 0 || !object || use_count != 1 || depth_ >= kMaxDepth) return;
+        if (auto* adapter = dynamic_cast<PythonObject*>(object)) {
+            if (visit_) {
+                result_ = visit_(adapter->Target().ptr(), arg_);
+            } else {
+                released_.push_back(
+                    std::static_pointer_cast<PythonObject>(adapter->shared_from_this()));
+            }
+            return;
+        }
+        ++depth_;
+        object->VisitHeld(*this);
+        --depth_;
+    }
+    void Visit(const ObjectRef& held) override { Follow(held.get(), held.use_count()); }
+
+    int Result() const { return result_; }
+    // The adapters found when clearing, released once the walk is over (releasing may run
+    // Python code that changes what was walked).
+    void ReleaseFound() {
+        for (const auto& adapter : released_) adapter->Release();
+        released_.clear();
+    }
+
+  private:
+    visitproc visit_;
+    void* arg_;
+    int result_ = 0;
+    int depth_ = 0;
+    std::vector<std::shared_ptr<PythonObject>> released_;
+};
+
 }  // namespace
 
+void PythonObject::Release() {
+    Forget(target_.Get().ptr(), this);
+    target_.Reset(py::none());
+}
+
 PythonObject::~PythonObject() {
-    if (!Py_IsInitialized()) return;
+    if (!Py_IsInitialized() || (PythonClosing() && !HoldsGil())) return;
     py::gil_scoped_acquire gil;
-    if (python_objects) {
-        auto it = python_objects->find(target_.Get().ptr());
-        if (it != python_objects->end() && it->second.expired()) python_objects->erase(it);
-    }
+    Forget(target_.Get().ptr(), this);
+}
+
+int VisitOwnedPython(automation::Object* object, long use_count, visitproc visit, void* arg) {
+    OwnedPython owned(visit, arg);
+    owned.Follow(object, use_count);
+    return owned.Result();
+}
+
+void ClearOwnedPython(automation::Object* object, long use_count) {
+    OwnedPython owned(nullptr, nullptr);
+    owned.Follow(object, use_count);
+    owned.ReleaseFound();
 }
 
 void StartPythonObjects() {

@@ -32,6 +32,7 @@ void BindingOps::LoadOrvex() {
         automation::PutProperty(app, "StartupSwitchB", true);
         CmdRef = automation::GetProperty(app, "CommandObject").ToObject();
     } catch (...) {
+        automation::RethrowThreadExit();
         // Silent by design: the client sees the failure at its first command.
     }
 }
@@ -41,6 +42,7 @@ bool BindingOps::ExecuteCommand(const std::string& sCommand) {
         automation::CallMethod(CmdRef, "ExecuteCommand", sCommand);
         return true;
     } catch (...) {
+        automation::RethrowThreadExit();
         return false;
     }
 }

@@ -40,6 +40,7 @@ bool Quietly(F&& body) {
         body();
         return true;
     } catch (...) {
+        automation::RethrowThreadExit();
         return false;
     }
 }

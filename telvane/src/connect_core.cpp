@@ -37,6 +37,11 @@ std::string_view Reply::Line(int64_t i, std::string& scratch) const {
 ConnectCore::ConnectCore() : ReportWriter(std::make_shared<OrvexXML>()) {}
 ConnectCore::~ConnectCore() = default;
 
+void ConnectCore::VisitHeld(automation::HeldVisitor& visitor) const {
+    visitor.Visit(AppRef);
+    visitor.Visit(CmdRef);
+}
+
 Reply ConnectCore::Send(const std::string& command) {
     automation::Variant reply = automation::CallMethod(CmdRef, "ExecuteCommand", command);
     return Reply(reply.ToObject());

@@ -86,6 +86,7 @@ double ReportOps::GetVehicleAltitude(const std::string& objpath,
     try {
         return automation::TextToDouble(record->Item("alt").ToText());
     } catch (...) {
+        automation::RethrowThreadExit();
         return 0.0;
     }
 }
@@ -103,6 +104,7 @@ Variant ReportOps::GetACInstruments(const std::string& objpath, const std::strin
         Pitch = automation::TextToDouble(Field(fields, 6));
         Roll = automation::TextToDouble(Field(fields, 7));
     } catch (...) {
+        automation::RethrowThreadExit();
         serr = "No Data";
     }
     return Variant();
@@ -114,6 +116,7 @@ Variant ReportOps::GetVelocity(const std::string& objpath, const std::string& sT
         const std::string line = Send(InstantReport(objpath, "VEL", sTime)).Line(1);
         VEL = automation::TextToDouble(Field(text::Split(line, ','), 0));
     } catch (...) {
+        automation::RethrowThreadExit();
         serr = "No Data";
     }
     return Variant();

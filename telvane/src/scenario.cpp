@@ -130,6 +130,7 @@ std::string ScenarioOps::GetAnimTime() {
     try {
         return FirstLine("GetAnimTime *");
     } catch (...) {
+        automation::RethrowThreadExit();
         return {};
     }
 }
@@ -184,6 +185,7 @@ bool ScenarioOps::Animate(AnimateOptions AnimateOps, const std::string& sDate) {
         Send(command);
         return true;
     } catch (...) {
+        automation::RethrowThreadExit();
         return false;
     }
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <span>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -241,6 +244,38 @@ TEST(Registry, CreatesRegisteredClassesAndExplainsMissingOnes) {
             EXPECT_EQ(e.Number(), 429);
             EXPECT_NE(e.Description().find("Can't create object"), std::string::npos);
         }
+    }
+}
+
+// A thread ended by pthread_exit unwinds through catch (...) blocks: the handlers that describe
+// or drop the exception let it go on (swallowing it would abort the process).
+TEST(Errors, TheUnwindingOfAnEndingThreadPassesHandlersThatDropExceptions) {
+    std::atomic<int> past_handler{0};
+    std::atomic<int> ended{0};
+    auto run = [&](auto handle) {
+        std::thread([&] {
+            struct Ended {
+                std::atomic<int>& count;
+                ~Ended() { ++count; }
+            } guard{ended};
+            try {
+                pthread_exit(nullptr);
+            } catch (...) {
+                handle();
+            }
+            ++past_handler;
+        }).join();
+    };
+    run([] { (void)DescribeCurrentException(); });
+    run([] { RethrowThreadExit(); });
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(past_handler, 0);
+    // Other exceptions are described and dropped as before.
+    try {
+        throw Error(ErrorCode::Overflow);
+    } catch (...) {
+        RethrowThreadExit();
+        EXPECT_EQ(DescribeCurrentException(), "Overflow");
     }
 }
 

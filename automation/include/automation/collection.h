@@ -70,6 +70,7 @@ class AUTOMATION_API Collection : public Object {
 
     std::string_view ClassName() const override { return "Collection"; }
     const MemberTableBase* Members() const override;
+    void VisitHeld(HeldVisitor& visitor) const override;
 
   private:
     // Where an item lies: its bytes at an offset of the arena, its folded key right after.

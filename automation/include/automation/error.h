@@ -55,7 +55,11 @@ class AUTOMATION_API Error : public std::exception {
 };
 
 // The description of any exception caught in a catch (...) block: an automation error's own
-// description, a standard exception's what(), else a generic text.
+// description, a standard exception's what(), else a generic text. The unwinding of a thread
+// being ended (pthread_exit) is rethrown instead: a handler that swallowed it would abort.
 AUTOMATION_API std::string DescribeCurrentException();
+// For a catch (...) block that drops the exception: rethrows the unwinding of a thread being
+// ended, returns for any other exception.
+AUTOMATION_API void RethrowThreadExit();
 
 }  // namespace automation

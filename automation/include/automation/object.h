@@ -44,6 +44,15 @@ struct Signature {
     }
 };
 
+// Sees the objects another object holds (see Object::VisitHeld).
+class HeldVisitor {
+  public:
+    virtual void Visit(const ObjectRef& held) = 0;
+
+  protected:
+    ~HeldVisitor() = default;
+};
+
 // Base of every automation object. Objects are reference counted through ObjectRef.
 class AUTOMATION_API Object : public std::enable_shared_from_this<Object> {
   public:
@@ -59,6 +68,10 @@ class AUTOMATION_API Object : public std::enable_shared_from_this<Object> {
     virtual std::string_view ClassName() const { return "Object"; }
     // The member table, when the class has one.
     virtual const MemberTableBase* Members() const { return nullptr; }
+    // Hands the visitor each object reference this object holds, so that a language runtime
+    // with a cycle collector can follow them (cycles through its own objects are collected
+    // only where they pass objects that report their references).
+    virtual void VisitHeld(HeldVisitor& /*visitor*/) const {}
 };
 
 // A character with an ASCII capital folded to lower case.

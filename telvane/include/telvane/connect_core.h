@@ -38,6 +38,7 @@ class TELVANE_API ConnectCore : public virtual automation::Object {
   public:
     ConnectCore();
     ~ConnectCore() override;
+    void VisitHeld(automation::HeldVisitor& visitor) const override;
 
   protected:
     // Sends one command through the bound command object and returns its reply. Every
