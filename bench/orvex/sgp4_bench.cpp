@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "application/engine.h"
 #include "bench_sets.h"
 #include "propagators/sgp4.h"
 #include "propagators/tle.h"
@@ -169,6 +170,23 @@ void BM_TleFileLoad(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The command TLEFileLoad into a constellation (CNOn), on a fresh engine each time: reading,
+// building the satellites and grouping them; it grows linearly with the number of sets.
+void BM_TleFileLoad_Command(benchmark::State& state) {
+    const SetFile& file = SetFileOf(static_cast<int>(state.range(0)));
+    const std::string command = "TLEFileLoad */ \"" + file.path + "\" PROPOn 60 CNOn All MERGEOff";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<Engine>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(engine->Execute(command));
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // The full size is minutes per python iteration: one iteration of it; a small size too.
 BENCHMARK(BM_Sgp4Propagate_Baseline)
     ->Args({2000, 144})
@@ -183,10 +201,13 @@ BENCHMARK(BM_Sgp4Propagate_AllCores)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TleFileLoad_Baseline)
+    ->Arg(10000)
     ->Arg(20000)
+    ->Arg(50000)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TleFileLoad)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TleFileLoad)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TleFileLoad_Command)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

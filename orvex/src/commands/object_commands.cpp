@@ -3,11 +3,13 @@
 // object, so a refused command leaves the scenario as it was.
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "access/access.h"
 #include "automation/object.h"
 #include "commands/commands.h"
 #include "motion/motion.h"
+#include "propagators/routes.h"
 #include "propagators/tle.h"
 #include "storage/scenario_file.h"
 #include "time/time_text.h"
@@ -16,7 +18,6 @@ namespace orvex {
 
 namespace {
 
-constexpr std::size_t kMaxWaypoints = 100000;
 constexpr std::size_t kMaxMembers = 100000;
 
 bool IsVehicle(ObjectClass cls) {
@@ -71,7 +72,7 @@ Reply Addwaypoint(Context& context, const CommandLine& line) {
     args.End();
     RouteSpec route;
     if (const auto* old = std::get_if<RouteSpec>(&object->motion)) route = *old;
-    if (route.waypoints.size() >= kMaxWaypoints)
+    if (route.waypoints.size() >= kMaxRouteWaypoints)
         throw InputError("a route holds at most 100000 waypoints");
     route.waypoints.push_back(point);
     SetMotion(context, *object, std::move(route));
@@ -135,7 +136,8 @@ Reply Setposition(Context& context, const CommandLine& line) {
     args.End();
     TimedPointsSpec inputs;
     if (const auto* old = std::get_if<TimedPointsSpec>(&object->motion)) inputs = *old;
-    if (inputs.points.size() >= kMaxWaypoints) throw InputError("at most 100000 timed positions");
+    if (inputs.points.size() >= kMaxRouteWaypoints)
+        throw InputError("at most 100000 timed positions");
     // A position at a time already given replaces it.
     auto at = std::lower_bound(inputs.points.begin(), inputs.points.end(), point.time,
                                [](const TimedPoint& p, UtcSeconds t) { return p.time < t; });
@@ -242,6 +244,24 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
         }
         it->second = i;
     }
+    // The constellation's size is checked before any satellite is built.
+    std::shared_ptr<SceneObject> group;
+    std::unordered_set<std::string> members;  // folded keys of the group's members
+    if (grouped) {
+        const auto old = scenario.Find("*/Constellation/" + constellation);
+        group = old ? std::make_shared<SceneObject>(*old) : std::make_shared<SceneObject>();
+        if (!old) {
+            group->cls = ObjectClass::Constellation;
+            group->name = constellation;
+            CheckName(constellation);
+        }
+        for (const std::string& m : group->members) members.insert(automation::FoldCase(m));
+        const std::string prefix = automation::FoldCase("Satellite/");
+        std::size_t joining = 0;
+        for (const auto& entry : in_file) joining += !members.contains(prefix + entry.first);
+        if (group->members.size() + joining > kMaxMembers)
+            throw InputError("a constellation holds at most 100000 objects");
+    }
     for (std::size_t i = 0; i < sets.size(); ++i) {
         const ElementSet& set = sets[i];
         if (in_file.at(automation::FoldCase(set.name)) != i) continue;  // a later set wins
@@ -270,23 +290,11 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
         keys.push_back(Scenario::KeyOf(*satellite));
         (existing ? replaced : added).push_back(std::move(satellite));
     }
-    std::shared_ptr<SceneObject> group;
-    if (grouped) {
-        const auto old = scenario.Find("*/Constellation/" + constellation);
-        group = old ? std::make_shared<SceneObject>(*old) : std::make_shared<SceneObject>();
-        if (!old) {
-            group->cls = ObjectClass::Constellation;
-            group->name = constellation;
-            CheckName(constellation);
+    if (group) {
+        for (std::string& key : keys) {
+            if (members.insert(automation::FoldCase(key)).second)
+                group->members.push_back(std::move(key));
         }
-        for (const std::string& key : keys) {
-            const bool present =
-                std::any_of(group->members.begin(), group->members.end(),
-                            [&](const std::string& m) { return automation::EqualsNoCase(m, key); });
-            if (!present) group->members.push_back(key);
-        }
-        if (group->members.size() > kMaxMembers)
-            throw InputError("a constellation holds at most 100000 objects");
     }
     for (auto& satellite : replaced) scenario.Replace(std::move(satellite));
     for (auto& satellite : added) scenario.Add(std::move(satellite));
