@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "propagators/tle.h"
@@ -333,6 +335,75 @@ TEST(Sgp4Batch, MatchesSinglePropagationsOnEveryThreadCount) {
     std::vector<State> small(n - 1);
     std::vector<int> errors(n);
     EXPECT_THROW(PropagateBatch(sats, times, small, errors), InputError);
+}
+
+// Far from the epoch, out of order: every state as from the epoch (a fresh model integrates
+// from there), bit for bit, and each call past the first on its side bounded in steps.
+TEST(Sgp4Resonance, FarFromTheEpochKeptStatesGiveTheSameStatesInBoundedSteps) {
+    constexpr double kYear = 365.25 * 1440.0;
+    const double times[] = {97 * kYear,       -97 * kYear,         96.5 * kYear, 3.0,
+                            97 * kYear - 1.0, 40 * kYear + 719.9,  -96 * kYear,  97 * kYear,
+                            60 * kYear,       -97 * kYear + 720.0, 1440.0,       96.9 * kYear};
+    size_t resonant = 0;
+    for (const auto& c : ReadVerificationCases()) {
+        if (c.set.catalog_number == kFailsAtInitialisation) continue;
+        const Sgp4 model(c.set);
+        if (!model.DeepSpace()) continue;
+        SCOPED_TRACE(c.set.catalog_number);
+        for (size_t i = 0; i < std::size(times); ++i) {
+            const Sgp4 fresh(c.set);
+            State expected, got;
+            const int expected_code = fresh.TryPropagate(times[i], expected);
+            const std::uint64_t before = model.ResonanceSteps();
+            ASSERT_EQ(model.TryPropagate(times[i], got), expected_code) << times[i];
+            EXPECT_EQ(got.position, expected.position) << times[i];
+            EXPECT_EQ(got.velocity, expected.velocity) << times[i];
+            const std::uint64_t taken = model.ResonanceSteps() - before;
+            if (i >= 2) {
+                EXPECT_LT(taken, static_cast<std::uint64_t>(Sgp4::kCheckpointSteps)) << times[i];
+            }
+            if (i == 0 && fresh.ResonanceSteps() > 0) {
+                ++resonant;
+                EXPECT_EQ(taken, fresh.ResonanceSteps());  // the first call steps from the epoch
+                EXPECT_GT(taken, 70000u);
+            }
+        }
+    }
+    EXPECT_GE(resonant, 5u);
+}
+
+// One model shared by threads at times in different orders: the same states as alone.
+TEST(Sgp4Resonance, ASharedModelGivesEachThreadTheStatesOfAFreshOne) {
+    std::vector<ElementSet> resonant;
+    for (const auto& c : ReadVerificationCases()) {
+        if (c.set.catalog_number == kFailsAtInitialisation) continue;
+        const Sgp4 probe(c.set);
+        State s;
+        probe.TryPropagate(1e6, s);
+        if (probe.ResonanceSteps() > 0) resonant.push_back(c.set);
+    }
+    ASSERT_FALSE(resonant.empty());
+    const Sgp4 shared(resonant.front());
+    std::vector<double> times;
+    for (int k = 0; k < 400; ++k) times.push_back((k % 2 ? -1.0 : 1.0) * (k * 97.3e3 + 11.0));
+    std::vector<State> expected(times.size());
+    for (size_t i = 0; i < times.size(); ++i)
+        Sgp4(resonant.front()).TryPropagate(times[i], expected[i]);
+    std::vector<std::thread> pool;
+    std::atomic<int> mismatches{0};
+    for (int th = 0; th < 4; ++th) {
+        pool.emplace_back([&, th] {
+            for (size_t n = 0; n < times.size(); ++n) {
+                const size_t i = (n * (2 * th + 1) + th * 37) % times.size();
+                State got;
+                shared.TryPropagate(times[i], got);
+                if (!(got.position == expected[i].position && got.velocity == expected[i].velocity))
+                    ++mismatches;
+            }
+        });
+    }
+    for (auto& t : pool) t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace
