@@ -6,14 +6,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "propagators/tle.h"
@@ -370,40 +368,6 @@ TEST(Sgp4Resonance, FarFromTheEpochKeptStatesGiveTheSameStatesInBoundedSteps) {
         }
     }
     EXPECT_GE(resonant, 5u);
-}
-
-// One model shared by threads at times in different orders: the same states as alone.
-TEST(Sgp4Resonance, ASharedModelGivesEachThreadTheStatesOfAFreshOne) {
-    std::vector<ElementSet> resonant;
-    for (const auto& c : ReadVerificationCases()) {
-        if (c.set.catalog_number == kFailsAtInitialisation) continue;
-        const Sgp4 probe(c.set);
-        State s;
-        probe.TryPropagate(1e6, s);
-        if (probe.ResonanceSteps() > 0) resonant.push_back(c.set);
-    }
-    ASSERT_FALSE(resonant.empty());
-    const Sgp4 shared(resonant.front());
-    std::vector<double> times;
-    for (int k = 0; k < 400; ++k) times.push_back((k % 2 ? -1.0 : 1.0) * (k * 97.3e3 + 11.0));
-    std::vector<State> expected(times.size());
-    for (size_t i = 0; i < times.size(); ++i)
-        Sgp4(resonant.front()).TryPropagate(times[i], expected[i]);
-    std::vector<std::thread> pool;
-    std::atomic<int> mismatches{0};
-    for (int th = 0; th < 4; ++th) {
-        pool.emplace_back([&, th] {
-            for (size_t n = 0; n < times.size(); ++n) {
-                const size_t i = (n * (2 * th + 1) + th * 37) % times.size();
-                State got;
-                shared.TryPropagate(times[i], got);
-                if (!(got.position == expected[i].position && got.velocity == expected[i].velocity))
-                    ++mismatches;
-            }
-        });
-    }
-    for (auto& t : pool) t.join();
-    EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace

@@ -63,13 +63,15 @@ Reply Engine::Execute(std::string_view command) {
                              command.find_first_not_of(
                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", lead) -
                                  lead));
+    const std::lock_guard lock(mutex_);
+    interrupt_.store(false, std::memory_order_relaxed);
     try {
         const CommandLine line = CommandLine::Read(command);
         word = line.Name();
         const auto& table = Commands();
         const auto it = table.find(automation::FoldCase(word));
         if (it == table.end()) Refuse(word, "unknown command");
-        Context context{*scenario_, default_directory_};
+        Context context{*scenario_, default_directory_, &interrupt_};
         return it->second(context, line);
     } catch (const InputError& e) {
         Refuse(word, e.what());
