@@ -11,6 +11,7 @@ namespace {
 
 using integration::WriteFile;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The modulo-10 checksum in column 69 of a data line.
 std::string WithChecksum(std::string line) {
@@ -67,6 +68,59 @@ TEST_F(Limits, AGreatArcFileBeyondTheRouteLimitIsRefusedWhereTheLimitIsPassed) {
     ASSERT_EQ(Refusal("New / */Aircraft A1"), "accepted");
     EXPECT_THAT(Refusal("SetStateGreatArc */Aircraft/A1 \"" + file + "\""),
                 HasSubstr("long.ga:100001: more than 100,000 waypoints"));
+}
+
+// SetEpoch takes what GetEpoch answers, at both ends of the years the engine accepts.
+TEST_F(Limits, EpochsAtBothEndsRoundTripThroughGetEpoch) {
+    const struct {
+        const char* set;
+        const char* answer;  // empty: refused
+    } cases[] = {
+        {"1 Jan 1900 00:00:00.00", "1 Jan 1900 00:00:00.00"},
+        {"1 Jan 1900 00:00:00.004", "1 Jan 1900 00:00:00.00"},
+        {"31 Dec 2200 23:59:59.994", "31 Dec 2200 23:59:59.99"},
+        {"31 Dec 2200 23:59:59.999", ""},
+        {"31 Dec 1899 23:59:59.999", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        const std::string before = Saved();
+        const std::string refusal = Refusal("SetEpoch */ \"" + std::string(c.set) + "\"");
+        if (*c.answer == 0) {
+            EXPECT_THAT(refusal, HasSubstr("not a UTCG date \"" + std::string(c.set)));
+            EXPECT_EQ(Saved(), before);
+            continue;
+        }
+        ASSERT_EQ(refusal, "accepted");
+        const std::string epoch = connect->GetEpoch(serr);
+        ASSERT_EQ(serr, "");
+        EXPECT_EQ(epoch, c.answer);
+        EXPECT_EQ(Refusal("SetEpoch */ \"" + epoch + "\""), "accepted");
+        EXPECT_EQ(Refusal("Animate Scenario/* SetTime \"" + epoch + "\""), "accepted");
+    }
+}
+
+// A refusal echoes a long argument cut short, whatever the command; a path is cut with "…".
+TEST_F(Limits, RefusalsCutLongArgumentsShort) {
+    const std::string huge(512 * 1024, 'x');
+    const std::string commands[] = {
+        "SetEpoch */ \"" + huge + "\"",
+        "New / */Facility " + huge,
+        "Position */Satellite/" + huge,
+        "TLEFileLoad */ \"/no/such/" + huge + "\" PROPOn 60 CNOff C MERGEOff",
+        "GetReport */Facility/F \"" + huge + " style\"",
+        huge,
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command.substr(0, 40));
+        const std::string refusal = Refusal(command);
+        EXPECT_NE(refusal, "accepted");
+        EXPECT_LE(refusal.size(), 1100u) << refusal.substr(0, 200);
+        EXPECT_THAT(refusal, Not(HasSubstr(std::string(300, 'x'))));
+    }
+    EXPECT_THAT(Refusal("Position */Satellite/" + huge),
+                HasSubstr("no object */Satellite/" + std::string(200, 'x')));
+    EXPECT_THAT(Refusal("Position */Satellite/" + huge), HasSubstr("x\u2026 in the scenario"));
 }
 
 }  // namespace

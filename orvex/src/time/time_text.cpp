@@ -315,10 +315,14 @@ std::optional<DecimalNumber> ReadDecimal(std::string_view s) {
     return number;
 }
 
-// The instant must fall inside the years the texts accept.
+// The instant must fall inside the years the texts accept, and be written as a text that
+// reads again (the last 5 ms of 2200 would be written as 2201).
 UtcSeconds Checked(std::string_view format, std::string_view text, UtcSeconds t) {
     if (!std::isfinite(t) || t < kEarliestDateText || t >= kEndOfDateTexts) {
         Refuse(format, text, "outside the years 1900..2200");
+    }
+    if (t >= kEndOfReadDates) {
+        Refuse(format, text, "after 31 Dec 2200 23:59:59.99, the last time written before 2201");
     }
     return t;
 }
@@ -548,9 +552,9 @@ UtcSeconds Read(DateFormat format, std::string_view text, UtcSeconds epoch) {
     if (text.size() > kMaxDateTextLength) Refuse(name, text, "text too long");
     switch (format) {
         case DateFormat::Utcg:
-            return SecondsOf(ReadCalendarText(name, text));
+            return Checked(name, text, SecondsOf(ReadCalendarText(name, text)));
         case DateFormat::IsoYmd:
-            return SecondsOf(ReadIsoText(name, text));
+            return Checked(name, text, SecondsOf(ReadIsoText(name, text)));
         case DateFormat::JDate:
             return ReadDayNumber(name, text, kJdZero);
         case DateFormat::ModJDate:
@@ -684,7 +688,7 @@ std::optional<UtcSeconds> UtcFromTai(double tai1, double tai2, int decimals) {
 
 UtcSeconds ParseUtcgText(std::string_view text) {
     if (text.size() > kMaxDateTextLength) Refuse("UTCG", text, "text too long");
-    return SecondsOf(ReadCalendarText("UTCG", text));
+    return Checked("UTCG", text, SecondsOf(ReadCalendarText("UTCG", text)));
 }
 
 std::string FormatUtcgText(UtcSeconds t) {
