@@ -658,6 +658,26 @@ bool UtcQuasiJulian(UtcSeconds t, double& utc1, double& utc2) {
                     second, &utc1, &utc2) >= 0;
 }
 
+int LeapSecondsOn(int64_t year, unsigned month, unsigned day) {
+    if (year < 1972) {
+        year = 1972;
+        month = day = 1;
+    }
+    double offset = 0;
+    if (year > 100000 || eraDat(static_cast<int>(year), static_cast<int>(month),
+                                static_cast<int>(day), 0.0, &offset) < 0) {
+        eraDat(1972, 1, 1, 0.0, &offset);
+    }
+    return static_cast<int>(std::lround(offset));
+}
+
+int LeapSecondsAt(UtcSeconds t) {
+    if (!std::isfinite(t) || std::fabs(t) > 1e12) return LeapSecondsOn(1972, 1, 1);
+    const double days = std::floor((t + static_cast<double>(kNoonOffset)) / kSecondsPerDay);
+    const CivilDate date = CivilFromDays(static_cast<int64_t>(days) + kDaysTo2000);
+    return LeapSecondsOn(date.year, date.month, date.day);
+}
+
 bool TaiFromUtc(UtcSeconds t, double& tai1, double& tai2) {
     double utc1 = 0, utc2 = 0;
     return UtcQuasiJulian(t, utc1, utc2) && eraUtctai(utc1, utc2, &tai1, &tai2) >= 0;

@@ -76,6 +76,13 @@ bool TaiFromUtc(UtcSeconds t, double& tai1, double& tai2);
 // when ERFA has no UTC for it.
 std::optional<UtcSeconds> UtcFromTai(double tai1, double tai2, int decimals);
 
+// TAI - UTC in whole seconds on a UTC calendar day, from ERFA's table: it grows by one on the
+// day after each leap second. Before 1972 (offsets not whole seconds) and where ERFA has none
+// it is 1972's first value, so only the leap seconds proper count.
+int LeapSecondsOn(int64_t year, unsigned month, unsigned day);
+// The same on the UTC day of an instant.
+int LeapSecondsAt(UtcSeconds t);
+
 // The two ends of the instants the date texts accept: 1 Jan 1900 00:00 and 1 Jan 2201 00:00.
 constexpr UtcSeconds kEarliestDateText = UtcFromCalendar(1900, 1, 1);
 constexpr UtcSeconds kEndOfDateTexts = UtcFromCalendar(2201, 1, 1);
