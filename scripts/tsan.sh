@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# ThreadSanitizer check of the fuzzy runtime and the controller on many threads: builds the
-# libraries and the threads test with clang and -fsanitize=thread into build-tsan/ (or $1)
-# and runs it; any data race reported fails the script. About a minute from scratch.
+# ThreadSanitizer check of the fuzzy runtime and the controller on many threads, and of one
+# engine application called from several threads: builds the libraries and the threads tests
+# with clang and -fsanitize=thread into build-tsan/ (or $1) and runs them; any data race
+# reported fails the script. A few minutes from scratch.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-tsan}
@@ -9,6 +10,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTM_WERROR=O
       -DTM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
       -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
-cmake --build "$build" -j "$(nproc)" --target dock_threads_tests ftrun32
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
-  "$build/bin/dock_threads_tests"
+cmake --build "$build" -j "$(nproc)" --target dock_threads_tests ftrun32 orvex_threads_tests
+for test in dock_threads_tests orvex_threads_tests; do
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" "$build/bin/$test"
+done

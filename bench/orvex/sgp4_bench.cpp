@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "application/engine.h"
 #include "bench_sets.h"
 #include "propagators/sgp4.h"
 #include "propagators/tle.h"
@@ -169,6 +170,56 @@ void BM_TleFileLoad(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The command TLEFileLoad into a constellation (CNOn), on a fresh engine each time: reading,
+// building the satellites and grouping them; it grows linearly with the number of sets.
+void BM_TleFileLoad_Command(benchmark::State& state) {
+    const SetFile& file = SetFileOf(static_cast<int>(state.range(0)));
+    const std::string command = "TLEFileLoad */ \"" + file.path + "\" PROPOn 60 CNOn All MERGEOff";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<Engine>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(engine->Execute(command));
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// One position of a geosynchronous set (one-day resonance): near its epoch (the baseline),
+// and 90 to 97 years from it, at one-minute steps (0) or at scattered times (1).
+const Sgp4& Geosynchronous() {
+    static const Sgp4 model(
+        ReadTleText("1 90002U 27001A   27001.00000000  .00000000  00000-0  00000-0 0  9990\n"
+                    "2 90002   0.0500  80.0000 0002000 270.0000  10.0000  1.00270000  1000\n",
+                    "bench", {{}, false})
+            .front());
+    return model;
+}
+void BM_Sgp4FarFromEpoch_Baseline(benchmark::State& state) {
+    const Sgp4& model = Geosynchronous();
+    double minutes = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(model.Propagate(minutes));
+        minutes = minutes < 1440 ? minutes + 1 : 0;
+    }
+}
+void BM_Sgp4FarFromEpoch(benchmark::State& state) {
+    const Sgp4& model = Geosynchronous();
+    constexpr double kYear = 365.25 * 1440, kFirst = 90 * kYear, kSpan = 7 * kYear;
+    const bool scattered = state.range(0) == 1;
+    double minutes = kFirst;
+    Random rng(7);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(model.Propagate(minutes));
+        minutes = scattered ? kFirst + rng.Uniform(0, kSpan)
+                            : (minutes < kFirst + kSpan ? minutes + 1 : kFirst);
+    }
+}
+BENCHMARK(BM_Sgp4FarFromEpoch_Baseline);
+BENCHMARK(BM_Sgp4FarFromEpoch)->Arg(0)->Arg(1);
+
 // The full size is minutes per python iteration: one iteration of it; a small size too.
 BENCHMARK(BM_Sgp4Propagate_Baseline)
     ->Args({2000, 144})
@@ -183,10 +234,13 @@ BENCHMARK(BM_Sgp4Propagate_AllCores)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TleFileLoad_Baseline)
+    ->Arg(10000)
     ->Arg(20000)
+    ->Arg(50000)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TleFileLoad)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TleFileLoad)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TleFileLoad_Command)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -358,6 +358,40 @@ TEST(OemReader, TheSmallFileReads) {
     EXPECT_NEAR(eph.StateAt(kStart + 60).state.position.y, 450.0, 1e-9);
 }
 
+// A leap second in a UTC file (the one at the end of 2016) is the second it is: after
+// 23:59:59 and before 00:00:00. A body moving 1 km each SI second is where the seconds put it.
+TEST(OemReader, ALeapSecondIsTheSecondBetweenTheDays) {
+    const std::string head =
+        "CCSDS_OEM_VERS = 2.0\nCREATION_DATE = 2016-12-31T12:00:00\nORIGINATOR = ORVEX TESTS\n"
+        "META_START\nOBJECT_NAME = TESTSAT\nOBJECT_ID = 2016-001A\nCENTER_NAME = EARTH\n"
+        "REF_FRAME = GCRF\nTIME_SYSTEM = UTC\nSTART_TIME = 2016-12-31T23:59:58\n"
+        "STOP_TIME = 2017-01-01T00:00:01\nINTERPOLATION = LAGRANGE\nINTERPOLATION_DEGREE = 1\n"
+        "META_STOP\n";
+    const char* epochs[] = {"2016-12-31T23:59:58", "2016-12-31T23:59:59", "2016-12-31T23:59:60",
+                            "2017-01-01T00:00:00", "2017-01-01T00:00:01"};
+    std::string oem = head;
+    for (int i = 0; i < 5; ++i)
+        oem += std::string(epochs[i]) + " " + std::to_string(7000 + i) + " 0 0 1 0 0\n";
+    const OrbitEphemeris eph = ReadOemText(oem, "leap.oem");
+    const struct {
+        UtcSeconds t;
+        double x;
+    } cases[] = {
+        {UtcFromCalendar(2016, 12, 31, 23, 59, 58.0), 7000.0},
+        {UtcFromCalendar(2016, 12, 31, 23, 59, 59.5), 7001.5},
+        {UtcFromCalendar(2017, 1, 1, 0, 0, 0.0), 7003.0},
+        {UtcFromCalendar(2017, 1, 1, 0, 0, 0.25), 7003.25},
+        {UtcFromCalendar(2017, 1, 1, 0, 0, 1.0), 7004.0},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(eph.StateAt(c.t).state.position.x, c.x, 1e-6);
+    EXPECT_EQ(eph.Stop(), UtcFromCalendar(2017, 1, 1, 0, 0, 1.0));
+    // Out of order around it: still refused.
+    std::string swapped = head + "2016-12-31T23:59:59 7000 0 0 1 0 0\n" +
+                          "2017-01-01T00:00:00 7002 0 0 1 0 0\n" +
+                          "2016-12-31T23:59:60 7001 0 0 1 0 0\n";
+    EXPECT_THROW(ReadOemText(swapped, "swapped.oem"), InputError);
+}
+
 class OemMalformed : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(OemMalformed, IsRefusedWithFileLineAndReason) {

@@ -335,5 +335,40 @@ TEST(Sgp4Batch, MatchesSinglePropagationsOnEveryThreadCount) {
     EXPECT_THROW(PropagateBatch(sats, times, small, errors), InputError);
 }
 
+// Far from the epoch, out of order: every state as from the epoch (a fresh model integrates
+// from there), bit for bit, and each call past the first on its side bounded in steps.
+TEST(Sgp4Resonance, FarFromTheEpochKeptStatesGiveTheSameStatesInBoundedSteps) {
+    constexpr double kYear = 365.25 * 1440.0;
+    const double times[] = {97 * kYear,       -97 * kYear,         96.5 * kYear, 3.0,
+                            97 * kYear - 1.0, 40 * kYear + 719.9,  -96 * kYear,  97 * kYear,
+                            60 * kYear,       -97 * kYear + 720.0, 1440.0,       96.9 * kYear};
+    size_t resonant = 0;
+    for (const auto& c : ReadVerificationCases()) {
+        if (c.set.catalog_number == kFailsAtInitialisation) continue;
+        const Sgp4 model(c.set);
+        if (!model.DeepSpace()) continue;
+        SCOPED_TRACE(c.set.catalog_number);
+        for (size_t i = 0; i < std::size(times); ++i) {
+            const Sgp4 fresh(c.set);
+            State expected, got;
+            const int expected_code = fresh.TryPropagate(times[i], expected);
+            const std::uint64_t before = model.ResonanceSteps();
+            ASSERT_EQ(model.TryPropagate(times[i], got), expected_code) << times[i];
+            EXPECT_EQ(got.position, expected.position) << times[i];
+            EXPECT_EQ(got.velocity, expected.velocity) << times[i];
+            const std::uint64_t taken = model.ResonanceSteps() - before;
+            if (i >= 2) {
+                EXPECT_LT(taken, static_cast<std::uint64_t>(Sgp4::kCheckpointSteps)) << times[i];
+            }
+            if (i == 0 && fresh.ResonanceSteps() > 0) {
+                ++resonant;
+                EXPECT_EQ(taken, fresh.ResonanceSteps());  // the first call steps from the epoch
+                EXPECT_GT(taken, 70000u);
+            }
+        }
+    }
+    EXPECT_GE(resonant, 5u);
+}
+
 }  // namespace
 }  // namespace orvex

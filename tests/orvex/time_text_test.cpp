@@ -110,6 +110,43 @@ TEST(UtcgText, WrittenTextReadsBack) {
     }
 }
 
+// At both ends of the accepted span, what is accepted is written as a text that reads back,
+// in every reading form; what would be written as 2201 is refused.
+TEST(UtcgText, TheEndsOfTheSpanRoundTripAndNothingIsWrittenPastThem) {
+    struct EndCase {
+        const char* format;
+        const char* text;
+        bool accepted;
+    };
+    const EndCase cases[] = {
+        {"UTCG", "1 Jan 1900 00:00:00.00", true},
+        {"UTCG", "1 Jan 1900 00:00:00.004", true},
+        {"UTCG", "31 Dec 1899 23:59:59.999", false},
+        {"UTCG", "31 Dec 2200 23:59:59.99", true},
+        {"UTCG", "31 Dec 2200 23:59:59.994", true},
+        {"UTCG", "31 Dec 2200 23:59:59.995", false},
+        {"UTCG", "31 Dec 2200 23:59:59.999", false},
+        {"ISO-YMD", "2200-12-31T23:59:59.994", true},
+        {"ISO-YMD", "2200-12-31T23:59:59.9995", false},
+        {"JDate", "2524958.4999999", true},
+        {"JDate", "2524958.49999999", false},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.text);
+        if (!c.accepted) {
+            EXPECT_THROW(ConvertDateText(c.format, "UTCG", c.text, 0), InputError);
+            continue;
+        }
+        const std::string written = ConvertDateText(c.format, "UTCG", c.text, 0);
+        EXPECT_EQ(FormatUtcgText(ParseUtcgText(written)), written);
+        EXPECT_EQ(ConvertDateText("UTCG", "UTCG", written, 0), written);
+        const std::string iso = ConvertDateText(c.format, "ISO-YMD", c.text, 0);
+        EXPECT_EQ(ConvertDateText("ISO-YMD", "ISO-YMD", iso, 0), iso);
+    }
+    EXPECT_THROW(ParseUtcgText("31 Dec 2200 23:59:59.999"), InputError);
+    EXPECT_EQ(FormatUtcgText(ParseUtcgText("31 Dec 2200 23:59:59.994")), "31 Dec 2200 23:59:59.99");
+}
+
 struct ConversionCase {
     const char* from;
     const char* to;

@@ -598,8 +598,10 @@ class Pair {
 };
 
 // The edge between lo (in state `at_lo`) and hi (the other state), to within 1 ms.
-UtcSeconds Refine(Pair& pair, UtcSeconds lo, UtcSeconds hi, bool at_lo, double& evaluations) {
+UtcSeconds Refine(Pair& pair, UtcSeconds lo, UtcSeconds hi, bool at_lo, double& evaluations,
+                  const InterruptFlag* interrupt) {
     while (hi - lo > kEdgeToleranceS) {
+        CheckInterrupt(interrupt);
         const UtcSeconds mid = 0.5 * (lo + hi);
         ++evaluations;
         (pair.At(mid).visible == at_lo ? lo : hi) = mid;
@@ -607,7 +609,8 @@ UtcSeconds Refine(Pair& pair, UtcSeconds lo, UtcSeconds hi, bool at_lo, double& 
     return 0.5 * (lo + hi);
 }
 
-std::vector<AccessInterval> Search(Pair& pair, UtcSeconds start, UtcSeconds stop) {
+std::vector<AccessInterval> Search(Pair& pair, UtcSeconds start, UtcSeconds stop,
+                                   const InterruptFlag* interrupt) {
     std::vector<AccessInterval> intervals;
     const auto window = pair.Window(start, stop);
     if (!window) return intervals;
@@ -616,6 +619,7 @@ std::vector<AccessInterval> Search(Pair& pair, UtcSeconds start, UtcSeconds stop
     Verdict now = pair.At(start);
     UtcSeconds t = start, opened = start;
     while (t < stop) {
+        CheckInterrupt(interrupt);
         const UtcSeconds next = std::min(stop, t + std::clamp(now.hold, kMinStepS, kMaxStepS));
         const Verdict then = pair.At(next);
         if (++evaluations > kMaxSamples) {
@@ -623,7 +627,7 @@ std::vector<AccessInterval> Search(Pair& pair, UtcSeconds start, UtcSeconds stop
                 "the access needs more than 50000000 samples; choose a shorter time span");
         }
         if (then.visible != now.visible) {
-            const UtcSeconds edge = Refine(pair, t, next, now.visible, evaluations);
+            const UtcSeconds edge = Refine(pair, t, next, now.visible, evaluations, interrupt);
             if (then.visible) {
                 opened = edge;
             } else {
@@ -646,17 +650,17 @@ void CheckSpan(UtcSeconds start, UtcSeconds stop) {
 }  // namespace
 
 std::vector<AccessInterval> ComputeAccess(const Scenario& scenario, const SceneObject& from,
-                                          const SceneObject& to, UtcSeconds start,
-                                          UtcSeconds stop) {
+                                          const SceneObject& to, UtcSeconds start, UtcSeconds stop,
+                                          const InterruptFlag* interrupt) {
     CheckSpan(start, stop);
     Pair pair(scenario, from, to, start, stop);
-    return Search(pair, start, stop);
+    return Search(pair, start, stop, interrupt);
 }
 
 std::vector<std::vector<AccessInterval>> ComputeAccessGrid(
     const Scenario& scenario, std::span<const std::shared_ptr<const SceneObject>> from,
     std::span<const std::shared_ptr<const SceneObject>> to, UtcSeconds start, UtcSeconds stop,
-    unsigned threads) {
+    unsigned threads, const InterruptFlag* interrupt) {
     CheckSpan(start, stop);
     const std::size_t pairs = from.size() * to.size();
     std::vector<std::vector<AccessInterval>> result(pairs);
@@ -672,8 +676,8 @@ std::vector<std::vector<AccessInterval>> ComputeAccessGrid(
             const std::size_t k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= pairs) return;
             try {
-                result[k] =
-                    ComputeAccess(scenario, *from[k / to.size()], *to[k % to.size()], start, stop);
+                result[k] = ComputeAccess(scenario, *from[k / to.size()], *to[k % to.size()], start,
+                                          stop, interrupt);
             } catch (...) {
                 const std::lock_guard lock(error_mutex);
                 if (!error) error = std::current_exception();
@@ -720,7 +724,8 @@ std::vector<AccessInterval> UniteIntervals(std::span<const AccessInterval> a,
 }
 
 std::vector<AccessInterval> ComputeChainAccess(const Scenario& scenario, const SceneObject& chain,
-                                               UtcSeconds start, UtcSeconds stop) {
+                                               UtcSeconds start, UtcSeconds stop,
+                                               const InterruptFlag* interrupt) {
     CheckSpan(start, stop);
     // Each member as the objects it stands for.
     std::vector<std::vector<std::shared_ptr<const SceneObject>>> members;
@@ -751,7 +756,7 @@ std::vector<AccessInterval> ComputeChainAccess(const Scenario& scenario, const S
         for (const auto& x : members[hop]) {
             for (const auto& y : members[hop + 1]) {
                 if (x == y) continue;
-                any = UniteIntervals(any, ComputeAccess(scenario, *x, *y, start, stop));
+                any = UniteIntervals(any, ComputeAccess(scenario, *x, *y, start, stop, interrupt));
             }
         }
         result = IntersectIntervals(result, any);
@@ -760,13 +765,15 @@ std::vector<AccessInterval> ComputeChainAccess(const Scenario& scenario, const S
 }
 
 std::vector<LookAngles> LookAnglesAt(const Scenario& scenario, const SceneObject& from,
-                                     const SceneObject& to, std::span<const UtcSeconds> times) {
+                                     const SceneObject& to, std::span<const UtcSeconds> times,
+                                     const InterruptFlag* interrupt) {
     std::vector<LookAngles> out;
     if (times.empty()) return out;
     const auto [lo, hi] = std::minmax_element(times.begin(), times.end());
     const Pair pair(scenario, from, to, *lo, *hi);
     out.reserve(times.size());
     for (UtcSeconds t : times) {
+        CheckInterrupt(interrupt);
         const auto look = pair.Look(t);
         if (!look)
             throw InputError(Named(from) + " or " + Named(to) + " has no position at " +

@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "base/interrupt.h"
 #include "model/scenario.h"
 
 namespace orvex {
@@ -49,21 +50,24 @@ namespace orvex {
 // The intervals within [start, stop] when `to` is seen from `from`. InputError for an object
 // without a position (yet), a chain or constellation, an object and itself, two objects at
 // one place (a sensor and its parent), an attitude in a frame the computation cannot use.
+// Every computation here checks `interrupt` at each step and throws Interrupted when it is set.
 std::vector<AccessInterval> ComputeAccess(const Scenario& scenario, const SceneObject& from,
-                                          const SceneObject& to, UtcSeconds start, UtcSeconds stop);
+                                          const SceneObject& to, UtcSeconds start, UtcSeconds stop,
+                                          const InterruptFlag* interrupt = nullptr);
 
 // The same for every pair (from[i], to[j]) on `threads` threads (0: every core); the result
 // holds from.size() * to.size() lists, row-major [i][j]. The first error of any pair is thrown.
 std::vector<std::vector<AccessInterval>> ComputeAccessGrid(
     const Scenario& scenario, std::span<const std::shared_ptr<const SceneObject>> from,
     std::span<const std::shared_ptr<const SceneObject>> to, UtcSeconds start, UtcSeconds stop,
-    unsigned threads = 0);
+    unsigned threads = 0, const InterruptFlag* interrupt = nullptr);
 
 // A chain's access: the times when every hop (member i to member i + 1) has access; a
 // constellation member stands for any of its objects (the union over them). A chain of fewer
 // than two members has no intervals. InputError for a member that is not in the scenario.
 std::vector<AccessInterval> ComputeChainAccess(const Scenario& scenario, const SceneObject& chain,
-                                               UtcSeconds start, UtcSeconds stop);
+                                               UtcSeconds start, UtcSeconds stop,
+                                               const InterruptFlag* interrupt = nullptr);
 
 // Interval lists (ordered, disjoint) combined.
 std::vector<AccessInterval> IntersectIntervals(std::span<const AccessInterval> a,
@@ -78,6 +82,7 @@ struct LookAngles {
 };
 // One for each time; InputError when either end has no position at one of them.
 std::vector<LookAngles> LookAnglesAt(const Scenario& scenario, const SceneObject& from,
-                                     const SceneObject& to, std::span<const UtcSeconds> times);
+                                     const SceneObject& to, std::span<const UtcSeconds> times,
+                                     const InterruptFlag* interrupt = nullptr);
 
 }  // namespace orvex

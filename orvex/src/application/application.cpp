@@ -1,7 +1,12 @@
 // The automation face of the engine: application object, command object, result sets.
+// One application may be called from several threads: its commands run one at a time
+// (Engine::Execute holds its lock), its own settings are read and changed under the same
+// lock, and Interrupt (on the application and its command object) stops the running command
+// from any thread without waiting for it.
 #include "orvex/application.h"
 
 #include <memory>
+#include <mutex>
 
 #include "application/engine.h"
 #include "automation/text_lines.h"
@@ -40,10 +45,12 @@ class CommandObject : public automation::Object {
     automation::ObjectRef ExecuteCommand(const std::string& command) {
         return std::make_shared<ResultSet>(engine_->Execute(command));
     }
+    void Interrupt() { engine_->Interrupt(); }
     std::string_view ClassName() const override { return "CommandObject"; }
     const automation::MemberTableBase* Members() const override {
-        static const auto table = automation::MemberTable<CommandObject>().Method(
-            "ExecuteCommand", &CommandObject::ExecuteCommand, 1);
+        static const auto table = automation::MemberTable<CommandObject>()
+                                      .Method("ExecuteCommand", &CommandObject::ExecuteCommand, 1)
+                                      .Method("Interrupt", &CommandObject::Interrupt);
         return &table;
     }
 
@@ -58,19 +65,24 @@ class Application : public automation::Object {
     Application()
         : engine_(std::make_shared<Engine>()), command_(std::make_shared<CommandObject>(engine_)) {}
     // The engine has one environment; the name is kept for what it is.
-    void LoadEnvironment(const std::string& name) { environment_ = name; }
+    void LoadEnvironment(const std::string& name) {
+        const std::lock_guard lock(engine_->Mutex());
+        environment_ = name;
+    }
     automation::ObjectRef GetCommandObject() { return command_; }
+    void Interrupt() { engine_->Interrupt(); }
     // Switches of a windowed application; without a window they are only stored.
-    bool StartupSwitchA() const { return switch_a_; }
-    void SetStartupSwitchA(bool on) { switch_a_ = on; }
-    bool StartupSwitchB() const { return switch_b_; }
-    void SetStartupSwitchB(bool on) { switch_b_ = on; }
+    bool StartupSwitchA() const { return Read(switch_a_); }
+    void SetStartupSwitchA(bool on) { Write(switch_a_, on); }
+    bool StartupSwitchB() const { return Read(switch_b_); }
+    void SetStartupSwitchB(bool on) { Write(switch_b_, on); }
 
     std::string_view ClassName() const override { return "Application"; }
     const automation::MemberTableBase* Members() const override {
         static const auto table = automation::MemberTable<Application>()
                                       .Method("LoadEnvironment", &Application::LoadEnvironment, 1)
                                       .Get("CommandObject", &Application::GetCommandObject)
+                                      .Method("Interrupt", &Application::Interrupt)
                                       .Property("StartupSwitchA", &Application::StartupSwitchA,
                                                 &Application::SetStartupSwitchA)
                                       .Property("StartupSwitchB", &Application::StartupSwitchB,
@@ -79,6 +91,15 @@ class Application : public automation::Object {
     }
 
   private:
+    bool Read(const bool& value) const {
+        const std::lock_guard lock(engine_->Mutex());
+        return value;
+    }
+    void Write(bool& value, bool on) {
+        const std::lock_guard lock(engine_->Mutex());
+        value = on;
+    }
+
     std::shared_ptr<Engine> engine_;
     std::shared_ptr<CommandObject> command_;
     std::string environment_;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 #include "automation/error.h"
@@ -34,7 +35,33 @@ std::string CurrentDirectory() {
     return error ? std::string() : path.string();
 }
 
-[[noreturn]] void Refuse(std::string_view word, std::string_view why) {
+// A refusal echoes at most this much of an argument (a command may hold 1 MiB).
+constexpr std::size_t kMaxEchoed = 256;
+constexpr std::size_t kMaxRefusal = 4 * kMaxEchoed;
+
+// The first `size` bytes of a longer text (whole UTF-8 characters) and "…".
+std::string Cut(std::string_view text, std::size_t size) {
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    return std::string(text.substr(0, size)) + "\u2026";
+}
+
+// `why` with each echo of a long word of the command cut, and no longer than kMaxRefusal in
+// any case.
+std::string CutEchoes(std::string why, const CommandLine* line) {
+    for (std::size_t i = 0; line != nullptr && i < line->Count(); ++i) {
+        const std::string& text = (*line)[i].text;
+        if (text.size() <= kMaxEchoed) continue;
+        const std::string shorter = Cut(text, kMaxEchoed);
+        for (std::size_t at = why.find(text); at != std::string::npos;
+             at = why.find(text, at + shorter.size())) {
+            why.replace(at, text.size(), shorter);
+        }
+    }
+    return why.size() > kMaxRefusal ? Cut(why, kMaxRefusal) : why;
+}
+
+[[noreturn]] void Refuse(std::string_view word, std::string_view why,
+                         const CommandLine* line = nullptr) {
     std::string text(word.empty() ? std::string_view("command") : word);
     for (char c : text) {  // a command word that did not read: only its leading letters
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
@@ -42,8 +69,9 @@ std::string CurrentDirectory() {
             break;
         }
     }
+    if (text.size() > kMaxEchoed) text = Cut(text, kMaxEchoed);
     text += ": ";
-    text += why;
+    text += CutEchoes(std::string(why), line);
     throw automation::Error(automation::ErrorCode::MethodFailed, text);
 }
 
@@ -63,16 +91,19 @@ Reply Engine::Execute(std::string_view command) {
                              command.find_first_not_of(
                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", lead) -
                                  lead));
+    const std::lock_guard lock(mutex_);
+    interrupt_.store(false, std::memory_order_relaxed);
+    std::optional<CommandLine> line;
     try {
-        const CommandLine line = CommandLine::Read(command);
-        word = line.Name();
+        line = CommandLine::Read(command);
+        word = line->Name();
         const auto& table = Commands();
         const auto it = table.find(automation::FoldCase(word));
         if (it == table.end()) Refuse(word, "unknown command");
-        Context context{*scenario_, default_directory_};
-        return it->second(context, line);
+        Context context{*scenario_, default_directory_, &interrupt_};
+        return it->second(context, *line);
     } catch (const InputError& e) {
-        Refuse(word, e.what());
+        Refuse(word, e.what(), line ? &*line : nullptr);
     } catch (const std::bad_alloc&) {
         Refuse(word, "out of memory");
     } catch (const std::length_error&) {
@@ -81,7 +112,7 @@ Reply Engine::Execute(std::string_view command) {
         throw;
     } catch (const std::exception& e) {
         // Nothing else should arrive here; if it does, the caller still gets a description.
-        Refuse(word, std::string("internal error: ") + e.what());
+        Refuse(word, std::string("internal error: ") + e.what(), line ? &*line : nullptr);
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The engine behind the command object: one scenario, read and changed by text commands.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "base/interrupt.h"
 #include "commands/reply.h"
 
 namespace orvex {
@@ -19,14 +21,21 @@ class Engine {
 
     // Carries out one command and returns its reply lines; a refused command throws
     // automation::Error with a description naming the command word, and leaves the
-    // scenario as it was.
+    // scenario as it was. Commands from several threads run one at a time.
     Reply Execute(std::string_view command);
+    // Stops the command running now, from any thread (it is refused as "interrupted" and
+    // changes nothing); with none running, nothing happens.
+    void Interrupt() { interrupt_.store(true, std::memory_order_relaxed); }
+    // The lock Execute holds, for the application's own state.
+    std::mutex& Mutex() { return mutex_; }
 
     Scenario& TheScenario() { return *scenario_; }
 
   private:
     std::unique_ptr<Scenario> scenario_;
     std::string default_directory_;  // the working directory when the engine was made
+    std::mutex mutex_;
+    InterruptFlag interrupt_{false};
 };
 
 }  // namespace orvex

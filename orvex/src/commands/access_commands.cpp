@@ -59,7 +59,7 @@ Reply Access(Context& context, const CommandLine& line) {
             stop = args.Time("stop time");
         }
         args.End();
-        const auto intervals = ComputeAccess(scenario, *from, *to, start, stop);
+        const auto intervals = ComputeAccess(scenario, *from, *to, start, stop, context.interrupt);
         if (intervals.empty()) return {"NoAccesses"};
         std::string text = std::to_string(intervals.size());
         for (const AccessInterval& i : intervals)
@@ -75,7 +75,8 @@ Reply Access(Context& context, const CommandLine& line) {
     record.to = Scenario::KeyOf(*to);
     record.computed_from = scenario.start;
     record.computed_to = scenario.stop;
-    record.intervals = ComputeAccess(scenario, *from, *to, scenario.start, scenario.stop);
+    record.intervals =
+        ComputeAccess(scenario, *from, *to, scenario.start, scenario.stop, context.interrupt);
     Reply reply = IntervalLines(record.intervals);
     Keep(scenario, std::move(record));
     return reply;
@@ -132,7 +133,7 @@ Reply AccessReport(Context& context, const SceneObject& from, bool look_angles, 
     args.End();
     if (stop < start) throw InputError("the stop time comes before the start time");
     if (!(step > 0) || !std::isfinite(step)) throw InputError("the time step must be positive");
-    const auto intervals = ComputeAccess(scenario, from, *to, start, stop);
+    const auto intervals = ComputeAccess(scenario, from, *to, start, stop, context.interrupt);
     Reply reply;
     if (!look_angles) {
         reply.emplace_back("Access,Start Time (UTCG),Stop Time (UTCG),Duration (sec)");
@@ -153,7 +154,7 @@ Reply AccessReport(Context& context, const SceneObject& from, bool look_angles, 
         for (double k = 0; k <= steps; ++k) times.push_back(i.start + k * step);
         if (i.stop - times.back() > 1e-6) times.push_back(i.stop);
     }
-    const auto looks = LookAnglesAt(scenario, from, *to, times);
+    const auto looks = LookAnglesAt(scenario, from, *to, times, context.interrupt);
     reply.reserve(times.size() + 1);
     reply.emplace_back("Time (UTCG),Azimuth (deg),Elevation (deg),Range (km)");
     for (std::size_t k = 0; k < times.size(); ++k) {
@@ -169,7 +170,8 @@ Reply KeepChainAccess(Context& context, const SceneObject& chain) {
     record.from = record.to = Scenario::KeyOf(chain);
     record.computed_from = scenario.start;
     record.computed_to = scenario.stop;
-    record.intervals = ComputeChainAccess(scenario, chain, scenario.start, scenario.stop);
+    record.intervals =
+        ComputeChainAccess(scenario, chain, scenario.start, scenario.stop, context.interrupt);
     Reply reply = IntervalLines(record.intervals);
     Keep(scenario, std::move(record));
     return reply;

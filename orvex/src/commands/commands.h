@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/interrupt.h"
 #include "commands/command_reader.h"
 #include "commands/reply.h"
 #include "model/checks.h"
@@ -15,6 +16,8 @@ namespace orvex {
 struct Context {
     Scenario& scenario;
     const std::string& default_directory;
+    // Set from outside to stop the command: long loops check it at each step.
+    const InterruptFlag* interrupt = nullptr;
 };
 
 using Handler = Reply (*)(Context&, const CommandLine&);

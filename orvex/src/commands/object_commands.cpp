@@ -3,11 +3,13 @@
 // object, so a refused command leaves the scenario as it was.
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "access/access.h"
 #include "automation/object.h"
 #include "commands/commands.h"
 #include "motion/motion.h"
+#include "propagators/routes.h"
 #include "propagators/tle.h"
 #include "storage/scenario_file.h"
 #include "time/time_text.h"
@@ -215,6 +217,24 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
         }
         it->second = i;
     }
+    // The constellation's size is checked before any satellite is built.
+    std::shared_ptr<SceneObject> group;
+    std::unordered_set<std::string> members;  // folded keys of the group's members
+    if (grouped) {
+        const auto old = scenario.Find("*/Constellation/" + constellation);
+        group = old ? std::make_shared<SceneObject>(*old) : std::make_shared<SceneObject>();
+        if (!old) {
+            group->cls = ObjectClass::Constellation;
+            group->name = constellation;
+            CheckName(constellation);
+        }
+        for (const std::string& m : group->members) members.insert(automation::FoldCase(m));
+        const std::string prefix = automation::FoldCase("Satellite/");
+        std::size_t joining = 0;
+        for (const auto& entry : in_file) joining += !members.contains(prefix + entry.first);
+        if (group->members.size() + joining > kMaxMembers)
+            throw InputError("a constellation holds at most 100000 objects");
+    }
     for (std::size_t i = 0; i < sets.size(); ++i) {
         const ElementSet& set = sets[i];
         if (in_file.at(automation::FoldCase(set.name)) != i) continue;  // a later set wins
@@ -243,23 +263,11 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
         keys.push_back(Scenario::KeyOf(*satellite));
         (existing ? replaced : added).push_back(std::move(satellite));
     }
-    std::shared_ptr<SceneObject> group;
-    if (grouped) {
-        const auto old = scenario.Find("*/Constellation/" + constellation);
-        group = old ? std::make_shared<SceneObject>(*old) : std::make_shared<SceneObject>();
-        if (!old) {
-            group->cls = ObjectClass::Constellation;
-            group->name = constellation;
-            CheckName(constellation);
+    if (group) {
+        for (std::string& key : keys) {
+            if (members.insert(automation::FoldCase(key)).second)
+                group->members.push_back(std::move(key));
         }
-        for (const std::string& key : keys) {
-            const bool present =
-                std::any_of(group->members.begin(), group->members.end(),
-                            [&](const std::string& m) { return automation::EqualsNoCase(m, key); });
-            if (!present) group->members.push_back(key);
-        }
-        if (group->members.size() > kMaxMembers)
-            throw InputError("a constellation holds at most 100000 objects");
     }
     for (auto& satellite : replaced) scenario.Replace(std::move(satellite));
     for (auto& satellite : added) scenario.Add(std::move(satellite));

@@ -249,6 +249,7 @@ Reply GetReport(Context& context, const CommandLine& line) {
     reply.emplace_back(style->header);
     const auto n = static_cast<std::size_t>(count);
     for (std::size_t i = 0; i <= n; ++i) {
+        CheckInterrupt(context.interrupt);
         UtcSeconds t = from + static_cast<double>(i) * step;
         if (i == n) {  // the stop time closes the report unless the steps reached it
             if (to - (from + static_cast<double>(n - 1) * step) < 1e-6) break;

@@ -68,9 +68,9 @@ void CheckStep(double seconds) {
 }
 
 void CheckTime(UtcSeconds t) {
-    if (!(t >= kEarliestDateText && t < kEndOfDateTexts))
+    if (!(t >= kEarliestDateText && t < kEndOfReadDates))
         throw InputError("the time " + automation::NumberText(t) +
-                         " s is outside the years 1900..2200");
+                         " s is outside 1 Jan 1900 .. 31 Dec 2200 23:59:59.99");
 }
 
 void CheckPeriod(UtcSeconds start, UtcSeconds stop) {
@@ -80,7 +80,7 @@ void CheckPeriod(UtcSeconds start, UtcSeconds stop) {
 }
 
 void CheckWaypointCount(std::size_t count) {
-    if (count > kMaxWaypoints) throw InputError("a route holds at most 100000 waypoints");
+    if (count > kMaxRouteWaypoints) throw InputError("a route holds at most 100000 waypoints");
 }
 
 void CheckShape(const SensorShape& shape) {

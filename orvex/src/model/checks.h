@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "model/scenario.h"
+#include "propagators/routes.h"
 
 namespace orvex {
 
 inline constexpr std::size_t kMaxNameLength = 256;
 inline constexpr std::size_t kMaxDescriptionLength = 65536;
-inline constexpr std::size_t kMaxWaypoints = 100000;  // a route's waypoints, timed positions
-inline constexpr std::size_t kMaxMembers = 100000;    // a chain's or constellation's
+inline constexpr std::size_t kMaxMembers = 100000;  // a chain's or constellation's
 inline constexpr std::string_view kConstraintNames[] = {"ElevationAngle", "Range", "AzimuthAngle",
                                                         "SunElevationAngle"};
 
@@ -30,7 +30,7 @@ void CheckStep(double seconds);                // positive
 // seconds or more moves it.
 void CheckTime(UtcSeconds t);
 void CheckPeriod(UtcSeconds start, UtcSeconds stop);  // two such instants, stop after start
-void CheckWaypointCount(std::size_t count);           // at most kMaxWaypoints
+void CheckWaypointCount(std::size_t count);           // at most kMaxRouteWaypoints
 void CheckShape(
     const SensorShape& shape);  // 0 <= inner < outer <= 180; clock -360..720, min <= max
 

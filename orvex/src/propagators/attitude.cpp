@@ -84,9 +84,10 @@ AttitudeEphemeris::AttitudeEphemeris(std::string object_name, std::string refere
     std::tie(start_, stop_) = ccsds::OverallSpan(segments_);
 }
 
-Quaternion AttitudeEphemeris::At(UtcSeconds t) const {
+Quaternion AttitudeEphemeris::At(UtcSeconds utc) const {
     for (auto s = segments_.rbegin(); s != segments_.rend(); ++s) {
-        if (!(t >= s->start && t <= s->stop)) continue;
+        if (!(utc >= s->start && utc <= s->stop)) continue;
+        const UtcSeconds t = ccsds::LeapClock{s->leap_base, 0, s->counts_leaps}.At(utc);
         const size_t n = s->epochs.size();
         if (n == 1) return s->rotations.front();
         if (s->method == Segment::Method::Slerp) {
@@ -114,7 +115,7 @@ Quaternion AttitudeEphemeris::At(UtcSeconds t) const {
         }
         return Normalised(sum);
     }
-    throw InputError("no attitude at " + ccsds::FormatUtc(t) + ": the file covers " +
+    throw InputError("no attitude at " + ccsds::FormatUtc(utc) + ": the file covers " +
                      ccsds::DescribeSpans(ccsds::SpansOf(segments_)));
 }
 
@@ -172,6 +173,7 @@ struct SegmentReader {
     ccsds::SegmentTimes times;
     AttitudeEphemeris::Segment segment;
     double last_epoch = 0;
+    ccsds::LeapClock clock;  // of the segment being read
 
     void Close() {
         const Place& place = meta.Where();
@@ -254,7 +256,7 @@ struct SegmentReader {
             v[i] = *x;
         }
         const UtcSeconds utc = ccsds::NextDataEpoch(place, line, fields[0], *epoch, times.system,
-                                                    last_epoch, segment.epochs);
+                                                    last_epoch, segment.epochs, clock);
         Quaternion q =
             scalar_first ? Quaternion{v[0], v[1], v[2], v[3]} : Quaternion{v[3], v[0], v[1], v[2]};
         const double norm = std::sqrt(Dot(q, q));
@@ -272,7 +274,10 @@ struct SegmentReader {
         if (segment.epochs.empty()) {
             meta.Where().Fail(data_start_line, "the data block has no lines");
         }
-        std::tie(segment.start, segment.stop) = ccsds::AnsweredSpan(meta, times, segment.epochs);
+        std::tie(segment.start, segment.stop) =
+            ccsds::AnsweredSpan(meta, times, segment.epochs, clock);
+        segment.counts_leaps = clock.counts;
+        segment.leap_base = clock.base;
         const int points = static_cast<int>(std::min<size_t>(segment.epochs.size(), 64));
         segment.degree = std::max(1, std::min(segment.degree, points - 1));
         return std::move(segment);

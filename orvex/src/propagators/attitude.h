@@ -68,6 +68,10 @@ class AttitudeEphemeris {
         UtcSeconds start = 0, stop = 0;     // the span the segment answers in
         enum class Method { Slerp, Lagrange } method = Method::Slerp;
         int degree = 1;  // Lagrange's, after lowering to what the points allow
+        // Epochs that passed a leap second (a UTC file) count it: they run ahead of UTC by
+        // the leap seconds since the first, and query times are moved alike.
+        bool counts_leaps = false;
+        int leap_base = 0;  // TAI - UTC on the first epoch's day
     };
 
     AttitudeEphemeris(std::string object_name, std::string reference_frame,

@@ -116,9 +116,11 @@ bool IsComment(std::string_view line) {
            (line.size() == kWord.size() || IsSpace(line[kWord.size()]));
 }
 
+// Epochs: day of year allowed, a leap second allowed, any four-digit year.
+constexpr IsoDateRules kEpochRules{
+    .day_of_year = true, .two_digit_clock = true, .last_second = 60, .date_text_years = false};
+
 std::optional<double> ParseEpoch(std::string_view text) {
-    constexpr IsoDateRules kEpochRules{
-        .day_of_year = true, .two_digit_clock = true, .last_second = 60, .date_text_years = false};
     IsoDateFields f;
     if (!ReadIsoDateFields(text, kEpochRules, f).empty()) return std::nullopt;
     double seconds = 0;
@@ -328,9 +330,29 @@ bool IsItrfName(std::string_view upper_name) {
     return std::find(std::begin(kNames), std::end(kNames), upper_name) != std::end(kNames);
 }
 
+UtcSeconds LeapClock::At(UtcSeconds t) const {
+    return counts ? t + (LeapSecondsAt(t) - base) : t;
+}
+
 UtcSeconds NextDataEpoch(const Place& place, const Line& line, std::string_view field, double epoch,
                          TimeSystem system, double& last_epoch,
-                         const std::vector<UtcSeconds>& epochs) {
+                         const std::vector<UtcSeconds>& epochs, LeapClock& clock) {
+    if (system == TimeSystem::Utc) {
+        // TAI - UTC of the day as written: 23:59:60 is the last second of its own day.
+        IsoDateFields f;
+        ReadIsoDateFields(field, kEpochRules, f);
+        const int leaps = LeapSecondsOn(f.year, f.month, f.day);
+        if (epochs.empty()) clock.base = leaps;
+        const UtcSeconds on_clock = epoch + (leaps - clock.base);
+        if (!epochs.empty() && !(on_clock > last_epoch)) {
+            place.Fail(line.number,
+                       "epoch " + std::string(field) + " is not after the previous data line's");
+        }
+        clock.last = leaps;
+        clock.counts = clock.counts || leaps != clock.base;
+        last_epoch = on_clock;
+        return on_clock;
+    }
     if (!epochs.empty() && !(epoch > last_epoch)) {
         place.Fail(line.number,
                    "epoch " + std::string(field) + " is not after the previous data line's");
@@ -346,16 +368,18 @@ UtcSeconds NextDataEpoch(const Place& place, const Line& line, std::string_view 
 }
 
 std::pair<UtcSeconds, UtcSeconds> AnsweredSpan(const Metadata& meta, const SegmentTimes& times,
-                                               const std::vector<UtcSeconds>& epochs) {
+                                               const std::vector<UtcSeconds>& epochs,
+                                               const LeapClock& clock) {
     const UtcSeconds start = ToUtc(times.start, times.system);
     const UtcSeconds stop = ToUtc(times.stop, times.system);
-    const std::pair<UtcSeconds, UtcSeconds> span{std::max(start, epochs.front()),
-                                                 std::min(stop, epochs.back())};
+    const UtcSeconds first = epochs.front();
+    const UtcSeconds last = epochs.back() - (clock.last - clock.base);  // back to UTC
+    const std::pair<UtcSeconds, UtcSeconds> span{std::max(start, first), std::min(stop, last)};
     if (span.first > span.second) {
-        meta.Where().Fail(meta.MetaLine(),
-                          "the segment begun here has data from " + FormatUtc(epochs.front()) +
-                              " to " + FormatUtc(epochs.back()) + ", outside its usable span " +
-                              FormatUtc(start) + " to " + FormatUtc(stop));
+        meta.Where().Fail(meta.MetaLine(), "the segment begun here has data from " +
+                                               FormatUtc(first) + " to " + FormatUtc(last) +
+                                               ", outside its usable span " + FormatUtc(start) +
+                                               " to " + FormatUtc(stop));
     }
     return span;
 }

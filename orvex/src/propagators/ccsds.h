@@ -138,17 +138,29 @@ int ReadDegree(const Metadata& meta, const Metadata::Entry& e);
 // ITRF and its realisations, by their upper-case names.
 bool IsItrfName(std::string_view upper_name);
 
-// The UTC instant of a data line's epoch (fields[0], `epoch` in the file's time scale), which
-// must come after the previous line's `last_epoch` in the file's scale and in UTC (`epochs`,
-// those read so far); `last_epoch` moves on to it.
+// The clock of a segment's epochs. A UTC file's epochs count the leap seconds they pass
+// (23:59:60 comes after 23:59:59 and before the next day's 00:00:00), so a segment holding a
+// leap second runs on UTC plus the leap seconds since its first epoch.
+struct LeapClock {
+    int base = 0;         // TAI - UTC on the day of the first epoch
+    int last = 0;         // the same on the day of the last epoch read
+    bool counts = false;  // the epochs passed a leap second: query times go through At
+    UtcSeconds At(UtcSeconds t) const;  // a UTC instant on this clock
+};
+
+// The time of a data line's epoch (fields[0], `epoch` in the file's time scale) on the
+// segment's clock: UTC, leap seconds counted for a UTC file. It must come after the previous
+// line's `last_epoch` in the file's scale and, for other scales, in UTC (`epochs`, those read
+// so far); `last_epoch` and `clock` move on to it.
 UtcSeconds NextDataEpoch(const Place& place, const Line& line, std::string_view field, double epoch,
                          TimeSystem system, double& last_epoch,
-                         const std::vector<UtcSeconds>& epochs);
+                         const std::vector<UtcSeconds>& epochs, LeapClock& clock);
 
 // The span a segment answers in: its declared span no further than its data reach (epochs,
-// sorted, not empty); refuses data all outside the declared span.
+// sorted, not empty, on `clock`); refuses data all outside the declared span.
 std::pair<UtcSeconds, UtcSeconds> AnsweredSpan(const Metadata& meta, const SegmentTimes& times,
-                                               const std::vector<UtcSeconds>& epochs);
+                                               const std::vector<UtcSeconds>& epochs,
+                                               const LeapClock& clock);
 
 // The spans segments (anything with start and stop) answer in, and their first start and last
 // stop.

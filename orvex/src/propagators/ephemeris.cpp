@@ -88,7 +88,8 @@ struct SegmentReader {
     bool from_eme2000 = false;
     ccsds::SegmentTimes times;
     OrbitEphemeris::Segment segment;
-    double last_epoch = 0;  // in the file's time scale
+    double last_epoch = 0;   // in the file's time scale (UTC: on the clock)
+    ccsds::LeapClock clock;  // of the segment being read
 
     // Checks the metadata at META_STOP and sets up the segment.
     void Close() {
@@ -163,7 +164,7 @@ struct SegmentReader {
             if (i < 6) v[i] = *x;
         }
         const UtcSeconds utc = ccsds::NextDataEpoch(place, line, fields[0], *epoch, times.system,
-                                                    last_epoch, segment.epochs);
+                                                    last_epoch, segment.epochs, clock);
         State st{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
         if (from_eme2000) {
             st.position = ccsds::BiasEme2000ToGcrf(st.position);
@@ -178,7 +179,10 @@ struct SegmentReader {
         if (segment.epochs.empty()) {
             meta.Where().Fail(meta.MetaLine(), "the segment begun here has no data lines");
         }
-        std::tie(segment.start, segment.stop) = ccsds::AnsweredSpan(meta, times, segment.epochs);
+        std::tie(segment.start, segment.stop) =
+            ccsds::AnsweredSpan(meta, times, segment.epochs, clock);
+        segment.counts_leaps = clock.counts;
+        segment.leap_base = clock.base;
         const int points = static_cast<int>(std::min<size_t>(segment.epochs.size(), 64));
         if (segment.method == OrbitEphemeris::Segment::Method::Lagrange) {
             segment.degree = std::min(segment.degree, points - 1);
@@ -206,8 +210,9 @@ FramedState OrbitEphemeris::StateAt(UtcSeconds t) const {
     for (auto s = segments_.rbegin(); s != segments_.rend(); ++s) {
         if (!(t >= s->start && t <= s->stop)) continue;
         if (s->epochs.size() == 1) return {s->states.front(), frame_};
+        const UtcSeconds at = ccsds::LeapClock{s->leap_base, 0, s->counts_leaps}.At(t);
         const State state =
-            s->method == Segment::Method::Hermite ? HermiteState(*s, t) : LagrangeState(*s, t);
+            s->method == Segment::Method::Hermite ? HermiteState(*s, at) : LagrangeState(*s, at);
         return {state, frame_};
     }
     throw InputError("no ephemeris at " + ccsds::FormatUtc(t) + ": the file covers " +

@@ -9,6 +9,8 @@
 //   IAU 2006 frame bias), ITRF and its realisations ITRF-93 … ITRF2020 (answered as ITRF), TEME.
 //   All segments of a file must answer in the same engine frame and be of the same object.
 // - TIME_SYSTEM UTC, TAI, TT or GPS; epochs are turned into UTC with ERFA's leap-second table.
+//   UTC epochs count leap seconds (23:59:60 lies between 23:59:59 and 00:00:00); a segment
+//   across one interpolates on UTC plus the leap seconds passed (Segment::counts_leaps).
 // - INTERPOLATION LAGRANGE, HERMITE or LINEAR with INTERPOLATION_DEGREE (at most 32). When the
 //   method is absent the segment is read as Lagrange; when the degree is absent it is 7. A
 //   degree higher than the segment's points allow is lowered to what they allow. Lagrange
@@ -36,6 +38,10 @@ class OrbitEphemeris {
         UtcSeconds start = 0, stop = 0;  // the span the segment answers in
         enum class Method { Lagrange, Hermite } method = Method::Lagrange;
         int degree = 7;  // after lowering to what the points allow
+        // Epochs that passed a leap second (a UTC file) count it: they run ahead of UTC by
+        // the leap seconds since the first, and query times are moved alike.
+        bool counts_leaps = false;
+        int leap_base = 0;  // TAI - UTC on the first epoch's day
     };
 
     OrbitEphemeris(std::string object_name, Frame frame, std::vector<Segment> segments);

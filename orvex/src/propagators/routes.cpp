@@ -254,7 +254,6 @@ namespace {
 
 constexpr size_t kMaxGreatArcBytes = size_t{64} << 20;
 constexpr size_t kMaxGreatArcLine = 1024;
-constexpr size_t kMaxGreatArcWaypoints = 1000000;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -318,8 +317,8 @@ std::vector<RouteWaypoint> ReadGreatArcText(std::string_view text, const std::st
         if (std::fabs(alt) > 1e6)
             throw fail(line_number, "altitude " + Number(alt) + " km is not a usable altitude");
         if (speed < 0) throw fail(line_number, "speed " + Number(speed) + " km/s is negative");
-        if (points.size() == kMaxGreatArcWaypoints)
-            throw fail(line_number, "more than 1,000,000 waypoints");
+        if (points.size() == kMaxRouteWaypoints)
+            throw fail(line_number, "more than 100,000 waypoints (a route's limit)");
         RouteWaypoint p;
         p.method = WaypointMethod::TimeFromSpeedAccel;
         p.lat_deg = lat;

@@ -46,8 +46,8 @@
 // epoch and flies each leg at the constant speed of the waypoint it leaves (the last
 // waypoint's speed is read but not used). Latitudes within +-90, longitudes within +-360,
 // altitudes within +-1,000,000 km, speeds >= 0, a speed of 0 only on a waypoint whose next
-// leg has no length. At most 64 MiB, lines of at most 1024 characters, at most 1,000,000
-// waypoints.
+// leg has no length. At most 64 MiB, lines of at most 1024 characters, at most
+// kMaxRouteWaypoints waypoints.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -101,6 +101,9 @@ class Route {
     std::vector<double> departure_speeds_;
     std::vector<Leg> legs_;
 };
+
+// The most waypoints a route holds, however it is given.
+inline constexpr size_t kMaxRouteWaypoints = 100000;
 
 // Reads a great-arc file (format above) into waypoints for Route; InputError
 // "<name>:<line>: <what>" on bad content, "<path>: <what>" when the file cannot be read.

@@ -550,15 +550,18 @@ void Sgp4::DeepSpaceSecular(double t, double& em, double& argpm, double& inclm, 
     mm += dmdt_ * t;
     if (irez_ == 0) return;
 
-    // Fixed 720-minute steps from the epoch, or from where the last call of a run stopped
-    // when that lies between the epoch and t: the same steps, so the same result.
-    double atime = 0.0, xni = no_, xli = xlamo_;
-    if (step != nullptr && step->atime != 0.0 && t * step->atime > 0.0 &&
-        std::fabs(t) >= std::fabs(step->atime)) {
-        atime = step->atime;
-        xni = step->xni;
-        xli = step->xli;
+    // Fixed 720-minute steps from the epoch, resumed from a state of those steps kept between
+    // the epoch and t (the run's last one, or the model's memo): the same steps, so the same
+    // result.
+    ResonanceStep from{0.0, xlamo_, no_};
+    if (step != nullptr) {
+        if (step->atime != 0.0 && t * step->atime > 0.0 && std::fabs(t) >= std::fabs(step->atime))
+            from = *step;
+    } else {
+        memo_.Nearest(t, from);
     }
+    double atime = from.atime, xli = from.xli, xni = from.xni;
+    std::uint64_t steps = 0;
     const double delt = t > 0.0 ? stepp : stepn;
     double ft = 0.0, xndt = 0.0, xldot = 0.0, xnddt = 0.0;
     for (;;) {
@@ -594,8 +597,15 @@ void Sgp4::DeepSpaceSecular(double t, double& em, double& argpm, double& inclm, 
         xli += xldot * delt + xndt * step2;
         xni += xndt * delt + xnddt * step2;
         atime += delt;
+        ++steps;
+        if (step == nullptr) memo_.Checkpoint({atime, xli, xni});
     }
-    if (step != nullptr) *step = {atime, xli, xni};
+    if (step != nullptr) {
+        *step = {atime, xli, xni};
+        memo_.Count(steps);
+    } else {
+        memo_.Finish({atime, xli, xni}, steps);
+    }
     nm = xni + xndt * ft + xnddt * ft * ft * 0.5;
     const double xl = xli + xldot * ft + xndt * ft * ft * 0.5;
     if (irez_ != 1) {
@@ -670,6 +680,58 @@ void Sgp4::DeepSpacePeriodics(double t, double& ep, double& inclp, double& nodep
         mp += pl;
         argpp = xls - mp - cosip * nodep;
     }
+}
+
+Sgp4::ResonanceMemo::ResonanceMemo(const ResonanceMemo& other) {
+    *this = other;
+}
+
+Sgp4::ResonanceMemo& Sgp4::ResonanceMemo::operator=(const ResonanceMemo& other) {
+    if (this == &other) return *this;
+    const std::scoped_lock lock(mutex_, other.mutex_);
+    ahead_ = other.ahead_;
+    behind_ = other.behind_;
+    last_ = other.last_;
+    steps_.store(other.steps_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+}
+
+bool Sgp4::ResonanceMemo::Nearest(double t, ResonanceStep& from) const noexcept {
+    const std::lock_guard lock(mutex_);
+    const std::vector<ResonanceStep>& side = t > 0.0 ? ahead_ : behind_;
+    // Steps are 720 minutes; the one at or before t, then its checkpoint.
+    const double span = 720.0 * static_cast<double>(kCheckpointSteps);
+    const auto k = std::min(static_cast<size_t>(std::fabs(t) / span), side.size());
+    bool found = false;
+    if (k > 0) {
+        from = side[k - 1];
+        found = true;
+    }
+    if (last_.atime != 0.0 && t * last_.atime > 0.0 && std::fabs(t) >= std::fabs(last_.atime) &&
+        std::fabs(last_.atime) > (found ? std::fabs(from.atime) : 0.0)) {
+        from = last_;
+        found = true;
+    }
+    return found;
+}
+
+void Sgp4::ResonanceMemo::Checkpoint(const ResonanceStep& at) noexcept {
+    const auto n = static_cast<std::int64_t>(std::fabs(at.atime) / 720.0);
+    if (n % kCheckpointSteps != 0) return;
+    const std::lock_guard lock(mutex_);
+    std::vector<ResonanceStep>& side = at.atime > 0.0 ? ahead_ : behind_;
+    if (static_cast<size_t>(n / kCheckpointSteps) != side.size() + 1) return;
+    try {
+        side.push_back(at);
+    } catch (...) {  // only a shortcut: without it the steps are taken again
+    }
+}
+
+void Sgp4::ResonanceMemo::Finish(const ResonanceStep& last, std::uint64_t steps) noexcept {
+    Count(steps);
+    if (steps == 0) return;
+    const std::lock_guard lock(mutex_);
+    last_ = last;
 }
 
 int Sgp4::TryPropagate(double t, State& out) const noexcept {

@@ -3,8 +3,12 @@
 // Report #3, with the 2006 corrections of Vallado, Crawford, Hujsak and Kelso). Near-Earth
 // sets (period < 225 min) use SGP4; deep-space sets add the lunar-solar periodics and secular
 // terms and the 12 h / 24 h resonance integration (SDP4). States come out in TEME, km, km/s.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/types.h"
 
@@ -77,6 +81,11 @@ class Sgp4 {
 
     // The farthest a propagation may reach from the epoch, minutes (a century).
     static constexpr double kMaxMinutes = 100 * 365.25 * 1440.0;
+    // Resonance integration steps kept apart: a call far from the epoch takes at most this
+    // many steps once the steps before its time have been taken by some call.
+    static constexpr std::int64_t kCheckpointSteps = 128;
+    // The resonance integration steps this model has taken, over all calls and threads.
+    std::uint64_t ResonanceSteps() const { return memo_.Steps(); }
 
   private:
     friend void PropagateBatch(std::span<const Sgp4>, std::span<const UtcSeconds>, std::span<State>,
@@ -87,6 +96,30 @@ class Sgp4 {
         double atime = 0, xli = 0, xni = 0;
     };
     int TryPropagate(double minutes_since_epoch, State& out, ResonanceStep* step) const noexcept;
+    // States of the resonance integration kept between calls, for every thread that uses the
+    // model: every kCheckpointSteps-th step on either side of the epoch, and the last state
+    // reached. A call resumes from the nearest one between the epoch and its time.
+    class ResonanceMemo {
+      public:
+        ResonanceMemo() = default;
+        ResonanceMemo(const ResonanceMemo& other);
+        ResonanceMemo& operator=(const ResonanceMemo& other);
+        // The kept state nearest to t between the epoch and t; false when there is none.
+        bool Nearest(double t, ResonanceStep& from) const noexcept;
+        // Keeps `at` when it is the next checkpoint of its side.
+        void Checkpoint(const ResonanceStep& at) noexcept;
+        void Finish(const ResonanceStep& last, std::uint64_t steps) noexcept;
+        void Count(std::uint64_t steps) noexcept {
+            steps_.fetch_add(steps, std::memory_order_relaxed);
+        }
+        std::uint64_t Steps() const noexcept { return steps_.load(std::memory_order_relaxed); }
+
+      private:
+        mutable std::mutex mutex_;
+        std::vector<ResonanceStep> ahead_, behind_;  // [k]: step (k + 1) * kCheckpointSteps
+        ResonanceStep last_;
+        std::atomic<std::uint64_t> steps_{0};
+    };
     struct Constants {
         double radius_km, xke, j2, j3oj2, j4;
     };
@@ -124,6 +157,7 @@ class Sgp4 {
     double d2201_ = 0, d2211_ = 0, d3210_ = 0, d3222_ = 0, d4410_ = 0, d4422_ = 0, d5220_ = 0,
            d5232_ = 0, d5421_ = 0, d5433_ = 0, del1_ = 0, del2_ = 0, del3_ = 0, xfact_ = 0,
            xlamo_ = 0;
+    mutable ResonanceMemo memo_;
 };
 
 // Propagates every set to every time (UTC instants), on `threads` threads (0: every core).

@@ -315,10 +315,14 @@ std::optional<DecimalNumber> ReadDecimal(std::string_view s) {
     return number;
 }
 
-// The instant must fall inside the years the texts accept.
+// The instant must fall inside the years the texts accept, and be written as a text that
+// reads again (the last 5 ms of 2200 would be written as 2201).
 UtcSeconds Checked(std::string_view format, std::string_view text, UtcSeconds t) {
     if (!std::isfinite(t) || t < kEarliestDateText || t >= kEndOfDateTexts) {
         Refuse(format, text, "outside the years 1900..2200");
+    }
+    if (t >= kEndOfReadDates) {
+        Refuse(format, text, "after 31 Dec 2200 23:59:59.99, the last time written before 2201");
     }
     return t;
 }
@@ -548,9 +552,9 @@ UtcSeconds Read(DateFormat format, std::string_view text, UtcSeconds epoch) {
     if (text.size() > kMaxDateTextLength) Refuse(name, text, "text too long");
     switch (format) {
         case DateFormat::Utcg:
-            return SecondsOf(ReadCalendarText(name, text));
+            return Checked(name, text, SecondsOf(ReadCalendarText(name, text)));
         case DateFormat::IsoYmd:
-            return SecondsOf(ReadIsoText(name, text));
+            return Checked(name, text, SecondsOf(ReadIsoText(name, text)));
         case DateFormat::JDate:
             return ReadDayNumber(name, text, kJdZero);
         case DateFormat::ModJDate:
@@ -654,6 +658,26 @@ bool UtcQuasiJulian(UtcSeconds t, double& utc1, double& utc2) {
                     second, &utc1, &utc2) >= 0;
 }
 
+int LeapSecondsOn(int64_t year, unsigned month, unsigned day) {
+    if (year < 1972) {
+        year = 1972;
+        month = day = 1;
+    }
+    double offset = 0;
+    if (year > 100000 || eraDat(static_cast<int>(year), static_cast<int>(month),
+                                static_cast<int>(day), 0.0, &offset) < 0) {
+        eraDat(1972, 1, 1, 0.0, &offset);
+    }
+    return static_cast<int>(std::lround(offset));
+}
+
+int LeapSecondsAt(UtcSeconds t) {
+    if (!std::isfinite(t) || std::fabs(t) > 1e12) return LeapSecondsOn(1972, 1, 1);
+    const double days = std::floor((t + static_cast<double>(kNoonOffset)) / kSecondsPerDay);
+    const CivilDate date = CivilFromDays(static_cast<int64_t>(days) + kDaysTo2000);
+    return LeapSecondsOn(date.year, date.month, date.day);
+}
+
 bool TaiFromUtc(UtcSeconds t, double& tai1, double& tai2) {
     double utc1 = 0, utc2 = 0;
     return UtcQuasiJulian(t, utc1, utc2) && eraUtctai(utc1, utc2, &tai1, &tai2) >= 0;
@@ -684,7 +708,7 @@ std::optional<UtcSeconds> UtcFromTai(double tai1, double tai2, int decimals) {
 
 UtcSeconds ParseUtcgText(std::string_view text) {
     if (text.size() > kMaxDateTextLength) Refuse("UTCG", text, "text too long");
-    return SecondsOf(ReadCalendarText("UTCG", text));
+    return Checked("UTCG", text, SecondsOf(ReadCalendarText("UTCG", text)));
 }
 
 std::string FormatUtcgText(UtcSeconds t) {

@@ -14,7 +14,9 @@
 //                                          and fraction (UTC)
 //   TAIG, TTG  UTCG-form texts on the TAI and TT scales (ERFA's leap-second table; before
 //              1960 ERFA has no TAI-UTC and the offset is taken as zero)
-// Years 1900..2200 are accepted. Instants inside a leap second have no UtcSeconds of their
+// Years 1900..2200 are accepted, up to 31 Dec 2200 23:59:59.995 (excluded): a later instant
+// would be written, rounded to 0.01 s, as 1 Jan 2201, so every accepted instant is written as
+// a text that reads again. Instants inside a leap second have no UtcSeconds of their
 // own (days are 86,400 s); they read as the first second of the next day.
 #include <cstdint>
 #include <optional>
@@ -74,8 +76,17 @@ bool TaiFromUtc(UtcSeconds t, double& tai1, double& tai2);
 // when ERFA has no UTC for it.
 std::optional<UtcSeconds> UtcFromTai(double tai1, double tai2, int decimals);
 
+// TAI - UTC in whole seconds on a UTC calendar day, from ERFA's table: it grows by one on the
+// day after each leap second. Before 1972 (offsets not whole seconds) and where ERFA has none
+// it is 1972's first value, so only the leap seconds proper count.
+int LeapSecondsOn(int64_t year, unsigned month, unsigned day);
+// The same on the UTC day of an instant.
+int LeapSecondsAt(UtcSeconds t);
+
 // The two ends of the instants the date texts accept: 1 Jan 1900 00:00 and 1 Jan 2201 00:00.
 constexpr UtcSeconds kEarliestDateText = UtcFromCalendar(1900, 1, 1);
 constexpr UtcSeconds kEndOfDateTexts = UtcFromCalendar(2201, 1, 1);
+// The instants read from texts end before this one, the first one written rounded up to 2201.
+constexpr UtcSeconds kEndOfReadDates = kEndOfDateTexts - 0.005;
 
 }  // namespace orvex
