@@ -1,7 +1,13 @@
 #include "base/files.h"
 
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "automation/replacing_file.h"
@@ -11,23 +17,44 @@
 namespace orvex {
 
 std::string ReadWholeFile(const std::string& path, std::size_t max_bytes) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        throw InputError(path + ": cannot open the file: no such file");
-    if (!std::filesystem::is_regular_file(path, error))
-        throw InputError(path + ": cannot open the file: not a file");
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) throw InputError(path + ": cannot open the file: " + error.message());
-    if (size > max_bytes) {
-        throw InputError(path + ": the file is larger than " + std::to_string(max_bytes >> 20) +
-                         " MiB");
+    // One opening: what is checked is what is read, even while the path is renamed over.
+    // Non-blocking, so that a FIFO at the path is refused instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) throw InputError(path + ": cannot open the file: no such file");
+        throw InputError(path + ": cannot open the file: " + std::strerror(error));
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError(path + ": cannot open the file");
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.gcount() != static_cast<std::streamsize>(text.size()))
-        throw InputError(path + ": could not be read");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        throw InputError(path + ": cannot open the file: " + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) throw InputError(path + ": cannot open the file: not a file");
+    const auto too_large = [&] {
+        return InputError(path + ": the file is larger than " + std::to_string(max_bytes >> 20) +
+                          " MiB");
+    };
+    if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) throw too_large();
+    // Read to the end, which may lie past the size seen if the file grows meanwhile.
+    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t length = 0;
+    for (;;) {
+        if (length == text.size()) {
+            if (length > max_bytes) throw too_large();
+            text.resize(std::min(max_bytes + 1, text.size() * 2));
+        }
+        const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw InputError(path + ": could not be read: " + std::strerror(errno));
+        if (n == 0) break;
+        length += static_cast<std::size_t>(n);
+    }
+    if (length > max_bytes) throw too_large();
+    text.resize(length);
     return text;
 }
 
