@@ -13,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -116,6 +117,11 @@ struct Case {
     double rate;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.codec << " " << c.width << "x" << c.height << ", " << c.frames << " frames at "
+        << c.rate;
+}
+
 class VideoRecorderFormats : public testing::TestWithParam<Case> {};
 
 TEST_P(VideoRecorderFormats, FramesCountDurationSizeAndColoursSurvive) {
@@ -161,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Small, VideoRecorderFormats,
                          testing::Values(Case{".webm", "vp9", 320, 240, 12, 24},
                                          Case{".mp4", "h264", 320, 240, 12, 24},
                                          Case{".webm", "vp9", 1280, 720, 3, 30},
+                                         Case{".mp4", "h264", 66, 50, 4, 10},
                                          Case{".mp4", "h264", 1280, 720, 3, 30}),
                          [](const testing::TestParamInfo<Case>& tested) {
                              return std::string(tested.param.codec) + "_" +
