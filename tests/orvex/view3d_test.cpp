@@ -18,7 +18,7 @@
 #include "view3d/renderer.h"
 #include "view3d/snapshot.h"
 
-namespace orvex {
+namespace orvex::view3d {
 namespace {
 
 namespace fs = std::filesystem;
@@ -56,7 +56,7 @@ class View3d : public ::testing::Test {
     fs::path folder_;
 };
 
-Rgb At(const Image& image, int x, int y) {
+Rgb8 At(const Image& image, int x, int y) {
     const auto* p = image.rgba.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
     return {p[0], p[1], p[2]};
 }
@@ -66,7 +66,7 @@ struct Blob {
     double x = 0, y = 0;
     int count = 0;
 };
-Blob Find(const Image& image, Rgb colour) {
+Blob Find(const Image& image, Rgb8 colour) {
     Blob blob;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
@@ -88,8 +88,8 @@ TEST_F(View3d, PointsLandWhereThePerspectiveProjectionPutsThem) {
     Renderer renderer(*context_);
     Scene scene = Facing(42000);
     scene.earth = false;
-    const Rgb red{255, 0, 0};
-    const Rgb green{0, 255, 0};
+    const Rgb8 red{255, 0, 0};
+    const Rgb8 green{0, 255, 0};
     scene.points = {{{0, 3000, 2000}, red, 5}, {{-5000, -6000, -1500}, green, 5}};
     const Image image = renderer.Render(scene);
     ASSERT_EQ(image.width, kWidth);
@@ -120,7 +120,7 @@ TEST_F(View3d, TheEarthFillsTheDiscItsRadiusSubtends) {
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const double r = std::hypot(x + 0.5 - kWidth / 2.0, y + 0.5 - kHeight / 2.0);
-            const Rgb c = At(image, x, y);
+            const Rgb8 c = At(image, x, y);
             if (r < radius - 1.5) {
                 ++inside;
                 if (!(c == scene.earth_colour)) ++wrong;
@@ -138,8 +138,8 @@ TEST_F(View3d, TheEarthFillsTheDiscItsRadiusSubtends) {
 TEST_F(View3d, TheEarthHidesWhatIsBehindIt) {
     Renderer renderer(*context_);
     Scene scene = Facing(30000);
-    const Rgb behind{255, 0, 255};
-    const Rgb before{255, 255, 0};
+    const Rgb8 behind{255, 0, 255};
+    const Rgb8 before{255, 255, 0};
     scene.points = {{{-9000, 0, 0}, behind, 5}, {{9000, 0, 0}, before, 5}};
     const Image image = renderer.Render(scene);
     EXPECT_EQ(Find(image, behind).count, 0);
@@ -153,7 +153,7 @@ TEST_F(View3d, LineStripsAreDrawnInTheirColour) {
     Renderer renderer(*context_);
     Scene scene = Facing(42000);
     scene.earth = false;
-    const Rgb cyan{0, 255, 255};
+    const Rgb8 cyan{0, 255, 255};
     // A horizontal line across the middle of the view, from screen left to right.
     scene.lines = {{{{0, -8000, 0}, {0, 0, 0}, {0, 8000, 0}}, cyan}};
     const Image image = renderer.Render(scene);
@@ -173,7 +173,7 @@ Mean CentreColour(const Image& image) {
     Mean m;
     for (int y = image.height / 2 - 2; y <= image.height / 2 + 2; ++y) {
         for (int x = image.width / 2 - 2; x <= image.width / 2 + 2; ++x) {
-            const Rgb c = At(image, x, y);
+            const Rgb8 c = At(image, x, y);
             m.r += c.r / 25.0;
             m.g += c.g / 25.0;
             m.b += c.b / 25.0;
@@ -249,11 +249,11 @@ TEST_F(View3d, SnapshotsAreWrittenWholeAsPngAndJpeg) {
     const Image read = DecodeJpeg(ReadWholeFile(jpeg, 1 << 24));
     EXPECT_EQ(read.width, kWidth);
     EXPECT_EQ(read.height, kHeight);
-    const Rgb c = At(read, 0, 0);
+    const Rgb8 c = At(read, 0, 0);
     EXPECT_NEAR(c.r, 200, 8);
     EXPECT_NEAR(c.g, 20, 8);
     EXPECT_NEAR(c.b, 20, 8);
-    const Rgb centre = At(read, kWidth / 2, kHeight / 2);
+    const Rgb8 centre = At(read, kWidth / 2, kHeight / 2);
     EXPECT_NEAR(centre.g, scene.earth_colour.g, 8);
 }
 
@@ -293,7 +293,8 @@ TEST_F(View3d, BadSnapshotsAndCamerasAreRefusedWithDescriptions) {
     nan_point.points = {{{std::nan(""), 0, 0}, {1, 2, 3}, 4}};
     EXPECT_THROW(renderer.Draw(nan_point), InputError);
     EXPECT_THROW(GlContext(0, 10), InputError);
+    EXPECT_THROW(GlContext(10, 4097), InputError);
 }
 
 }  // namespace
-}  // namespace orvex
+}  // namespace orvex::view3d

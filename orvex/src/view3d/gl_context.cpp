@@ -12,7 +12,7 @@
 
 #include "base/types.h"
 
-namespace orvex {
+namespace orvex::view3d {
 namespace {
 
 const char* EglErrorName(EGLint error) {
@@ -60,35 +60,27 @@ const char* EglErrorName(EGLint error) {
     NoContext(EglErrorName(eglGetError()));
 }
 
-// The surfaceless display is one per process: initialised by the first context, terminated
-// when the last one goes.
+// The surfaceless display is one per process, initialised by the first context and kept:
+// terminating it unloads the driver, which costs the next context its loading again.
 std::mutex display_mutex;
-int display_users = 0;
+bool display_ready = false;
 
 EGLDisplay AcquireDisplay() {
     std::lock_guard lock(display_mutex);
     EGLDisplay display =
         eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY) NoContext();
-    if (display_users == 0 && !eglInitialize(display, nullptr, nullptr)) NoContext();
-    ++display_users;
+    if (!display_ready && !eglInitialize(display, nullptr, nullptr)) NoContext();
+    display_ready = true;
     return display;
-}
-
-void ReleaseDisplay(EGLDisplay display) noexcept {
-    std::lock_guard lock(display_mutex);
-    if (--display_users == 0) {
-        eglTerminate(display);
-        eglReleaseThread();
-    }
 }
 
 }  // namespace
 
 GlContext::GlContext(int width, int height) : width_(width), height_(height) {
-    if (width < 1 || height < 1 || width > 8192 || height > 8192) {
+    if (width < 1 || height < 1 || width > 4096 || height > 4096) {
         throw InputError("a 3-D view of " + std::to_string(width) + " x " + std::to_string(height) +
-                         " pixels: each side must be 1 to 8192");
+                         " pixels: each side must be 1 to 4096");
     }
     display_ = AcquireDisplay();
     try {
@@ -155,10 +147,7 @@ void GlContext::Release() noexcept {
         eglDestroyContext(display_, context_);
         context_ = nullptr;
     }
-    if (display_ != nullptr) {
-        ReleaseDisplay(display_);
-        display_ = nullptr;
-    }
+    display_ = nullptr;
 }
 
 void GlContext::Bind() {
@@ -182,4 +171,4 @@ std::vector<std::uint8_t> GlContext::ReadPixels() {
     return pixels;
 }
 
-}  // namespace orvex
+}  // namespace orvex::view3d

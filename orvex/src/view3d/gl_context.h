@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <vector>
 
-namespace orvex {
+namespace orvex::view3d {
 
 class GlContext {
   public:
     // Throws InputError ("no OpenGL context: EGL_NOT_INITIALIZED") where none can be made,
-    // and for a size outside 1..8192.
+    // and for a side outside 1 to 4096.
     explicit GlContext(int width = 1280, int height = 720);
     ~GlContext();
     GlContext(const GlContext&) = delete;
@@ -35,4 +35,4 @@ class GlContext {
     unsigned depth_ = 0;
 };
 
-}  // namespace orvex
+}  // namespace orvex::view3d

@@ -9,7 +9,7 @@
 
 #include "base/types.h"
 
-namespace orvex {
+namespace orvex::view3d {
 namespace {
 
 // libjpeg reports errors through a callback that must not return: it jumps back to the
@@ -121,4 +121,4 @@ std::string EncodeJpeg(const Image& image, int quality) {
     return bytes;
 }
 
-}  // namespace orvex
+}  // namespace orvex::view3d

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvex {
+namespace orvex::view3d {
 
 // RGBA bytes, rows top first.
 struct Image {
@@ -19,4 +19,4 @@ Image DecodeJpeg(std::string_view bytes);
 // Quality 1 to 100; alpha is dropped.
 std::string EncodeJpeg(const Image& image, int quality = 90);
 
-}  // namespace orvex
+}  // namespace orvex::view3d

@@ -13,7 +13,7 @@
 #include "earth/earth.h"
 #include "view3d/snapshot.h"
 
-namespace orvex {
+namespace orvex::view3d {
 namespace {
 
 // Column-major, as GL reads it.
@@ -366,7 +366,7 @@ void Renderer::Draw(const Scene& scene) {
     }
 
     std::vector<ItemVertex> items;
-    auto vertex = [](Vec3 p, Rgb c, float size) {
+    auto vertex = [](Vec3 p, Rgb8 c, float size) {
         return ItemVertex{static_cast<float>(p.x),
                           static_cast<float>(p.y),
                           static_cast<float>(p.z),
@@ -412,4 +412,4 @@ void Renderer::Snapshot(const Scene& scene, const std::string& path) {
     WriteSnapshot(path, Render(scene));
 }
 
-}  // namespace orvex
+}  // namespace orvex::view3d

@@ -9,25 +9,25 @@
 #include "view3d/gl_context.h"
 #include "view3d/image.h"
 
-namespace orvex {
+namespace orvex::view3d {
 
 // Debian's xplanet-images: an equirectangular day picture, 2048 x 1024.
 inline constexpr const char* kEarthTexturePath = "/usr/share/xplanet/images/earth.jpg";
 
-struct Rgb {
+struct Rgb8 {
     std::uint8_t r = 0, g = 0, b = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
+    friend bool operator==(const Rgb8&, const Rgb8&) = default;
 };
 
 struct ScenePoint {
     Vec3 position_km;
-    Rgb colour;
+    Rgb8 colour;
     float size_px = 6;
 };
 
 struct SceneLine {
     std::vector<Vec3> points_km;
-    Rgb colour;
+    Rgb8 colour;
 };
 
 struct SceneCamera {
@@ -46,8 +46,8 @@ struct Scene {
     // angle for an inertial scene), rad.
     double earth_rotation_rad = 0;
     // The Earth's colour without its texture and in flat mode.
-    Rgb earth_colour{40, 80, 160};
-    Rgb background{0, 0, 0};
+    Rgb8 earth_colour{40, 80, 160};
+    Rgb8 background{0, 0, 0};
     // For tests: no texture, no lighting, each item in its exact colour.
     bool flat = false;
 };
@@ -82,4 +82,4 @@ class Renderer {
     unsigned texture_ = 0;
 };
 
-}  // namespace orvex
+}  // namespace orvex::view3d

@@ -11,7 +11,7 @@
 #include "automation/replacing_file.h"
 #include "base/types.h"
 
-namespace orvex {
+namespace orvex::view3d {
 namespace {
 
 std::string LowerExtension(const std::string& path) {
@@ -80,4 +80,4 @@ void WriteSnapshot(const std::string& path, const Image& image) {
     }
 }
 
-}  // namespace orvex
+}  // namespace orvex::view3d

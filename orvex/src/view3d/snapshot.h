@@ -4,7 +4,7 @@
 
 #include "view3d/image.h"
 
-namespace orvex {
+namespace orvex::view3d {
 
 enum class SnapshotFormat { kPng, kJpeg };
 
@@ -14,4 +14,4 @@ SnapshotFormat SnapshotFormatOf(const std::string& path);
 // The whole file or none: a folder that cannot be written is an InputError.
 void WriteSnapshot(const std::string& path, const Image& image);
 
-}  // namespace orvex
+}  // namespace orvex::view3d
