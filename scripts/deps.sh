@@ -8,7 +8,8 @@ packages=(g++ clang clang-format cmake ninja-build pkg-config libgtest-dev libgm
           python3-numpy libcairo2-dev libshp-dev gdal-bin gnuplot-doc
           pybind11-dev python3-dev python3-pytest python3-matplotlib
           libtomlplusplus-dev python3-distributed
-          libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg)
+          libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
+          libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libjpeg-dev xplanet-images)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,0 +1,38 @@
+#pragma once
+// An offscreen OpenGL 3.3 core context through EGL on Mesa's surfaceless platform, drawing
+// into a framebuffer object with colour and depth. Current on the thread that made it.
+#include <cstdint>
+#include <vector>
+
+namespace orvex::view3d {
+
+class GlContext {
+  public:
+    // Throws InputError ("no OpenGL context: EGL_NOT_INITIALIZED") where none can be made,
+    // and for a side outside 1 to 4096.
+    explicit GlContext(int width = 1280, int height = 720);
+    ~GlContext();
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+
+    int Width() const noexcept { return width_; }
+    int Height() const noexcept { return height_; }
+
+    // Makes the context current on this thread and binds its framebuffer and viewport.
+    void Bind();
+    // The framebuffer as RGBA bytes, rows top first.
+    std::vector<std::uint8_t> ReadPixels();
+
+  private:
+    void Release() noexcept;
+
+    int width_;
+    int height_;
+    void* display_ = nullptr;
+    void* context_ = nullptr;
+    unsigned framebuffer_ = 0;
+    unsigned colour_ = 0;
+    unsigned depth_ = 0;
+};
+
+}  // namespace orvex::view3d
