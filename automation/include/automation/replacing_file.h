@@ -30,6 +30,8 @@ class AUTOMATION_API ReplacingFile {
     void Commit();
 
     const std::string& Path() const noexcept { return path_; }
+    // The open temporary, for writers that must also seek in it (-1 once closed or failed).
+    int Descriptor() const noexcept { return fd_; }
 
   private:
     [[noreturn]] void Fail(int error);

@@ -11,6 +11,8 @@ namespace orvex {
 std::string ReadWholeFile(const std::string& path, std::size_t max_bytes);
 // The same for a text the engine keeps (with the scenario): it and its name must be UTF-8.
 std::string ReadTextFile(const std::string& path, std::size_t max_bytes);
+// The extension of the path's last name, from its last '.', in lower case ("" without one).
+std::string LowerExtension(std::string_view path);
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
 bool IsUtf8(std::string_view text);
 // Writes the text beside the target and renames it over the target, so the file is complete

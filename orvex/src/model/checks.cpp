@@ -95,8 +95,8 @@ void CheckShape(const SensorShape& shape) {
 void CheckMotionFor(const SceneObject& object, const MotionSpec& motion) {
     const ObjectClass cls = object.cls;
     std::visit(
-        [&](const auto& spec) {
-            using T = std::decay_t<decltype(spec)>;
+        [&](const auto& inputs) {
+            using T = std::decay_t<decltype(inputs)>;
             if constexpr (std::is_same_v<T, RouteSpec> || std::is_same_v<T, GreatArcSpec>) {
                 if (!IsVehicle(cls))
                     Refuse(object, "has no route (aircraft, ships and ground vehicles have)");

@@ -1,6 +1,5 @@
 #include "output/video_recorder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,21 +13,22 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <random>
+#include <optional>
+#include <system_error>
 #include <utility>
 
+#include "automation/replacing_file.h"
+#include "base/files.h"
 #include "base/types.h"
 
 namespace orvex {
 namespace {
 
 constexpr int kIoBufferBytes = 64 * 1024;
-constexpr int kNameAttempts = 100;
 
 std::string AvErrorText(int error) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -36,40 +36,13 @@ std::string AvErrorText(int error) {
     return text;
 }
 
-std::string Lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The extension of the path's last name, lowered ("" without one).
-std::string Extension(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return Lowered(path.substr(dot));
-}
-
-std::string RandomSuffix() {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device device;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string suffix = ".tmp-";
-    for (int i = 0; i < 12; ++i) suffix += kLetters[pick(device)];
-    return suffix;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
-// The libav state and the temporary file it writes through its own I/O callbacks, so that
-// the exclusive creation, the errno of a failing write and the final rename stay ours.
+// The libav state and the file beside the target that libav writes through our own I/O
+// callbacks, so that the errno of a failing write stays ours; the file is renamed over the
+// target on a finished recording and removed otherwise.
 struct VideoRecorder::Av {
-    int fd = -1;
-    std::string temporary;
+    std::optional<automation::ReplacingFile> file;
     int write_errno = 0;
     AVFormatContext* format = nullptr;
     AVIOContext* io = nullptr;
@@ -89,15 +62,15 @@ struct VideoRecorder::Av {
             av_freep(&io->buffer);
             avio_context_free(&io);
         }
-        if (fd >= 0) ::close(fd);
-        if (!temporary.empty()) ::unlink(temporary.c_str());
     }
+
+    int Descriptor() const { return file->Descriptor(); }
 
     static int Write(void* opaque, std::uint8_t* data, int size) {
         auto* av = static_cast<Av*>(opaque);
         int left = size;
         while (left > 0) {
-            const ssize_t n = ::write(av->fd, data, static_cast<std::size_t>(left));
+            const ssize_t n = ::write(av->Descriptor(), data, static_cast<std::size_t>(left));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 av->write_errno = errno;
@@ -113,16 +86,16 @@ struct VideoRecorder::Av {
         auto* av = static_cast<Av*>(opaque);
         if (whence == AVSEEK_SIZE) {
             struct stat st {};
-            return ::fstat(av->fd, &st) == 0 ? st.st_size : AVERROR(errno);
+            return ::fstat(av->Descriptor(), &st) == 0 ? st.st_size : AVERROR(errno);
         }
-        const off_t at = ::lseek(av->fd, offset, whence & ~AVSEEK_FORCE);
+        const off_t at = ::lseek(av->Descriptor(), offset, whence & ~AVSEEK_FORCE);
         return at < 0 ? AVERROR(errno) : at;
     }
 };
 
 VideoRecorder::VideoRecorder(std::string path, int width, int height, double rate)
     : path_(std::move(path)), width_(width), height_(height) {
-    const std::string extension = Extension(path_);
+    const std::string extension = LowerExtension(path_);
     const char* muxer = nullptr;
     const char* encoder = nullptr;
     if (extension == ".webm") {
@@ -155,16 +128,11 @@ VideoRecorder::VideoRecorder(std::string path, int width, int height, double rat
 
     av_ = std::make_unique<Av>();
     Av& av = *av_;
-    for (int attempt = 0; attempt < kNameAttempts && av.fd < 0; ++attempt) {
-        std::string candidate = path_ + RandomSuffix();
-        av.fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (av.fd >= 0) {
-            av.temporary = std::move(candidate);
-        } else if (errno != EEXIST) {
-            Fail("cannot be written", AVERROR(errno));
-        }
+    try {
+        av.file.emplace(path_);
+    } catch (const std::system_error& e) {
+        Fail("cannot be written", AVERROR(e.code().value()));
     }
-    if (av.fd < 0) Fail("cannot be written", AVERROR(EEXIST));
 
     int error = avformat_alloc_output_context2(&av.format, nullptr, muxer, nullptr);
     if (error < 0) Fail("cannot set up the container", error);
@@ -270,18 +238,11 @@ void VideoRecorder::Finish() {
     if (error < 0) Fail("cannot be written", error);
     avio_flush(av.io);
     if (av.io->error < 0) Fail("cannot be written", av.io->error);
-    // A full disk shows here at the latest, before anything is renamed.
-    if (::fsync(av.fd) != 0) Fail("cannot be written", AVERROR(errno));
-    const int fd = std::exchange(av.fd, -1);
-    if (::close(fd) != 0) Fail("cannot be written", AVERROR(errno));
-    if (::rename(av.temporary.c_str(), path_.c_str()) != 0) {
-        Fail("cannot be written", AVERROR(errno));
-    }
-    av.temporary.clear();
-    const int folder = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
+    // A full disk shows at the flush to the disk at the latest, before anything is renamed.
+    try {
+        av.file->Commit();
+    } catch (const std::system_error& e) {
+        Fail("cannot be written", AVERROR(e.code().value()));
     }
     done_ = true;
     av_.reset();
