@@ -1154,5 +1154,19 @@ TEST(LocaleIndependenceTest, CppGlobalLocaleChangesNothing) {
     EXPECT_EQ(SampleTexts(), english);
 }
 
+TEST(Calendar, LeapYearsAndMonthLengthsFollowTheGregorianRules) {
+    const struct {
+        int64_t year;
+        bool leap;
+    } years[] = {{1900, false}, {2000, true}, {2024, true}, {2100, false}, {2023, false}};
+    for (const auto& y : years) {
+        EXPECT_EQ(IsLeapYear(y.year), y.leap) << y.year;
+        EXPECT_EQ(DaysInMonth(y.year, 2), y.leap ? 29 : 28) << y.year;
+    }
+    EXPECT_EQ(DaysInMonth(2027, 1), 31);
+    EXPECT_EQ(DaysInMonth(2027, 4), 30);
+    EXPECT_EQ(DaysInMonth(2027, 12), 31);
+}
+
 }  // namespace
 }  // namespace automation

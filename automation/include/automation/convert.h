@@ -63,6 +63,10 @@ AUTOMATION_API int16_t ToInt16(double value);
 AUTOMATION_API int32_t ToInt32(double value);
 AUTOMATION_API float ToSingle(double value);  // "Overflow" beyond the single range
 
+// The proleptic Gregorian calendar: leap years, and the days of a month (1..12).
+AUTOMATION_API bool IsLeapYear(int64_t year);
+AUTOMATION_API int DaysInMonth(int64_t year, int month);
+
 // Dates. MakeDate fails with "Type mismatch" for an impossible date or time (minute 60,
 // 31 February); years from 100 to 9999.
 AUTOMATION_API Date MakeDate(int year, int month, int day, int hour = 0, int minute = 0,

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "automation/convert.h"
+
 namespace orvex {
 namespace {
 
@@ -97,11 +99,6 @@ std::string_view Unwrap(std::string_view text) {
         text = TrimBlanks(text.substr(1, text.size() - 2));
     }
     return text;
-}
-
-unsigned DaysInMonth(int64_t year, unsigned month) {
-    constexpr std::array<unsigned, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) {
@@ -198,6 +195,11 @@ void CheckYear(std::string_view format, std::string_view text, int64_t year) {
     if (year < kFirstYear || year > kLastYear) {
         Refuse(format, text, "year out of range (1900..2200)");
     }
+}
+
+// The calendar's days of a month, in the unsigned fields of the engine's dates.
+unsigned DaysInMonth(int64_t year, unsigned month) {
+    return static_cast<unsigned>(automation::DaysInMonth(year, static_cast<int>(month)));
 }
 
 void CheckDay(std::string_view format, std::string_view text, const CalendarTime& c) {
@@ -353,7 +355,7 @@ UtcSeconds ReadYyddd(std::string_view format, std::string_view original) {
     const int64_t yy = *yyddd / 1000;
     const int64_t day_of_year = *yyddd % 1000;
     const int64_t year = yy >= 57 ? 1900 + yy : 2000 + yy;
-    if (day_of_year < 1 || day_of_year > (IsLeapYear(year) ? 366 : 365)) {
+    if (day_of_year < 1 || day_of_year > (automation::IsLeapYear(year) ? 366 : 365)) {
         Refuse(format, original, "day of year out of range");
     }
     const int64_t days = DaysFromCivil(year, 1, 1) + day_of_year - 1 - kDaysTo2000;
@@ -603,10 +605,6 @@ std::string Write(DateFormat format, UtcSeconds t, UtcSeconds epoch) {
 
 }  // namespace
 
-bool IsLeapYear(int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 std::string_view ReadIsoDateFields(std::string_view text, const IsoDateRules& rules,
                                    IsoDateFields& out) {
     if (!text.empty() && (text.back() == 'Z' || text.back() == 'z')) text.remove_suffix(1);
@@ -621,7 +619,7 @@ std::string_view ReadIsoDateFields(std::string_view text, const IsoDateRules& ru
         const auto day_of_year = ReadDigits(date.substr(5, 3), 3, 3);
         if (!year || !day_of_year) return "date is not YYYY-DDD";
         if (!year_in_range(*year)) return "year out of range (1900..2200)";
-        if (*day_of_year < 1 || *day_of_year > (IsLeapYear(*year) ? 366 : 365)) {
+        if (*day_of_year < 1 || *day_of_year > (automation::IsLeapYear(*year) ? 366 : 365)) {
             return "day of year out of range";
         }
         const CivilDate civil = CivilFromDays(DaysFromCivil(*year, 1, 1) + *day_of_year - 1);

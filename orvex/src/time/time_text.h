@@ -40,9 +40,6 @@ std::string FormatUtcgText(UtcSeconds t);
 std::string ConvertDateText(std::string_view in_format, std::string_view out_format,
                             std::string_view text, UtcSeconds scenario_epoch);
 
-// Leap years of the proleptic Gregorian calendar.
-bool IsLeapYear(int64_t year);
-
 // How ReadIsoDateFields reads: the date texts' ISO-YMD form by default; CCSDS epochs also take
 // a day of year, fixed two-digit clock fields, a leap second and any four-digit year.
 struct IsoDateRules {
