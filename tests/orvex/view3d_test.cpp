@@ -104,7 +104,12 @@ TEST_F(View3d, PointsLandWhereThePerspectiveProjectionPutsThem) {
         EXPECT_EQ(blob.count, 25);
         EXPECT_NEAR(blob.x, x, 1.0);
         EXPECT_NEAR(blob.y, y, 1.0);
+        const auto projected = ProjectToPixel(scene, kWidth, kHeight, point.position_km);
+        ASSERT_TRUE(projected);
+        EXPECT_NEAR(projected->first, x, 1e-6);
+        EXPECT_NEAR(projected->second, y, 1e-6);
     }
+    EXPECT_FALSE(ProjectToPixel(scene, kWidth, kHeight, {50000, 0, 0}));  // behind the camera
 }
 
 TEST_F(View3d, TheEarthFillsTheDiscItsRadiusSubtends) {

@@ -4,24 +4,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "view3d/render_surface.h"
+
 namespace orvex::view3d {
 
-class GlContext {
+class GlContext : public RenderSurface {
   public:
     // Throws InputError ("no OpenGL context: EGL_NOT_INITIALIZED") where none can be made,
     // and for a side outside 1 to 4096.
     explicit GlContext(int width = 1280, int height = 720);
-    ~GlContext();
+    ~GlContext() override;
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
 
-    int Width() const noexcept { return width_; }
-    int Height() const noexcept { return height_; }
+    int Width() const noexcept override { return width_; }
+    int Height() const noexcept override { return height_; }
 
     // Makes the context current on this thread and binds its framebuffer and viewport.
-    void Bind();
+    void Bind() override;
     // The framebuffer as RGBA bytes, rows top first.
-    std::vector<std::uint8_t> ReadPixels();
+    std::vector<std::uint8_t> ReadPixels() override;
 
   private:
     void Release() noexcept;

@@ -243,7 +243,26 @@ bool LoadTexture(const std::string& path, Image& image) {
 
 }  // namespace
 
-Renderer::Renderer(GlContext& context, const std::string& texture_path) : context_(context) {
+std::optional<std::pair<double, double>> ProjectToPixel(const Scene& scene, int width, int height,
+                                                        Vec3 point_km) {
+    if (width <= 0 || height <= 0) throw InputError("a picture of the 3-D view has no pixels");
+    const Mat4 view = LookAt(scene.camera);
+    // The near and far planes change depth alone, not where a point lands.
+    const Mat4 m = Multiply(
+        Perspective(scene.camera.vertical_fov_deg, static_cast<double>(width) / height, 1, 2),
+        view);
+    const double p[4] = {point_km.x, point_km.y, point_km.z, 1};
+    double clip[4] = {};
+    for (int r = 0; r < 4; ++r) {
+        for (int k = 0; k < 4; ++k) clip[r] += m[k * 4 + r] * p[k];
+    }
+    if (!(clip[3] > 0)) return std::nullopt;
+    const double x = clip[0] / clip[3];
+    const double y = clip[1] / clip[3];
+    return std::pair{(x + 1) / 2 * width, (1 - y) / 2 * height};
+}
+
+Renderer::Renderer(RenderSurface& context, const std::string& texture_path) : context_(context) {
     context_.Bind();
     earth_program_ = Link(kEarthVertex, kEarthFragment);
     try {

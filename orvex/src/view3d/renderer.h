@@ -1,61 +1,30 @@
 #pragma once
-// Draws a scene of the 3-D view into a GlContext's framebuffer: the Earth as a textured
-// sphere, points and line strips, all in km in an Earth-centred frame.
-#include <cstdint>
+// Draws a scene of the 3-D view onto a render surface: the Earth as a textured sphere lit by
+// the Sun, points, lines, meshes, labels and texts.
+#include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "base/types.h"
-#include "view3d/gl_context.h"
 #include "view3d/image.h"
+#include "view3d/render_surface.h"
+#include "view3d/scene.h"
 
 namespace orvex::view3d {
 
-// Debian's xplanet-images: an equirectangular day picture, 2048 x 1024.
+// Debian's xplanet-images: equirectangular day and night pictures, 2048 x 1024.
 inline constexpr const char* kEarthTexturePath = "/usr/share/xplanet/images/earth.jpg";
+inline constexpr const char* kNightTexturePath = "/usr/share/xplanet/images/night.jpg";
 
-struct Rgb8 {
-    std::uint8_t r = 0, g = 0, b = 0;
-    friend bool operator==(const Rgb8&, const Rgb8&) = default;
-};
-
-struct ScenePoint {
-    Vec3 position_km;
-    Rgb8 colour;
-    float size_px = 6;
-};
-
-struct SceneLine {
-    std::vector<Vec3> points_km;
-    Rgb8 colour;
-};
-
-struct SceneCamera {
-    Vec3 position_km{42000, 0, 0};
-    Vec3 target_km;
-    Vec3 up{0, 0, 1};
-    double vertical_fov_deg = 45;
-};
-
-struct Scene {
-    SceneCamera camera;
-    std::vector<ScenePoint> points;
-    std::vector<SceneLine> lines;
-    bool earth = true;
-    // The Earth-fixed frame's turn about Z from the scene's frame (e.g. the Earth rotation
-    // angle for an inertial scene), rad.
-    double earth_rotation_rad = 0;
-    // The Earth's colour without its texture and in flat mode.
-    Rgb8 earth_colour{40, 80, 160};
-    Rgb8 background{0, 0, 0};
-    // For tests: no texture, no lighting, each item in its exact colour.
-    bool flat = false;
-};
+// Where a point of the scene lands on a picture of width x height pixels: x from the left,
+// y from the top, in pixels; nullopt behind the camera. Throws InputError for a camera that
+// sees nothing, as Draw does.
+std::optional<std::pair<double, double>> ProjectToPixel(const Scene& scene, int width, int height,
+                                                        Vec3 point_km);
 
 class Renderer {
   public:
     // A texture that is missing or unreadable leaves the Earth in its plain colour.
-    explicit Renderer(GlContext& context, const std::string& texture_path = kEarthTexturePath);
+    explicit Renderer(RenderSurface& surface, const std::string& texture_path = kEarthTexturePath);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -70,7 +39,7 @@ class Renderer {
     void Snapshot(const Scene& scene, const std::string& path);
 
   private:
-    GlContext& context_;
+    RenderSurface& context_;
     unsigned earth_program_ = 0;
     unsigned item_program_ = 0;
     unsigned sphere_vao_ = 0;
