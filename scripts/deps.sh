@@ -9,7 +9,8 @@ packages=(g++ clang clang-format cmake ninja-build pkg-config libgtest-dev libgm
           pybind11-dev python3-dev python3-pytest python3-matplotlib
           libtomlplusplus-dev python3-distributed
           libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
-          libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libjpeg-dev xplanet-images)
+          libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libjpeg-dev xplanet-images
+          libtinygltf-dev libglfw3-dev xvfb)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
