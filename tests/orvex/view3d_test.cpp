@@ -463,17 +463,20 @@ TEST_F(View3d, TranslucentMeshesBlendOverWhatIsBehindThem) {
     scene.background = {0, 0, 100};
     const Rgb8 green{0, 200, 0};
     scene.points = {{{-3000, 0, 0}, green, 9}};
-    // Listed first, drawn last: a red veil facing the camera, over an opaque green square.
+    // Listed first, drawn last: a red veil facing the camera, over an opaque green square
+    // and over a blue veil farther away.
     scene.meshes = {{Square(), {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 3000, {200, 0, 0}, 0.5f},
-                    {Square(), {-2000, 1500, 1500}, {0, 1, 0}, {1, 0, 0}, 500, green}};
+                    {Square(), {-2000, 1500, 1500}, {0, 1, 0}, {1, 0, 0}, 500, green},
+                    {Square(), {-1000, -1500, 1500}, {0, 1, 0}, {1, 0, 0}, 500, {0, 0, 200}, 0.5f}};
     const Image image = renderer.Render(scene);
     struct Probe {
         Vec3 at_km;
         Mean expected;
     };
-    for (const Probe& probe : {Probe{{0, -1500, -1500}, {100, 0, 50}},  // veil over space
-                               Probe{{-3000, 0, 0}, {100, 100, 0}},     // over the point
-                               Probe{{-2000, 1500, 1500}, {100, 100, 0}}}) {
+    for (const Probe& probe :
+         {Probe{{0, -1500, -1500}, {100, 0, 50}},  // veil over space
+          Probe{{-3000, 0, 0}, {100, 100, 0}},     // over the point
+          Probe{{-2000, 1500, 1500}, {100, 100, 0}}, Probe{{-1000, -1500, 1500}, {100, 0, 75}}}) {
         const Pixel p = *ProjectToPixel(scene, kWidth, kHeight, probe.at_km);
         const Rgb8 c = At(image, static_cast<int>(p.first), static_cast<int>(p.second));
         SCOPED_TRACE(testing::Message() << int{c.r} << " " << int{c.g} << " " << int{c.b});
@@ -492,7 +495,9 @@ TEST_F(View3d, LabelsLandBesideTheirAnchorUnlessHidden) {
     };
     for (const Case c : {Case{{7000, 3000, 2000}, true}, Case{{0, -9000, -4000}, true},
                          Case{{-9000, 0, 0}, false},  // behind the Earth
-                         Case{{-7000, 0, 6000}, false}, Case{{40000, 0, 0}, false}}) {
+                         Case{{-7000, 0, 6000}, false}, Case{{40000, 0, 0}, false},
+                         // On the ground at 60 degrees north, inside the equatorial sphere.
+                         Case{{3181, 0, 5510}, true}, Case{{0, 0, 0}, false}}) {
         SCOPED_TRACE(testing::Message() << c.anchor_km.x << " " << c.anchor_km.y);
         Scene scene = Facing(30000);
         scene.labels = {{"Hgx", c.anchor_km, yellow, 14, 6, -5}};

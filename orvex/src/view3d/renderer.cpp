@@ -148,9 +148,15 @@ void DepthRange(const Scene& scene, const std::vector<const PreparedMesh*>& mesh
     near = std::max({closest * 0.5, far * 1e-7, 1e-4});
 }
 
-// Whether the straight way from the camera to `anchor` passes through the Earth. An anchor
-// below the sphere's surface (a place near a pole) is tested against the sphere through it.
+// How far below the drawn sphere an anchor still counts as on the ground: more than the
+// WGS-84 ellipsoid's depth at the poles.
+constexpr double kGroundToleranceKm = 25;
+
+// Whether the straight way from the camera to `anchor` passes through the Earth. An anchor on
+// the ground below the sphere (a place near a pole) is tested against the sphere through it.
 bool HiddenByEarth(Vec3 eye, Vec3 anchor) {
+    const double below = kWgs84EquatorialRadiusKm - Norm(anchor);
+    if (below > kGroundToleranceKm) return true;
     const double radius = std::min(kWgs84EquatorialRadiusKm, Norm(anchor)) * (1 - 1e-9);
     const Vec3 d = anchor - eye;
     const double length = Norm(d);
