@@ -15,36 +15,27 @@
 
 namespace {
 
-// An element line with its checksum put in column 69.
-std::string WithChecksum(std::string line) {
-    int sum = 0;
-    for (std::size_t i = 0; i < 68; ++i) {
-        if (line[i] >= '0' && line[i] <= '9') sum += line[i] - '0';
-        if (line[i] == '-') ++sum;
-    }
-    line[68] = static_cast<char>('0' + sum % 10);
-    return line;
-}
+// Four element sets, their nodes 40 degrees apart.
+constexpr char kElementSets[] =
+    "SAT-1\n"
+    "1 90000U 27001A   27001.00000000  .00001000  00000-0  21000-4 0  9997\n"
+    "2 90000  51.6400 100.0000 0005000  80.0000 280.1000 15.50000000  1004\n"
+    "SAT-2\n"
+    "1 90001U 27001A   27001.00000000  .00001000  00000-0  21000-4 0  9998\n"
+    "2 90001  51.6400 140.0000 0005000  80.0000 280.1000 15.50000000  1009\n"
+    "SAT-3\n"
+    "1 90002U 27001A   27001.00000000  .00001000  00000-0  21000-4 0  9999\n"
+    "2 90002  51.6400 180.0000 0005000  80.0000 280.1000 15.50000000  1004\n"
+    "SAT-4\n"
+    "1 90003U 27001A   27001.00000000  .00001000  00000-0  21000-4 0  9990\n"
+    "2 90003  51.6400 220.0000 0005000  80.0000 280.1000 15.50000000  1000\n";
 
 class Fixture {
   public:
     Fixture() {
         const auto file = std::filesystem::temp_directory_path() /
                           ("orvex-scene-bench-" + std::to_string(::getpid()) + ".tle");
-        {
-            std::ofstream out(file);
-            for (int k = 0; k < 4; ++k) {
-                const std::string raan = std::to_string(100 + 40 * k);
-                out << "SAT-" << k + 1 << "\n"
-                    << WithChecksum("1 9000" + std::to_string(k) +
-                                    "U 27001A   27001.00000000  .00001000  00000-0  21000-4 0  "
-                                    "9990")
-                    << "\n"
-                    << WithChecksum("2 9000" + std::to_string(k) + "  51.6400 " + raan +
-                                    ".0000 0005000  80.0000 280.1000 15.50000000  1000")
-                    << "\n";
-            }
-        }
+        std::ofstream(file) << kElementSets;
         engine.Execute("TLEFileLoad */ \"" + file.string() +
                        "\" PROPOn 60 CNOff NewConstellation MERGEOff");
         std::filesystem::remove(file);
