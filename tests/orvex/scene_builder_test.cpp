@@ -449,6 +449,50 @@ TEST_F(SceneBuilder, ASensorConeRisesFromItsParentAndModelsScale) {
     EXPECT_NEAR(after->scale_km, 2 * before->scale_km, 1e-9);
 }
 
+TEST_F(SceneBuilder, AnAircraftFacesAlongItsRouteFixedToTheEarth) {
+    Run("New / */Aircraft Plane");
+    Run("Addwaypoint */Aircraft/Plane DetTimeFromVelAcc 40 -100 10 0.25 0");
+    Run("Addwaypoint */Aircraft/Plane DetTimeFromVelAcc 45 -80 10 0.25 0");
+    Run("VO */Aircraft/Plane SetVectorAxes Add CrdnDef \"Type Vector Name Look ToObjectPath "
+        "Facility/Base\" ShowName Off");
+    Run("VO */Aircraft/Plane SetVectorAxes Data FixVectorAxesScaleToModel On Scale 3");
+    const UtcSeconds t = kStart + 1800;
+    const Scene scene = At(t);
+    const Vec3 here = Expected("Aircraft/Plane", t);
+    const auto model =
+        std::find_if(scene.meshes.begin(), scene.meshes.end(),
+                     [&](const SceneMesh& m) { return Norm(m.position_km - here) < 1e-6; });
+    ASSERT_NE(model, scene.meshes.end());
+    const State itrf = ItrfStateOf(S(), Object("Aircraft/Plane"), t);
+    const Geodetic g = ItrfToGeodetic(itrf.position);
+    const LocalAxes local = LocalAxesAt(g.lat_deg, g.lon_deg);
+    const Vec3 ground = itrf.velocity - Dot(itrf.velocity, local.up) * local.up;
+    ExpectNear(model->z_axis, Turned(local.up, Gmst1982(t)), 1e-9, "up");
+    ExpectNear(model->x_axis, Turned(Unit(ground), Gmst1982(t)), 1e-9, "forward");
+    // The whole route in t's turn: its first point is the first waypoint.
+    const auto route = std::find_if(scene.lines.begin(), scene.lines.end(), [](const SceneLine& l) {
+        return l.colour == Rgb8{135, 206, 250} && l.points_km.size() > 2;
+    });
+    ASSERT_NE(route, scene.lines.end());
+    ExpectNear(route->points_km.front(), Turned(GeodeticToItrf({40, -100, 10}), Gmst1982(t)), 1e-6,
+               "route start");
+    // The vector is three model sizes long, the model's scale making it 150 km long.
+    const auto [lo, hi] = Bounds(*model->mesh);
+    const double extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    EXPECT_NEAR(model->scale_km * extent, 150, 1e-9);
+    const auto arrow =
+        std::find_if(scene.lines.begin(), scene.lines.end(), [&](const SceneLine& l) {
+            return l.points_km.size() == 2 && Norm(l.points_km[0] - here) < 1e-6;
+        });
+    ASSERT_NE(arrow, scene.lines.end());
+    const auto head =
+        std::find_if(scene.meshes.begin(), scene.meshes.end(), [&](const SceneMesh& m) {
+            return m.mesh != model->mesh && Norm(m.position_km - arrow->points_km[1]) < 1e-6;
+        });
+    ASSERT_NE(head, scene.meshes.end());
+    EXPECT_NEAR(Norm(arrow->points_km[1] - here) + head->scale_km, 450, 1e-6);
+}
+
 TEST_F(SceneBuilder, ATimeThatIsNotANumberIsRefused) {
     EXPECT_THROW(At(std::nan("")), InputError);
     // A satellite without a state is simply left out.

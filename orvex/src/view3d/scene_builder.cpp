@@ -32,6 +32,7 @@ constexpr double kGroundTrackLiftKm = 5;  // ground tracks above the ellipsoid
 constexpr std::size_t kMaxDropLines = 500;
 constexpr float kSensorAlpha = 0.25f;
 constexpr double kArrowHeadShare = 0.08;  // of the arrow's length
+constexpr float kArrowWidthPx = 2;
 constexpr double kAccessLookaroundS = 1;  // access computed at t when none is kept
 // Data texts: the span searched for the current or next interval when no access is kept.
 constexpr double kDataTextBehindS = 3600, kDataTextAheadS = 6 * 3600;
@@ -131,8 +132,9 @@ class Builder {
           t_(t),
           models_(models),
           size_(size),
-          now_(RotationAngle(scenario, t)) {
-        scene_.earth_rotation_rad = RotationAngle(scenario, t);
+          angle_(RotationAngle(scenario, t)),
+          now_(angle_) {
+        scene_.earth_rotation_rad = angle_;
     }
 
     Scene Build() {
@@ -163,6 +165,7 @@ class Builder {
     UtcSeconds t_;
     ModelLibrary& models_;
     PictureSize size_;
+    double angle_;
     Turn now_;
     Scene scene_;
     std::unordered_map<const SceneObject*, std::optional<Placed>> placed_;
@@ -403,7 +406,7 @@ class Builder {
         const Rgb8 colour = ToRgb8(v.color);
         const Vec3 tip = from.position_km + length * d;
         const double head = length * kArrowHeadShare;
-        scene_.lines.push_back({{from.position_km, tip - head * d}, colour, 2});
+        scene_.lines.push_back({{from.position_km, tip - head * d}, colour, kArrowWidthPx});
         const Vec3 side =
             Norm(Cross(d, {0, 0, 1})) > 1e-6 ? Cross(d, {0, 0, 1}) : Cross(d, {1, 0, 0});
         scene_.meshes.push_back({ArrowHead(), tip - head * d, d, Unit(side), head, colour});
