@@ -230,7 +230,13 @@ class Builder {
         scene_.points.push_back({at.position_km, colour});
         shown_.push_back(at.position_km);
         scene_.labels.push_back({object.name, at.position_km, colour});
-        if (const auto mesh = models_.For(object)) {
+        std::shared_ptr<const Mesh> model;
+        try {
+            model = models_.For(object);
+        } catch (const InputError&) {
+            model = BuiltInModel(object.cls);  // a model file that cannot be read
+        }
+        if (const auto& mesh = model) {
             const auto [lo, hi] = Bounds(*mesh);
             const double extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
             if (extent > 0) {
