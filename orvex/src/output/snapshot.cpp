@@ -39,14 +39,6 @@ bool HasPlace(const SceneObject& object) {
     return HasOwnMotion(object.cls) || object.cls == ObjectClass::Sensor;
 }
 
-bool DrawsGroundTrack(ObjectClass cls) {
-    return cls == ObjectClass::Satellite || cls == ObjectClass::Missile ||
-           cls == ObjectClass::LaunchVehicle;
-}
-bool DrawsRoute(ObjectClass cls) {
-    return cls == ObjectClass::Aircraft || cls == ObjectClass::Ship ||
-           cls == ObjectClass::GroundVehicle;
-}
 bool Moves(ObjectClass cls) {
     return DrawsGroundTrack(cls) || DrawsRoute(cls);
 }
@@ -74,20 +66,6 @@ MarkerKind KindOf(ObjectClass cls) {
 
 bool SameKey(std::string_view a, std::string_view b) {
     return automation::EqualsNoCase(a, b);
-}
-
-// The kept access between two objects, either way round.
-const AccessRecord* KeptAccess(const Scenario& scenario, std::string_view a, std::string_view b) {
-    for (const AccessRecord& r : scenario.accesses) {
-        if ((SameKey(r.from, a) && SameKey(r.to, b)) || (SameKey(r.from, b) && SameKey(r.to, a)))
-            return &r;
-    }
-    return nullptr;
-}
-
-bool Holds(const AccessRecord& r, UtcSeconds t) {
-    return std::any_of(r.intervals.begin(), r.intervals.end(),
-                       [&](const AccessInterval& i) { return i.start <= t && t <= i.stop; });
 }
 
 const AccessIntervalGraphics* PairGraphics(const SceneObject& owner, std::string_view other_key) {
@@ -129,31 +107,6 @@ struct Sample {
     UtcSeconds t;
     Geodetic at;
 };
-
-// The sample times of a track: the scenario period (within the motion's own span), every
-// 60 s or sparser so there are at most kMaxTrackSamples, the period's end included.
-std::vector<UtcSeconds> TrackTimes(const Scenario& scenario, const SceneObject& mover) {
-    UtcSeconds from = scenario.start, to = scenario.stop;
-    if (mover.built) {
-        if (const auto span = mover.built->Span()) {
-            from = std::max(from, span->first);
-            to = std::min(to, span->second);
-        }
-    }
-    std::vector<UtcSeconds> times;
-    if (!(to >= from)) return times;
-    double step = kTrackStepS;
-    if ((to - from) / step > static_cast<double>(kMaxTrackSamples - 1)) {
-        step = (to - from) / static_cast<double>(kMaxTrackSamples - 1);
-    }
-    for (std::size_t i = 0; i + 1 < kMaxTrackSamples; ++i) {
-        const UtcSeconds t = from + static_cast<double>(i) * step;
-        if (t >= to - 1e-6) break;
-        times.push_back(t);
-    }
-    times.push_back(to);
-    return times;
-}
 
 // The track in runs of samples the motion answered; a time it cannot answer ends a run.
 std::vector<std::vector<Sample>> TrackRuns(const Scenario& scenario, const SceneObject& mover) {
@@ -260,6 +213,72 @@ SensorAxes AxesOf(const SceneObject& parent, const State& itrf, const Geodetic& 
 
 }  // namespace
 
+bool DrawsGroundTrack(ObjectClass cls) {
+    return cls == ObjectClass::Satellite || cls == ObjectClass::Missile ||
+           cls == ObjectClass::LaunchVehicle;
+}
+bool DrawsRoute(ObjectClass cls) {
+    return cls == ObjectClass::Aircraft || cls == ObjectClass::Ship ||
+           cls == ObjectClass::GroundVehicle;
+}
+
+const AccessRecord* KeptAccess(const Scenario& scenario, std::string_view a, std::string_view b) {
+    for (const AccessRecord& r : scenario.accesses) {
+        if ((SameKey(r.from, a) && SameKey(r.to, b)) || (SameKey(r.from, b) && SameKey(r.to, a)))
+            return &r;
+    }
+    return nullptr;
+}
+
+bool Holds(const AccessRecord& access, UtcSeconds t) {
+    return std::any_of(access.intervals.begin(), access.intervals.end(),
+                       [&](const AccessInterval& i) { return i.start <= t && t <= i.stop; });
+}
+
+bool AnnotationShown(const AnnotationGraphics& annotation, UtcSeconds t) {
+    return annotation.intervals.empty() ||
+           std::any_of(annotation.intervals.begin(), annotation.intervals.end(),
+                       [&](const AnnotationInterval& i) { return i.start <= t && t <= i.stop; });
+}
+
+std::vector<UtcSeconds> TrackTimes(const Scenario& scenario, const SceneObject& mover) {
+    UtcSeconds from = scenario.start, to = scenario.stop;
+    if (mover.built) {
+        if (const auto span = mover.built->Span()) {
+            from = std::max(from, span->first);
+            to = std::min(to, span->second);
+        }
+    }
+    std::vector<UtcSeconds> times;
+    if (!(to >= from)) return times;
+    double step = kTrackStepS;
+    if ((to - from) / step > static_cast<double>(kMaxTrackSamples - 1)) {
+        step = (to - from) / static_cast<double>(kMaxTrackSamples - 1);
+    }
+    for (std::size_t i = 0; i + 1 < kMaxTrackSamples; ++i) {
+        const UtcSeconds t = from + static_cast<double>(i) * step;
+        if (t >= to - 1e-6) break;
+        times.push_back(t);
+    }
+    times.push_back(to);
+    return times;
+}
+
+std::optional<AccessLine> AccessLineAt(const Scenario& scenario, const AccessRecord& access,
+                                       UtcSeconds t) {
+    if (!access.line_graphics || !Holds(access, t)) return std::nullopt;
+    const auto from = scenario.Find("*/" + access.from), to = scenario.Find("*/" + access.to);
+    if (!from || !to || !IsShown(scenario, *from) || !IsShown(scenario, *to)) return std::nullopt;
+    LineStyle style{true, ColorOf(*from), from->graphics.line_width};
+    if (const auto* pair = PairGraphics(*from, access.to)) {
+        style = Resolve(pair->during_access, *from);
+    } else if (const auto* back = PairGraphics(*to, access.from)) {
+        style = Resolve(back->during_access, *to);
+    }
+    if (!style.show) return std::nullopt;
+    return AccessLine{from, to, style.color, style.width};
+}
+
 int DefaultColor(ObjectClass cls) {
     switch (cls) {
         case ObjectClass::Satellite:
@@ -340,31 +359,20 @@ MapScene SceneAt(const Scenario& scenario, UtcSeconds t) {
         }
     }
     for (const AccessRecord& r : scenario.accesses) {
-        if (!r.line_graphics || !Holds(r, t)) continue;
-        const auto from = scenario.Find("*/" + r.from), to = scenario.Find("*/" + r.to);
-        if (!from || !to || !IsShown(scenario, *from) || !IsShown(scenario, *to)) continue;
-        LineStyle style{true, ColorOf(*from), from->graphics.line_width};
-        if (const auto* pair = PairGraphics(*from, r.to)) {
-            style = Resolve(pair->during_access, *from);
-        } else if (const auto* back = PairGraphics(*to, r.from)) {
-            style = Resolve(back->during_access, *to);
-        }
-        if (!style.show) continue;
+        const std::optional<AccessLine> line = AccessLineAt(scenario, r, t);
+        if (!line) continue;
         try {
-            const Geodetic a = PlaceAt(scenario, *from, t), b = PlaceAt(scenario, *to, t);
+            const Geodetic a = PlaceAt(scenario, *line->from, t),
+                           b = PlaceAt(scenario, *line->to, t);
             scene.lines.push_back({{a.lat_deg, a.lon_deg},
                                    {b.lat_deg, b.lon_deg},
-                                   LineColorRgb(style.color),
-                                   style.width * kPixelsPerLineWidth});
+                                   LineColorRgb(line->color),
+                                   line->line_width * kPixelsPerLineWidth});
         } catch (const InputError&) {
         }
     }
     for (const AnnotationGraphics& a : scenario.graphics.annotations) {
-        const bool now = a.intervals.empty() || std::any_of(a.intervals.begin(), a.intervals.end(),
-                                                            [&](const AnnotationInterval& i) {
-                                                                return i.start <= t && t <= i.stop;
-                                                            });
-        if (!now) continue;
+        if (!AnnotationShown(a, t)) continue;
         double x = a.percent ? a.x / 100 : a.x / scene.width;
         double y = a.percent ? a.y / 100 : a.y / scene.height;
         if (a.from_bottom) y = 1 - y;

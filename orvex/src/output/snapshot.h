@@ -5,7 +5,10 @@
 // Ground tracks and routes are sampled over the scenario period every 60 s, at most 5,000
 // samples an object (a longer period samples more sparsely), clipped to an ephemeris's own
 // span; a time an object's motion cannot answer breaks its track there.
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/scenario.h"
@@ -26,6 +29,30 @@ int ColorOf(const SceneObject& object);
 
 // Whether the object is drawn: its Show and Basic Show are on (a sensor's parent's too).
 bool IsShown(const Scenario& scenario, const SceneObject& object);
+
+// Satellites, missiles and launch vehicles draw ground tracks; aircraft, ships and ground
+// vehicles routes.
+bool DrawsGroundTrack(ObjectClass cls);
+bool DrawsRoute(ObjectClass cls);
+// The sample times of an object's ground track or route, as described above.
+std::vector<UtcSeconds> TrackTimes(const Scenario& scenario, const SceneObject& mover);
+
+// The kept access between two objects (keys), either way round; null when there is none.
+const AccessRecord* KeptAccess(const Scenario& scenario, std::string_view a, std::string_view b);
+// Whether one of the access's intervals holds t.
+bool Holds(const AccessRecord& access, UtcSeconds t);
+// Whether an annotation shows at t: it has no intervals, or one holds t.
+bool AnnotationShown(const AnnotationGraphics& annotation, UtcSeconds t);
+
+// The line of a kept access at t as SceneAt draws it (see there): its two ends, colour number
+// and line width; nullopt when no line is drawn.
+struct AccessLine {
+    std::shared_ptr<const SceneObject> from, to;
+    int color = 7;
+    double line_width = 1;
+};
+std::optional<AccessLine> AccessLineAt(const Scenario& scenario, const AccessRecord& access,
+                                       UtcSeconds t);
 
 // The picture at time t: satellites', missiles' and launch vehicles' ground tracks (when
 // their GroundTrack switch is on) and aircraft, ship and ground vehicle routes (Route
