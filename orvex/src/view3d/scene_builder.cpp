@@ -426,7 +426,8 @@ class Builder {
             } catch (const InputError&) {
             }
         }
-        if (!text.empty()) scene_.labels.push_back({text, tip, colour});
+        // Below the tip, so that it stays clear of the name of an object the vector reaches.
+        if (!text.empty()) scene_.labels.push_back({text, tip, colour, 12, 8, 16});
     }
 
     static std::string MagnitudeText(double km, std::string_view unit) {
@@ -456,6 +457,15 @@ class Builder {
         return buffer;
     }
 
+    // Hours, minutes and seconds: "2:05:09".
+    static std::string Duration(double seconds) {
+        const auto whole = static_cast<long long>(std::llround(std::max(seconds, 0.0)));
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+        return buffer;
+    }
+
     std::vector<std::string> AccessReportLines(const SceneObject& object,
                                                const SceneObject& other) {
         const auto intervals = IntervalsAround(object, other, kDataTextBehindS, kDataTextAheadS);
@@ -477,7 +487,7 @@ class Builder {
             lines.push_back(word + "start " + FormatUtcgText(shown->start));
             lines.push_back(word + "stop " + FormatUtcgText(shown->stop));
             const double edge = (now ? shown->stop : shown->start) - t_;
-            lines.push_back("Next edge in " + Fixed(edge, 1) + " s");
+            lines.push_back("Next edge in " + Duration(edge));
         } else {
             lines.emplace_back("No access ahead");
         }
