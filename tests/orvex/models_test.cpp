@@ -142,6 +142,7 @@ TEST(Bounds, OfAnEmptyMeshAndOfPoints) {
 struct Asset {
     std::vector<float> positions{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
     std::vector<std::uint16_t> indices{0, 1, 2, 0, 2, 3};
+    std::vector<float> normals;  // after the indices, when the JSON asks for them
     // Two nodes with the square: the root moved and scaled, its child moved up from it.
     std::string json =
         R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],)"
@@ -162,9 +163,11 @@ struct Asset {
     }
 
     std::string Bin() const {
-        std::string bin(positions.size() * 4 + indices.size() * 2, '\0');
+        std::string bin(positions.size() * 4 + indices.size() * 2 + normals.size() * 4, '\0');
         std::memcpy(bin.data(), positions.data(), positions.size() * 4);
         std::memcpy(bin.data() + positions.size() * 4, indices.data(), indices.size() * 2);
+        std::memcpy(bin.data() + positions.size() * 4 + indices.size() * 2, normals.data(),
+                    normals.size() * 4);
         return bin;
     }
 
@@ -268,6 +271,43 @@ TEST_F(ModelFile, MirroringKeepsTheWindingOutwardAndMaterialsDefaultToGrey) {
               (std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2}));
     EXPECT_EQ(m.colours[0], (Rgb8{200, 200, 200}));
     EXPECT_EQ(m.normals[0], (Vec3f{0, 0, -1}));  // the faces now look down
+}
+
+TEST_F(ModelFile, NormalsTurnWithTheInverseTranspose) {
+    Asset asset;
+    asset.normals = {0.6f, 0, 0.8f, 0.6f, 0, 0.8f, 0.6f, 0, 0.8f, 0.6f, 0, 0.8f};
+    asset.Replace(R"("scale":[2,2,2])", R"("scale":[2,1,-1])");
+    asset.Replace(R"("byteLength":60)", R"("byteLength":108)");
+    asset.Replace(R"("POSITION":0)", R"("POSITION":0,"NORMAL":2)");
+    asset.Replace(R"("byteLength":12})",
+                  R"("byteLength":12},{"buffer":0,"byteOffset":60,"byteLength":48})");
+    asset.Replace(
+        R"("type":"SCALAR"})",
+        R"("type":"SCALAR"},{"bufferView":2,"componentType":5126,"count":4,"type":"VEC3"})");
+    const Mesh m = ReadModelFile(Write("normals.glb", asset.Glb()));
+    ASSERT_EQ(m.normals.size(), 8u);
+    const float length = std::hypot(0.3f, 0.8f);
+    for (const Vec3f& n : m.normals) {
+        EXPECT_NEAR(n.x, 0.3f / length, 1e-6);
+        EXPECT_NEAR(n.y, 0, 1e-6);
+        EXPECT_NEAR(n.z, -0.8f / length, 1e-6);
+    }
+}
+
+TEST(ModelFileSeeds, RotationsMatricesAndFansRead) {
+    // The fuzz seeds: a root turned 90 degrees about Z, a mirroring child matrix, and a
+    // second primitive that is a fan over the same four vertices.
+    for (const char* name : {"square.gltf", "square.glb"}) {
+        SCOPED_TRACE(name);
+        const Mesh m =
+            ReadModelFile(std::string(ORVEX_SOURCE_DIR) + "/fuzz/corpus/orvex_model_file/" + name);
+        ExpectWellFormed(m);
+        EXPECT_EQ(m.indices.size(), 24u);  // two nodes, two primitives of two triangles each
+        EXPECT_NEAR(m.positions[1].x, 10, 1e-5);
+        EXPECT_NEAR(m.positions[1].y, 2, 1e-5);
+        EXPECT_EQ(std::vector<std::uint32_t>(m.indices.begin() + 6, m.indices.begin() + 12),
+                  (std::vector<std::uint32_t>{4, 5, 6, 4, 6, 7}));  // the fan, from its first
+    }
 }
 
 TEST_F(ModelFile, ExternalBuffersInTheModelsFolderRead) {
