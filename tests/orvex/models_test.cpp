@@ -310,11 +310,15 @@ TEST(ModelFileSeeds, RotationsMatricesAndFansRead) {
     }
 }
 
-TEST_F(ModelFile, ExternalBuffersInTheModelsFolderRead) {
+TEST_F(ModelFile, ExternalBuffersInTheModelsFolderReadAndImagesAreNeverDecoded) {
     Asset asset;
     asset.Replace("URI", "parts/square%20data.bin");
+    // Images are left out: one that no decoder reads, one outside the folder.
+    asset.Replace(R"("materials")", R"("images":[{"uri":"parts/skin.png"},{"uri":"/etc/passwd"}],)"
+                                    R"("textures":[{"source":0}],"materials")");
     fs::create_directories(dir_ / "model" / "parts");
     Write("parts/square data.bin", asset.Bin());
+    Write("parts/skin.png", "not a picture");
     EXPECT_EQ(ReadModelFile(Write("external.gltf", asset.json)).indices.size(), 12u);
 }
 

@@ -486,9 +486,14 @@ Mesh ReadModelFile(const std::string& file) {
         throw InputError(file + ": not a glTF file: " + e.what());
     }
     if (!loaded) {
-        throw InputError(
-            file + ": " +
-            (folder.refusal.empty() ? "not valid glTF: " + FirstLine(error) : folder.refusal));
+        // A refused file explains the failure when it was what tinygltf could not find or
+        // read (an image refused before is only a texture left out).
+        const bool file_failed = error.find("File not found") != std::string::npos ||
+                                 error.find("File read error") != std::string::npos;
+        throw InputError(file + ": " +
+                         (file_failed && !folder.refusal.empty()
+                              ? folder.refusal
+                              : "not valid glTF: " + FirstLine(error)));
     }
     return Reader(file, model).Read();
 }
