@@ -1,27 +1,10 @@
-// Stand-in models until the real ones land: every class is a unit cube.
 #include "view3d/models.h"
 
 #include <algorithm>
 
+#include "base/types.h"
+
 namespace orvex::view3d {
-
-std::shared_ptr<const Mesh> BuiltInModel(ObjectClass) {
-    static const std::shared_ptr<const Mesh> cube = [] {
-        auto mesh = std::make_shared<Mesh>();
-        for (int i = 0; i < 8; ++i) {
-            mesh->positions.push_back(
-                {i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
-        }
-        mesh->indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
-                         2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
-        return mesh;
-    }();
-    return cube;
-}
-
-Mesh ReadModelFile(const std::string& file) {
-    throw InputError(file + ": model files are not read yet");
-}
 
 std::pair<Vec3f, Vec3f> Bounds(const Mesh& mesh) {
     if (mesh.positions.empty()) return {};
@@ -34,15 +17,45 @@ std::pair<Vec3f, Vec3f> Bounds(const Mesh& mesh) {
 }
 
 std::shared_ptr<const Mesh> ModelLibrary::Load(const std::string& file) {
-    return std::make_shared<const Mesh>(ReadModelFile(file));
+    // Read outside the lock: a large file must not stall the frames drawing meanwhile.
+    std::shared_ptr<const Mesh> mesh;
+    try {
+        mesh = std::make_shared<const Mesh>(ReadModelFile(file));
+    } catch (const InputError& e) {
+        const std::lock_guard lock(mutex_);
+        failed_[file] = e.what();
+        throw;
+    }
+    const std::lock_guard lock(mutex_);
+    models_[file] = mesh;
+    failed_.erase(file);
+    return mesh;
 }
 
-std::shared_ptr<const Mesh> ModelLibrary::Find(const std::string&) const {
-    return nullptr;
+std::shared_ptr<const Mesh> ModelLibrary::Find(const std::string& file) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = models_.find(file);
+    return found == models_.end() ? nullptr : found->second;
 }
 
 std::shared_ptr<const Mesh> ModelLibrary::For(const SceneObject& object) {
-    return BuiltInModel(object.cls);
+    const std::string& file = object.graphics.model_file;
+    if (!object.graphics.model_on || file.empty()) return BuiltInModel(object.cls);
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto found = models_.find(file); found != models_.end()) return found->second;
+        // A file that could not be read is tried again only through Load, not every frame.
+        if (failed_.count(file)) return BuiltInModel(object.cls);
+    }
+    try {
+        auto mesh = std::make_shared<const Mesh>(ReadModelFile(file));
+        const std::lock_guard lock(mutex_);
+        return models_.emplace(file, std::move(mesh)).first->second;  // the first read wins
+    } catch (const InputError& e) {
+        const std::lock_guard lock(mutex_);
+        failed_.emplace(file, e.what());
+        return BuiltInModel(object.cls);
+    }
 }
 
 }  // namespace orvex::view3d
