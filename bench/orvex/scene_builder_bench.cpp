@@ -66,7 +66,7 @@ Fixture& Shared() {
 
 constexpr double kFrameStepS = 37;
 
-void BM_SceneAt2d_Baseline(benchmark::State& state) {
+void BM_SceneFrame_Baseline(benchmark::State& state) {
     const orvex::Scenario& scenario = Shared().engine.TheScenario();
     double t = scenario.start;
     for (auto _ : state) {
@@ -74,7 +74,7 @@ void BM_SceneAt2d_Baseline(benchmark::State& state) {
         t += kFrameStepS;
     }
 }
-BENCHMARK(BM_SceneAt2d_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame_Baseline)->Unit(benchmark::kMillisecond);
 
 void Build(benchmark::State& state, const orvex::Scenario& scenario) {
     orvex::view3d::ModelLibrary models;
@@ -93,17 +93,17 @@ void Build(benchmark::State& state, const orvex::Scenario& scenario) {
     state.counters["texts"] = static_cast<double>(scene.texts.size());
 }
 
-void BM_BuildScene3d(benchmark::State& state) {
+void BM_SceneFrame_3d(benchmark::State& state) {
     Build(state, Shared().engine.TheScenario());
 }
-BENCHMARK(BM_BuildScene3d)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame_3d)->Unit(benchmark::kMillisecond);
 
 // Without the kept access the vector's and data text's access is computed every frame.
-void BM_BuildScene3d_AccessNotKept(benchmark::State& state) {
+void BM_SceneFrame_3dAccessNotKept(benchmark::State& state) {
     orvex::Scenario scenario = Shared().engine.TheScenario();
     scenario.accesses.clear();
     Build(state, scenario);
 }
-BENCHMARK(BM_BuildScene3d_AccessNotKept)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame_3dAccessNotKept)->Unit(benchmark::kMillisecond);
 
 }  // namespace

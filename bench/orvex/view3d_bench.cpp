@@ -127,10 +127,10 @@ void Frames(benchmark::State& state, bool busy) {
     }
 }
 
-void BM_View3dFrame1280x720_EarthAlone(benchmark::State& state) {
+void BM_View3dFrame1280x720_Baseline(benchmark::State& state) {
     Frames(state, false);
 }
-BENCHMARK(BM_View3dFrame1280x720_EarthAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_View3dFrame1280x720_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_View3dFrame1280x720_BusyScene(benchmark::State& state) {
     Frames(state, true);

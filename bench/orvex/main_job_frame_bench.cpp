@@ -1,0 +1,108 @@
+// Frames of the 3-D view of the main job's scenario (four satellites with orbits and ground
+// tracks, a facility, an aircraft on its route, the station's glTF model and drop lines, a
+// vector, an access data text) at 1280x720: built and drawn with the read-back, and recorded
+// (drawn, read back, encoded to VP9), against a frame of the same view with no objects.
+// Each iteration moves the animation one 60 s step, as recording a day does. llvmpipe and
+// the encoder run on several threads: the figures are wall-clock time.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "application/engine.h"
+#include "base/types.h"
+#include "model/scenario.h"
+#include "output/video_recorder.h"
+#include "view3d/gl_context.h"
+#include "view3d/models.h"
+#include "view3d/renderer.h"
+#include "view3d/scene_builder.h"
+
+namespace {
+
+using namespace orvex;
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr double kStepS = 60;
+const std::string kExamples = ORVEX_SOURCE_DIR "/examples";
+
+// The main job's scenario, from the middle of the station's first pass over the facility; with
+// `objects` false, the same view of an empty scenario.
+void MakeScenario(Engine& engine, bool objects) {
+    const std::string station = "*/Satellite/ORBITAL-STATION";
+    const std::string commands[] = {
+        "TLEFileLoad */ \"" + kExamples +
+            "/satellites.tle\" PROPOn 60 CNOff NewConstellation MERGEOff",
+        "New / */Facility Boulder",
+        "Setposition */Facility/Boulder Geodetic 40.015 -105.27 1.655",
+        "New / */Aircraft Courier",
+        "Addwaypoint */Aircraft/Courier DetTimeFromVelAcc 39.86 -104.67 10.5 0.22 0",
+        "Addwaypoint */Aircraft/Courier DetTimeFromVelAcc 41.14 -104.82 10.5 0.22 0",
+        "Addwaypoint */Aircraft/Courier DetTimeFromVelAcc 42.87 -106.33 10.5 0.22 0",
+        "Access */Facility/Boulder " + station + " On On On",
+        "VO " + station + " Model On \"" + kExamples + "/models/station.gltf\"",
+        "VO " + station + " ScaleModel 1.5",
+        "VO " + station + " EphemDropLines Show On Interval 120 Linewidth 1",
+        "VO */Facility/Boulder SetVectorAxes Add CrdnDef \"Type Vector Name ToStation "
+        "ToObjectPath " +
+            station +
+            "\" Show On ShowName On Color 4 ShowMagnitude On MagUnit km ShowRaDec On "
+            "IntervalType DuringAccess",
+        "VO */Facility/Boulder SetVectorAxes Data FixVectorAxesScaleToModel On Scale 8",
+        "VO */Facility/Boulder DynDataText Access \"Access\" Satellite/ORBITAL-STATION Show On "
+        "Position Left 15 Bottom 100",
+    };
+    if (objects) {
+        for (const std::string& command : commands) engine.Execute(command);
+    }
+    engine.Execute("VO * View Top");
+    engine.Execute("VO * View Zoom Distance 24000");
+    engine.Execute("Animate * SetTime \"1 Jan 2027 09:28:00.00\"");
+}
+
+// Builds and draws one frame a step; `recorder` set: encodes it too.
+void Frames(benchmark::State& state, bool objects, bool record) {
+    try {
+        Engine engine;
+        MakeScenario(engine, objects);
+        Scenario& scenario = engine.TheScenario();
+        view3d::GlContext context(kWidth, kHeight);
+        view3d::Renderer renderer(context);
+        view3d::ModelLibrary models;
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("orvex-main-job-frames-" + std::to_string(::getpid()) + ".webm");
+        std::optional<VideoRecorder> recorder;
+        if (record) recorder.emplace(file.string(), kWidth, kHeight, 30);
+        UtcSeconds t = scenario.animation.time;
+        for (auto _ : state) {
+            const view3d::Image image =
+                renderer.Render(view3d::BuildScene(scenario, t, models, {kWidth, kHeight}));
+            if (recorder) recorder->AddFrame(image.rgba);
+            benchmark::DoNotOptimize(image.rgba.data());
+            t += kStepS;
+        }
+        if (recorder) recorder->Finish();
+        std::filesystem::remove(file);
+    } catch (const InputError& e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_MainJobFrame_Baseline(benchmark::State& state) {
+    Frames(state, false, false);
+}
+BENCHMARK(BM_MainJobFrame_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MainJobFrame_Drawn(benchmark::State& state) {
+    Frames(state, true, false);
+}
+BENCHMARK(BM_MainJobFrame_Drawn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MainJobFrame_Recorded(benchmark::State& state) {
+    Frames(state, true, true);
+}
+BENCHMARK(BM_MainJobFrame_Recorded)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
