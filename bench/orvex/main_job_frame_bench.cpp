@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -62,12 +63,22 @@ void MakeScenario(Engine& engine, bool objects) {
     engine.Execute("Animate * SetTime \"1 Jan 2027 09:28:00.00\"");
 }
 
-// Builds and draws one frame a step; `recorder` set: encodes it too.
+// The process's resident memory, MB.
+double ResidentMb() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// Builds and draws one frame a step; `record`: encodes it too. The counter window_MB is what
+// the window (context, textures, renderer, recorder) added to the resident memory.
 void Frames(benchmark::State& state, bool objects, bool record) {
     try {
         Engine engine;
         MakeScenario(engine, objects);
         Scenario& scenario = engine.TheScenario();
+        const double before = ResidentMb();
         view3d::GlContext context(kWidth, kHeight);
         view3d::Renderer renderer(context);
         view3d::ModelLibrary models;
@@ -83,6 +94,7 @@ void Frames(benchmark::State& state, bool objects, bool record) {
             benchmark::DoNotOptimize(image.rgba.data());
             t += kStepS;
         }
+        state.counters["window_MB"] = ResidentMb() - before;
         if (recorder) recorder->Finish();
         std::filesystem::remove(file);
     } catch (const InputError& e) {
