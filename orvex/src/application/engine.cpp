@@ -66,8 +66,9 @@ std::string CutEchoes(std::string why, const CommandLine* line) {
 [[noreturn]] void Refuse(std::string_view word, std::string_view why,
                          const CommandLine* line = nullptr) {
     std::string text(word.empty() ? std::string_view("command") : word);
-    for (char c : text) {  // a command word that did not read: only its leading letters
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+    for (char c :
+         text) {  // a command word that did not read: only its leading letters (and digits)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
             text = "command";
             break;
         }
