@@ -62,6 +62,18 @@ TEST_F(Recording, EveryFrameTheAnimationShowsIsInTheFileWhenRecordOffReturns) {
     Run("SoftVtr3D * Record Off");  // while not recording: nothing
 }
 
+TEST_F(Recording, WithoutAFileTheVideoIsNamedAfterTheScenarioInTheDefaultDirectory) {
+    const fs::path was = fs::current_path();
+    fs::current_path(dir);
+    Engine here;  // its default directory: the test's folder
+    fs::current_path(was);
+    here.Execute("SoftVtr3D * FrameSize 160 120");
+    here.Execute("SoftVtr3D * FrameRate 10");
+    here.Execute("SoftVtr3D * Record On");
+    here.Execute("SoftVtr3D * Record Off");
+    ExpectVideo(dir / (here.TheScenario().name + ".webm"), "vp9", 1);
+}
+
 TEST_F(Recording, AStartWhileRecordingPlaysEveryStepFromStartToStop) {
     Run("Animate * TimeStep 120");
     Run("Animate * SetTime \"1 Jan 2027 00:03:00.00\"");

@@ -196,6 +196,32 @@ class Xvfb {
         return rgb;
     }
 
+    // Presses the close button of every top-level window, as a window manager does.
+    void CloseWindows() const {
+        Display* x_display = XOpenDisplay(display_.c_str());
+        if (x_display == nullptr) return;
+        const Atom protocols = XInternAtom(x_display, "WM_PROTOCOLS", 0);
+        const Atom close = XInternAtom(x_display, "WM_DELETE_WINDOW", 0);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x_display, DefaultRootWindow(x_display), &root, &parent, &children,
+                       &count) != 0) {
+            for (unsigned i = 0; i < count; ++i) {
+                XEvent event{};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = children[i];
+                event.xclient.message_type = protocols;
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = static_cast<long>(close);
+                event.xclient.data.l[1] = CurrentTime;
+                XSendEvent(x_display, children[i], 0, NoEventMask, &event);
+            }
+            XFree(children);
+        }
+        XCloseDisplay(x_display);
+    }
+
   private:
     void Stop() {
         if (pid_ > 0) {
@@ -243,6 +269,17 @@ TEST_F(Window3d, AShownWindowShowsTheEarthOnTheScreenAndPlaysInRealTime) {
     EXPECT_FALSE(engine.WindowShown());
     Run("VO * SnapFrame ToFile \"" + In("hidden.png") + "\"");
     EXPECT_TRUE(CentreDrawn(ReadPng(dir / "hidden.png")));
+
+    // The close button hides the window; the scenario stays and it shows again.
+    Run("VO * Window Show On");
+    server.CloseWindows();
+    for (int tries = 0; tries < 200 && engine.WindowShown(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_FALSE(engine.WindowShown());
+    EXPECT_EQ(AnimationTime(), paused);
+    EXPECT_EQ(S().Objects().size(), 1u);
+    Run("VO * Window Show On");
+    EXPECT_TRUE(engine.WindowShown());
 }
 
 }  // namespace
