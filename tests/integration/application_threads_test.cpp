@@ -3,8 +3,10 @@
 // ThreadSanitizer.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,11 @@ std::vector<std::string> Reply(const ObjectRef& commands, const std::string& com
         return {"refused: " + e.Description()};
     }
 }
+
+// Mesa's llvmpipe rasterizes on threads of its own that synchronise in ways ThreadSanitizer
+// cannot see; with one rasterizer, what is left to check are the engine's threads. Set before
+// the first OpenGL context reads it.
+const bool kOneRasterizer = setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 // A low orbit without drag, so that it lasts the century the model allows.
 constexpr char kDragless[] =
@@ -121,6 +128,60 @@ TEST_F(Threads, ALongCommandIsInterruptedFromAnotherThreadAndChangesNothing) {
     // The next command runs whole.
     EXPECT_EQ(Reply(commands, "GetEpoch *").size(), 1u);
     std::remove(file.c_str());
+}
+
+// The 3-D window from several threads: each snaps and steps through the one application,
+// its render thread doing every picture; a shown window is refused the same way from any.
+TEST_F(Threads, TheWindowSnapsForSeveralThreadsAtOnce) {
+    const std::string base = ::testing::TempDir() + "orvex_threads_" + std::to_string(getpid());
+    const auto probe = Reply(commands, "VO * SnapFrame ToFile \"" + base + "_probe.png\"");
+    std::remove((base + "_probe.png").c_str());
+    if (!probe.empty() && probe[0].find("no OpenGL context") != std::string::npos)
+        GTEST_SKIP() << probe[0];
+    ASSERT_THAT(probe, ::testing::IsEmpty());
+    ASSERT_THAT(Reply(commands, "SoftVtr3D * FrameSize 160 120"), ::testing::IsEmpty());
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> pool;
+    std::vector<std::string> files;
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < 3; ++i)
+            files.push_back(base + "_" + std::to_string(k) + "_" + std::to_string(i) + ".png");
+    }
+    for (int k = 0; k < 2; ++k) {
+        pool.emplace_back([&, k] {
+            for (int i = 0; i < 3; ++i) {
+                const std::string& file = files[static_cast<std::size_t>(k * 3 + i)];
+                wrong += !Reply(commands, "VO * SnapFrame ToFile \"" + file + "\"").empty();
+                wrong += !Reply(commands, "Animate * Step").empty();
+                automation::GetProperty(app, "Visible");
+            }
+        });
+    }
+    for (auto& t : pool) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (const std::string& file : files) {
+        FILE* f = std::fopen(file.c_str(), "rb");
+        char signature[8] = {};
+        EXPECT_TRUE(f != nullptr && std::fread(signature, 1, 8, f) == 8 &&
+                    std::string(signature + 1, 3) == "PNG")
+            << file;
+        if (f != nullptr) std::fclose(f);
+        std::remove(file.c_str());
+    }
+}
+
+TEST_F(Threads, VisibleShowsTheWindowOrSaysWhyNot) {
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0') GTEST_SKIP() << "a display is set";
+    EXPECT_FALSE(automation::GetProperty(app, "Visible").ToBool());
+    try {
+        automation::PutProperty(app, "Visible", automation::Variant(true));
+        ADD_FAILURE() << "Visible was set without a display";
+    } catch (const automation::Error& e) {
+        EXPECT_THAT(e.Description(), HasSubstr("no display to show the 3-D window on: "));
+    }
+    EXPECT_FALSE(automation::GetProperty(app, "Visible").ToBool());
+    automation::PutProperty(app, "Visible", automation::Variant(false));
 }
 
 // A geosynchronous and a Molniya-like set (one-day and half-day resonance), each shared by

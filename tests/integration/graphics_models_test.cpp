@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/model_files.h"
 #include "graphics_fixture.h"
 
 namespace {
@@ -12,7 +13,8 @@ using integration::GraphicsThroughConnect;
 using nlohmann::json;
 
 TEST_F(GraphicsThroughConnect, ModelsAndDropLinesAreStoredAndSurviveSaveAndLoad) {
-    EXPECT_TRUE(connect->Model(jet, true, "/models/jet.glb", serr));
+    const std::string model = integration::WriteFile(dir / "jet.glb", test_models::TriangleGlb());
+    EXPECT_TRUE(connect->Model(jet, true, model, serr));
     EXPECT_TRUE(connect->VOModel("*/Satellite/STATION-1", "/models/station.glb", false, serr));
     EXPECT_TRUE(connect->ScaleModel(jet, 2.5f, serr));
     EXPECT_TRUE(connect->EphemDropLines(sat, true, 120, 2, serr));
@@ -26,6 +28,7 @@ TEST_F(GraphicsThroughConnect, ModelsAndDropLinesAreStoredAndSurviveSaveAndLoad)
     EXPECT_EQ(s.at("drop_line_interval_s"), 120);
     const json j = GraphicsIn(saved, "Aircraft/Jet");
     EXPECT_EQ(j.at("model_on"), true);
+    EXPECT_EQ(j.at("model_file"), model);
     EXPECT_EQ(j.at("model_scale"), 2.5);
     ExpectReloadSavesTheSame(saved);
 }

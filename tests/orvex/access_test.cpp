@@ -16,6 +16,7 @@
 #include "automation/error.h"
 #include "common/element_sets.h"
 #include "earth/frames.h"
+#include "engine_test_support.h"
 #include "model/scenario.h"
 #include "motion/motion.h"
 #include "time/time_text.h"
@@ -330,14 +331,7 @@ class AccessCommandsTest : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     Reply Run(const std::string& command) { return engine.Execute(command); }
-    std::string Refusal(const std::string& command) {
-        try {
-            engine.Execute(command);
-            return "accepted";
-        } catch (const automation::Error& e) {
-            return e.Description();
-        }
-    }
+    std::string Refusal(const std::string& command) { return RefusalOf(engine, command); }
     Engine engine;
     std::filesystem::path dir;
 };

@@ -17,6 +17,7 @@
 #include "application/engine.h"
 #include "automation/error.h"
 #include "earth/frames.h"
+#include "engine_test_support.h"
 #include "model/scenario.h"
 #include "motion/motion.h"
 #include "time/time_text.h"
@@ -88,14 +89,6 @@ std::string ReadAll(const fs::path& file) {
     return text.str();
 }
 
-std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class Snapshot : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -125,14 +118,7 @@ class Snapshot : public ::testing::Test {
             FAIL() << command << ": " << e.Description();
         }
     }
-    std::string Refusal(const std::string& command) {
-        try {
-            engine.Execute(command);
-            return "accepted";
-        } catch (const automation::Error& e) {
-            return e.Description();
-        }
-    }
+    std::string Refusal(const std::string& command) { return RefusalOf(engine, command); }
     const Scenario& S() { return engine.TheScenario(); }
     const SceneObject& Object(const std::string& key) { return *S().Require("*/" + key); }
     MapPoint PlaceOf(const std::string& key, UtcSeconds t) {
@@ -141,7 +127,7 @@ class Snapshot : public ::testing::Test {
     }
     std::string Snap(const std::string& name) {
         const std::string file = (dir / "out" / name).string();
-        Run("VO */ SnapFrame ToFile \"" + file + "\"");
+        Run("Map */ SnapFrame ToFile \"" + file + "\"");
         return file;
     }
     // A kept access from the facility to the satellite, open 00:10 to 00:20.
@@ -295,10 +281,10 @@ TEST_F(Snapshot, UnderAccessIntervalsTheTrackTakesTheStyleOfEachPart) {
 
 TEST_F(Snapshot, APictureThatCannotBeWrittenIsRefusedAndLeavesNothing) {
     fs::create_directories(dir / "out" / "taken.png");
-    EXPECT_THAT(Refusal("VO * SnapFrame ToFile \"" + (dir / "out" / "taken.png").string() + "\""),
-                HasSubstr("VO: "));
+    EXPECT_THAT(Refusal("Map * SnapFrame ToFile \"" + (dir / "out" / "taken.png").string() + "\""),
+                HasSubstr("Map: "));
     EXPECT_THAT(
-        Refusal("VO * SnapFrame ToFile \"" + (dir / "out" / "no" / "such.png").string() + "\""),
+        Refusal("Map * SnapFrame ToFile \"" + (dir / "out" / "no" / "such.png").string() + "\""),
         HasSubstr("cannot be written"));
     EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"taken.png"});
     EXPECT_TRUE(fs::is_empty(dir / "out" / "taken.png"));

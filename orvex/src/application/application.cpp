@@ -76,17 +76,24 @@ class Application : public automation::Object {
     void SetStartupSwitchA(bool on) { Write(switch_a_, on); }
     bool StartupSwitchB() const { return Read(switch_b_); }
     void SetStartupSwitchB(bool on) { Write(switch_b_, on); }
+    // The 3-D window, as VO * Window Show On|Off shows and hides it.
+    bool Visible() const { return engine_->WindowShown(); }
+    void SetVisible(bool on) {
+        engine_->Execute(on ? "VO * Window Show On" : "VO * Window Show Off");
+    }
 
     std::string_view ClassName() const override { return "Application"; }
     const automation::MemberTableBase* Members() const override {
-        static const auto table = automation::MemberTable<Application>()
-                                      .Method("LoadEnvironment", &Application::LoadEnvironment, 1)
-                                      .Get("CommandObject", &Application::GetCommandObject)
-                                      .Method("Interrupt", &Application::Interrupt)
-                                      .Property("StartupSwitchA", &Application::StartupSwitchA,
-                                                &Application::SetStartupSwitchA)
-                                      .Property("StartupSwitchB", &Application::StartupSwitchB,
-                                                &Application::SetStartupSwitchB);
+        static const auto table =
+            automation::MemberTable<Application>()
+                .Method("LoadEnvironment", &Application::LoadEnvironment, 1)
+                .Get("CommandObject", &Application::GetCommandObject)
+                .Method("Interrupt", &Application::Interrupt)
+                .Property("StartupSwitchA", &Application::StartupSwitchA,
+                          &Application::SetStartupSwitchA)
+                .Property("StartupSwitchB", &Application::StartupSwitchB,
+                          &Application::SetStartupSwitchB)
+                .Property("Visible", &Application::Visible, &Application::SetVisible);
         return &table;
     }
 

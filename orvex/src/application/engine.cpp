@@ -1,5 +1,7 @@
 #include "application/engine.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -9,6 +11,7 @@
 #include "automation/object.h"
 #include "commands/commands.h"
 #include "model/scenario.h"
+#include "view3d/viewer.h"
 
 namespace orvex {
 
@@ -63,8 +66,9 @@ std::string CutEchoes(std::string why, const CommandLine* line) {
 [[noreturn]] void Refuse(std::string_view word, std::string_view why,
                          const CommandLine* line = nullptr) {
     std::string text(word.empty() ? std::string_view("command") : word);
-    for (char c : text) {  // a command word that did not read: only its leading letters
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+    for (char c :
+         text) {  // a command word that did not read: only its leading letters (and digits)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
             text = "command";
             break;
         }
@@ -75,11 +79,94 @@ std::string CutEchoes(std::string why, const CommandLine* line) {
     throw automation::Error(automation::ErrorCode::MethodFailed, text);
 }
 
+// How often the player moves a playing animation.
+constexpr auto kPlayerTick = std::chrono::milliseconds(33);
+
+// The wall clock as the engine's UTC seconds.
+UtcSeconds WallClockUtc() {
+    const auto since_1970 =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch());
+    return UtcFromCalendar(1970, 1, 1) + since_1970.count();
+}
+
 }  // namespace
 
 Engine::Engine()
-    : scenario_(std::make_unique<Scenario>()), default_directory_(CurrentDirectory()) {}
-Engine::~Engine() = default;
+    : scenario_(std::make_unique<Scenario>()),
+      default_directory_(CurrentDirectory()),
+      viewer_(std::make_unique<view3d::Viewer>()) {}
+
+Engine::~Engine() {
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    player_wake_.notify_all();
+    if (player_.joinable()) player_.join();
+}
+
+bool Engine::WindowShown() const {
+    return viewer_->TheWindow().Shown();
+}
+
+void Engine::AfterCommand() noexcept {
+    view3d::Window& window = viewer_->TheWindow();
+    Scenario& s = *scenario_;
+    s.graphics.recording = window.Recording();
+    try {
+        const bool play = window.Shown() && !s.graphics.recording && !s.animation.paused;
+        if (play != playing_) {
+            if (play && !player_.joinable()) player_ = std::thread(&Engine::Play, this);
+            playing_ = play;
+            player_wake_.notify_all();
+        }
+        viewer_->PresentAt(s, s.animation.time);
+    } catch (const std::exception&) {
+        // The command has been done; a frame that cannot be shown is left out.
+    }
+}
+
+void Engine::Play() {
+    std::unique_lock lock(mutex_);
+    auto last = std::chrono::steady_clock::now();
+    while (!closing_) {
+        if (!playing_) {
+            player_wake_.wait(lock);
+            last = std::chrono::steady_clock::now();
+            continue;
+        }
+        player_wake_.wait_for(lock, kPlayerTick);
+        if (closing_ || !playing_) continue;
+        const auto now = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double>(now - last).count();
+        last = now;
+        Scenario& s = *scenario_;
+        Animation& a = s.animation;
+        if (!viewer_->TheWindow().Shown() || a.paused) {  // closed by its button, or paused
+            playing_ = false;
+            continue;
+        }
+        if (automation::EqualsNoCase(a.animation_mode, "RealTime")) {
+            a.time = WallClockUtc() + a.real_time_offset_s;
+        } else {
+            a.time += elapsed * a.real_time_multiplier;
+        }
+        if (a.time > a.stop || a.time < a.start) {
+            if (a.loop) {
+                a.time = a.time > a.stop ? a.start : a.stop;
+            } else {
+                a.time = std::clamp(a.time, a.start, a.stop);
+                a.paused = true;
+                playing_ = false;
+            }
+        }
+        try {
+            viewer_->PresentAt(s, a.time);
+        } catch (const InputError&) {
+            // As after a command: the frame is left out.
+        }
+    }
+}
 
 Reply Engine::Execute(std::string_view command) {
     // The command word, also for a command that does not read: its leading letters.
@@ -100,7 +187,11 @@ Reply Engine::Execute(std::string_view command) {
         const auto& table = Commands();
         const auto it = table.find(automation::FoldCase(word));
         if (it == table.end()) Refuse(word, "unknown command");
-        Context context{*scenario_, default_directory_, &interrupt_};
+        Context context{*scenario_, default_directory_, &interrupt_, viewer_.get()};
+        struct After {  // also after a refusal: a frame that failed stops the recording
+            Engine& engine;
+            ~After() { engine.AfterCommand(); }
+        } after{*this};
         return it->second(context, *line);
     } catch (const InputError& e) {
         Refuse(word, e.what(), line ? &*line : nullptr);

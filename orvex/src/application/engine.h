@@ -1,12 +1,18 @@
 #pragma once
 // The engine behind the command object: one scenario, read and changed by text commands.
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "base/interrupt.h"
 #include "commands/reply.h"
+
+namespace orvex::view3d {
+class Viewer;
+}
 
 namespace orvex {
 
@@ -30,12 +36,25 @@ class Engine {
     std::mutex& Mutex() { return mutex_; }
 
     Scenario& TheScenario() { return *scenario_; }
+    // Whether the 3-D window is shown (VO * Window Show On|Off).
+    bool WindowShown() const;
 
   private:
+    // After each command, under the lock: the scenario's recording switch follows the
+    // window, the shown window gets the new frame, and the player starts or stops.
+    void AfterCommand() noexcept;
+    // The player thread: while the window is shown, not recording and the animation runs,
+    // moves the animation time by the wall clock and hands each frame to the window.
+    void Play();
+
     std::unique_ptr<Scenario> scenario_;
     std::string default_directory_;  // the working directory when the engine was made
     std::mutex mutex_;
     InterruptFlag interrupt_{false};
+    std::unique_ptr<view3d::Viewer> viewer_;
+    std::condition_variable player_wake_;  // with mutex_
+    bool playing_ = false, closing_ = false;
+    std::thread player_;
 };
 
 }  // namespace orvex

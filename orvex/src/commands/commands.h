@@ -11,6 +11,10 @@
 #include "model/checks.h"
 #include "model/scenario.h"
 
+namespace orvex::view3d {
+class Viewer;
+}
+
 namespace orvex {
 
 struct Context {
@@ -18,6 +22,8 @@ struct Context {
     const std::string& default_directory;
     // Set from outside to stop the command: long loops check it at each step.
     const InterruptFlag* interrupt = nullptr;
+    // The engine's 3-D view: its window and models. None: the 3-D commands are refused.
+    view3d::Viewer* viewer = nullptr;
 };
 
 using Handler = Reply (*)(Context&, const CommandLine&);
@@ -50,6 +56,10 @@ bool NamesScenario(const Scenario& scenario, std::string_view word);
 // The next argument, which must name the scenario.
 void ScenarioArgument(const Context& context, Arguments& args);
 std::string NumberWord(double value);  // number text of a reply
+// A file argument as the engine opens it: a relative name within the default directory.
+std::string ResolvedPath(const Context& context, const std::string& file);
+// The engine's 3-D view, or InputError where it has none.
+view3d::Viewer& ViewerOf(const Context& context);
 // The path argument i of a command resolved to its object, or InputError.
 std::shared_ptr<const SceneObject> ObjectArgument(const Context& context, Arguments& args,
                                                   std::string_view what);

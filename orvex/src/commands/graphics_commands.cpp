@@ -1,6 +1,6 @@
-// Graphics, VO, BatchGraphics, SoftVtr3D and GIS: each command reads and checks all of its
-// arguments into a copy of the settings and stores the copy at the end, so a refused command
-// changes nothing. Pictures and shapefiles are written whole or not at all.
+// Graphics, VO, Map, BatchGraphics, SoftVtr3D and GIS: each command reads and checks all of
+// its arguments into a copy of the settings and stores the copy at the end, so a refused
+// command changes nothing. Pictures, videos and shapefiles are written whole or not at all.
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +9,8 @@
 #include "output/gis_export.h"
 #include "output/picture.h"
 #include "output/snapshot.h"
+#include "view3d/snapshot.h"
+#include "view3d/viewer.h"
 
 namespace orvex {
 
@@ -214,17 +216,23 @@ Reply Graphics(Context& context, const CommandLine& line) {
 
 // --- VO <object> … ---
 
-void Model(Arguments& args, ObjectGraphics& g) {
+// Model On reads the model before it is kept: a file that cannot be read refuses the
+// command with the reason, and the old model stays.
+void Model(const Context& context, Arguments& args, ObjectGraphics& g) {
     const bool on = OnOff(args, "model");
     std::string file;
     if (!args.AtEnd()) {
         const std::size_t at = args.Position();
         file = args.Text("model file");
-        if (!file.empty()) CheckText(at, "model file", file, kMaxGraphicsText);
+        if (!file.empty()) {
+            CheckText(at, "model file", file, kMaxGraphicsText);
+            file = ResolvedPath(context, file);
+        }
     }
     if (on && file.empty() && g.model_file.empty()) {
         throw InputError("a model needs its file: Model On \"<file>\"");
     }
+    if (on) ViewerOf(context).Models().Load(file.empty() ? g.model_file : file);
     g.model_on = on;
     if (!file.empty()) g.model_file = std::move(file);
 }
@@ -538,18 +546,38 @@ Reply Vo(Context& context, const CommandLine& line) {
     const std::string target = args.Text("object or scenario");
     const std::size_t kind = args.Choice(
         "3-D attribute", {"Model", "ScaleModel", "EphemDropLines", "DynDataText", "SetVectorAxes",
-                          "VectorAxes", "View", "Annotation", "SnapFrame"});
+                          "VectorAxes", "View", "Annotation", "SnapFrame", "Window"});
     if (kind >= 6) {
         if (!NamesScenario(context.scenario, target)) {
             FailAt(target_at, "scenario",
                    "'" + target + "' is not the scenario " + context.scenario.name + " (write *)");
         }
         Scenario& scenario = context.scenario;
-        if (kind == 8) {
+        if (kind == 8) {  // the 3-D view at the animation time
             args.Keyword("ToFile");
+            const std::size_t at = args.Position();
             const std::string file = FileArgument(args, "file");
             args.End();
-            RenderMap(SceneAt(scenario, scenario.animation.time), file);
+            try {
+                view3d::SnapshotFormatOf(file);
+            } catch (const InputError& e) {
+                FailAt(at, "file", e.what());
+            }
+            view3d::Viewer& viewer = ViewerOf(context);
+            viewer.TheWindow().Snapshot(viewer.SceneAt(scenario, scenario.animation.time),
+                                        view3d::Viewer::FrameSize(scenario), file);
+            return {};
+        }
+        if (kind == 9) {  // Window Show On|Off
+            args.Keyword("Show");
+            const bool show = OnOff(args, "show");
+            args.End();
+            view3d::Window& window = ViewerOf(context).TheWindow();
+            if (show) {
+                window.Show(view3d::Viewer::FrameSize(scenario));
+            } else {
+                window.Hide();
+            }
             return {};
         }
         SceneGraphics g = scenario.graphics;
@@ -566,7 +594,7 @@ Reply Vo(Context& context, const CommandLine& line) {
     ObjectGraphics g = object->graphics;
     switch (kind) {
         case 0:
-            Model(args, g);
+            Model(context, args, g);
             break;
         case 1:
             g.model_scale = NumberIn(args, "scale", 0, 1e6, true);
@@ -598,13 +626,109 @@ Reply BatchGraphics(Context& context, const CommandLine& line) {
     return {};
 }
 
+// --- Map * … ---
+
+// Map */ SnapFrame ToFile "<file>": the 2-D map at the animation time (PNG or SVG).
+Reply Map(Context& context, const CommandLine& line) {
+    Arguments args(line, 1);
+    ScenarioArgument(context, args);
+    args.Keyword("SnapFrame");
+    args.Keyword("ToFile");
+    const std::string file = FileArgument(args, "file");
+    args.End();
+    RenderMap(SceneAt(context.scenario, context.scenario.animation.time), file);
+    return {};
+}
+
+// --- SoftVtr3D * … ---
+
+// The recording's file as it is written: "<scenario name>.webm" in the default directory
+// when none was given.
+std::string VideoPath(const Context& context, const SceneGraphics& g) {
+    return ResolvedPath(context,
+                        g.video_file.empty() ? context.scenario.name + ".webm" : g.video_file);
+}
+
+std::string VideoFileArgument(Arguments& args) {
+    const std::size_t at = args.Position();
+    std::string file = FileArgument(args, "video file");
+    const std::string extension = LowerExtension(file);
+    if (extension != ".webm" && extension != ".mp4") {
+        FailAt(at, "video file", file + ": not a .webm or .mp4 file");
+    }
+    return file;
+}
+
+// Record On [File "<file>"] opens the recording and records the frame at the animation time;
+// Record Off writes the whole file. File, FrameRate and FrameSize wait for Record Off.
 Reply SoftVtr3D(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     ScenarioArgument(context, args);
-    args.Keyword("Record");
-    const bool on = OnOff(args, "recording");
+    Scenario& scenario = context.scenario;
+    SceneGraphics g = scenario.graphics;
+    const std::size_t setting =
+        args.Choice("setting", {"Record", "File", "FrameRate", "FrameSize"});
+    const bool recording = context.viewer != nullptr && context.viewer->TheWindow().Recording();
+    const auto refuse_while_recording = [&](std::string_view what) {
+        if (recording) {
+            throw InputError(std::string(what) +
+                             " cannot change while recording (SoftVtr3D */ Record Off first)");
+        }
+    };
+    switch (setting) {
+        case 0: {
+            const bool on = OnOff(args, "recording");
+            if (on && args.TakeIf("File")) {
+                refuse_while_recording("the video file");
+                g.video_file = VideoFileArgument(args);
+            }
+            args.End();
+            view3d::Viewer& viewer = ViewerOf(context);
+            if (!on) {
+                viewer.TheWindow().FinishRecording();
+                scenario.graphics.recording = false;
+                return {};
+            }
+            if (recording) return {};
+            view3d::Window& window = viewer.TheWindow();
+            window.StartRecording(VideoPath(context, g), {g.frame_width, g.frame_height},
+                                  g.frame_rate);
+            try {
+                viewer.RecordAt(scenario, scenario.animation.time);
+            } catch (...) {
+                window.DiscardRecording();
+                throw;
+            }
+            g.recording = true;
+            break;
+        }
+        case 1:
+            refuse_while_recording("the video file");
+            g.video_file = VideoFileArgument(args);
+            break;
+        case 2:
+            refuse_while_recording("the frame rate");
+            g.frame_rate = NumberIn(args, "frame rate", 0, kMaxFrameRate, true);
+            break;
+        default: {
+            refuse_while_recording("the frame size");
+            const std::size_t at = args.Position();
+            const std::int64_t width = args.Integer("frame width");
+            const std::int64_t height = args.Integer("frame height");
+            if (!IsFrameSize(width, height)) {
+                FailAt(at, "frame size",
+                       std::to_string(width) + " x " + std::to_string(height) +
+                           " is not even sides within " + std::to_string(kMinFrameSide) + ".." +
+                           std::to_string(kMaxFrameWidth) + " x " + std::to_string(kMinFrameSide) +
+                           ".." + std::to_string(kMaxFrameHeight));
+            }
+            g.frame_width = static_cast<int>(width);
+            g.frame_height = static_cast<int>(height);
+            break;
+        }
+    }
     args.End();
-    context.scenario.graphics.recording = on;
+    scenario.graphics = std::move(g);
     return {};
 }
 
@@ -658,7 +782,7 @@ Reply Gis(Context& context, const CommandLine& line) {
 }
 
 constexpr CommandEntry kCommands[] = {
-    {"Graphics", Graphics},   {"VO", Vo},   {"BatchGraphics", BatchGraphics},
+    {"Graphics", Graphics},   {"VO", Vo},   {"Map", Map}, {"BatchGraphics", BatchGraphics},
     {"SoftVtr3D", SoftVtr3D}, {"GIS", Gis},
 };
 

@@ -11,6 +11,7 @@
 #include "motion/motion.h"
 #include "storage/scenario_file.h"
 #include "time/time_text.h"
+#include "view3d/viewer.h"
 
 namespace orvex {
 
@@ -154,10 +155,34 @@ void StepAnimation(Animation& a, double steps) {
     a.time = t;
 }
 
+// While recording, the frame at t; nothing otherwise.
+void RecordAt(const Context& context, UtcSeconds t) {
+    if (context.viewer != nullptr) context.viewer->RecordAt(context.scenario, t);
+}
+
+bool Recording(const Context& context) {
+    return context.viewer != nullptr && context.viewer->TheWindow().Recording();
+}
+
+// Plays the animation from its start to its stop time a frame a step into the recording,
+// and leaves it paused at the stop time; a frame does not depend on the machine's speed.
+void RecordPass(const Context& context, Animation& a) {
+    UtcSeconds t = a.start;
+    RecordAt(context, t);
+    while (t < a.stop) {
+        CheckInterrupt(context.interrupt);
+        t = std::min(t + a.step_s, a.stop);
+        RecordAt(context, t);
+    }
+    a.time = a.stop;
+    a.paused = true;
+}
+
 Reply Animate(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     ScenarioArgument(context, args);
     Animation a = context.scenario.animation;
+    bool moved = true;  // whether the command shows a frame at a new time
     const std::size_t action =
         args.Choice("action", {"Pause", "Reset", "Faster", "Slower", "SetValues", "Start", "Step",
                                "SetTime", "TimeStep", "XRealTimeMultiplier", "SetAnimationMode",
@@ -165,6 +190,7 @@ Reply Animate(Context& context, const CommandLine& line) {
     switch (action) {
         case 0:  // Pause
             a.paused = true;
+            moved = false;
             break;
         case 1:  // Reset: back to the start, paused
             a.time = a.start;
@@ -172,11 +198,14 @@ Reply Animate(Context& context, const CommandLine& line) {
             break;
         case 2:  // Faster: twice the step
             a.step_s = std::min(a.step_s * 2, 1e9);
+            moved = false;
             break;
         case 3:  // Slower: half the step
             a.step_s = std::max(a.step_s / 2, 1e-3);
+            moved = false;
             break;
         case 4:  // SetValues "<start>" <step> <refresh> "<stop>", or nothing (keeps them)
+            moved = false;
             if (!args.AtEnd()) {
                 const UtcSeconds from = args.Time("start time");
                 const double step = args.Number("time step", CheckStep);
@@ -208,19 +237,24 @@ Reply Animate(Context& context, const CommandLine& line) {
                 StepAnimation(a, 1);
             } else {
                 a.step_s = args.Number("time step", CheckStep);
+                moved = false;
             }
             break;
-        case 9:  // XRealTimeMultiplier [x]: stored for real-time animation
+        case 9:  // XRealTimeMultiplier [x]: how fast a shown window plays in real time
             a.real_time_multiplier = args.AtEnd() ? 1 : args.Number("multiplier");
+            moved = false;
             break;
         case 10:
             a.animation_mode = args.AtEnd() ? "Normal" : args.Text("mode");
+            moved = false;
             break;
         case 11:
             a.refresh_mode = args.AtEnd() ? "UpdateDelta" : args.Text("mode");
+            moved = false;
             break;
         case 12:
             a.real_time_offset_s = args.AtEnd() ? 0 : args.Number("offset");
+            moved = false;
             break;
         case 13:  // StepBack: one step back
             StepAnimation(a, -1);
@@ -230,6 +264,14 @@ Reply Animate(Context& context, const CommandLine& line) {
             break;
     }
     args.End();
+    if (moved && Recording(context)) {
+        // Start plays one pass into the recording (Start End: the one frame at the end).
+        if (action == 5 && a.time == a.start) {
+            RecordPass(context, a);
+        } else {
+            RecordAt(context, a.time);
+        }
+    }
     context.scenario.animation = a;
     return {};
 }
@@ -423,6 +465,17 @@ void ScenarioArgument(const Context& context, Arguments& args) {
     if (!NamesScenario(context.scenario, word)) {
         throw InputError("'" + word + "' is not the scenario " + context.scenario.name);
     }
+}
+
+std::string ResolvedPath(const Context& context, const std::string& file) {
+    const std::filesystem::path path(file);
+    if (path.is_absolute() || context.default_directory.empty()) return file;
+    return (std::filesystem::path(context.default_directory) / path).lexically_normal().string();
+}
+
+view3d::Viewer& ViewerOf(const Context& context) {
+    if (context.viewer == nullptr) throw InputError("this engine has no 3-D view");
+    return *context.viewer;
 }
 
 std::string NumberWord(double value) {

@@ -301,6 +301,11 @@ ObjectGraphics ObjectGraphicsFromJson(const json& j) {
     return g;
 }
 
+bool IsFrameSize(std::int64_t width, std::int64_t height) {
+    return width >= kMinFrameSide && width <= kMaxFrameWidth && height >= kMinFrameSide &&
+           height <= kMaxFrameHeight && width % 2 == 0 && height % 2 == 0;
+}
+
 json SceneGraphicsToJson(const SceneGraphics& g) {
     json view = json::object();
     if (!g.view.orientation.empty()) view["orientation"] = g.view.orientation;
@@ -323,7 +328,10 @@ json SceneGraphicsToJson(const SceneGraphics& g) {
     return {{"view", view},
             {"annotations", annotations},
             {"batch", g.batch},
-            {"recording", g.recording}};
+            {"recording", g.recording},
+            {"video_file", g.video_file},
+            {"frame_rate", g.frame_rate},
+            {"frame_size", {g.frame_width, g.frame_height}}};
 }
 
 SceneGraphics SceneGraphicsFromJson(const json& j) {
@@ -382,6 +390,20 @@ SceneGraphics SceneGraphicsFromJson(const json& j) {
     }
     g.batch = Flag(j, "batch", false);
     g.recording = Flag(j, "recording", false);
+    g.video_file = Text(j, "video_file", "");
+    g.frame_rate = Real(j, "frame_rate", kDefaultFrameRate, 0, kMaxFrameRate);
+    if (!(g.frame_rate > 0)) Bad("frame_rate", j.at("frame_rate"));
+    if (j.contains("frame_size")) {
+        const json& size = j.at("frame_size");
+        if (!size.is_array() || size.size() != 2 || !size[0].is_number_integer() ||
+            !size[1].is_number_integer()) {
+            Bad("frame_size", size);
+        }
+        const auto width = size[0].get<std::int64_t>(), height = size[1].get<std::int64_t>();
+        if (!IsFrameSize(width, height)) Bad("frame_size", size);
+        g.frame_width = static_cast<int>(width);
+        g.frame_height = static_cast<int>(height);
+    }
     return g;
 }
 

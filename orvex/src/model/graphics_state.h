@@ -126,13 +126,30 @@ struct AnnotationGraphics {
     friend bool operator==(const AnnotationGraphics&, const AnnotationGraphics&) = default;
 };
 
+// Bounds on the 3-D view's frames and their rate, as video files take them.
+inline constexpr int kMinFrameSide = 16;
+inline constexpr int kMaxFrameWidth = 7680;
+inline constexpr int kMaxFrameHeight = 4320;
+inline constexpr double kMaxFrameRate = 240;
+inline constexpr double kDefaultFrameRate = 30;
+inline constexpr int kDefaultFrameWidth = 1280, kDefaultFrameHeight = 720;
+
 struct SceneGraphics {
     ViewGraphics view;
     std::vector<AnnotationGraphics> annotations;  // in the order added
     bool batch = false;                           // BatchGraphics * On|Off
-    bool recording = false;                       // SoftVtr3D */ Record On|Off
+    bool recording = false;  // SoftVtr3D */ Record On|Off: whether a recording is open
+    // SoftVtr3D */ File, FrameRate, FrameSize: the recording's file (empty: "<scenario
+    // name>.webm" in the default folder), frames a second, and the size of the 3-D view's
+    // frames (even, as video files need, within VideoRecorder's bounds).
+    std::string video_file;
+    double frame_rate = kDefaultFrameRate;
+    int frame_width = kDefaultFrameWidth, frame_height = kDefaultFrameHeight;
     friend bool operator==(const SceneGraphics&, const SceneGraphics&) = default;
 };
+
+// Even sides within the bounds above.
+bool IsFrameSize(std::int64_t width, std::int64_t height);
 
 // The scenario file's form of the settings; reading checks every value as the commands do
 // and throws InputError naming the one that is wrong.

@@ -9,12 +9,14 @@
 #include <span>
 #include <string>
 
+#include "model/graphics_state.h"
+
 namespace orvex {
 
-inline constexpr int kMinVideoSide = 16;
-inline constexpr int kMaxVideoWidth = 7680;
-inline constexpr int kMaxVideoHeight = 4320;
-inline constexpr double kMaxVideoRate = 240;
+inline constexpr int kMinVideoSide = kMinFrameSide;
+inline constexpr int kMaxVideoWidth = kMaxFrameWidth;
+inline constexpr int kMaxVideoHeight = kMaxFrameHeight;
+inline constexpr double kMaxVideoRate = kMaxFrameRate;
 
 class VideoRecorder {
   public:

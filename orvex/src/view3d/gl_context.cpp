@@ -6,11 +6,11 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
-#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "base/types.h"
+#include "view3d/framebuffer.h"
 
 namespace orvex::view3d {
 namespace {
@@ -111,21 +111,7 @@ GlContext::GlContext(int width, int height) : width_(width), height_(height) {
         if (context_ == EGL_NO_CONTEXT) NoContext();
         if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) NoContext();
 
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glGenRenderbuffers(1, &colour_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-        glGenRenderbuffers(1, &depth_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            NoContext("the framebuffer of " + std::to_string(width) + " x " +
-                      std::to_string(height) + " pixels is incomplete");
-        }
-        glViewport(0, 0, width, height);
+        buffers_ = MakeFramebuffer(width, height);
     } catch (...) {
         Release();
         throw;
@@ -139,9 +125,7 @@ GlContext::~GlContext() {
 void GlContext::Release() noexcept {
     if (context_ != nullptr) {
         if (eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
-            if (depth_ != 0) glDeleteRenderbuffers(1, &depth_);
-            if (colour_ != 0) glDeleteRenderbuffers(1, &colour_);
-            if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
+            DeleteFramebuffer(buffers_);
         }
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
@@ -152,23 +136,13 @@ void GlContext::Release() noexcept {
 
 void GlContext::Bind() {
     if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) NoContext();
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, buffers_.framebuffer);
     glViewport(0, 0, width_, height_);
 }
 
 std::vector<std::uint8_t> GlContext::ReadPixels() {
     Bind();
-    const auto row = static_cast<std::size_t>(width_) * 4;
-    std::vector<std::uint8_t> bottom_up(row * static_cast<std::size_t>(height_));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
-    // GL counts rows from the bottom; pictures from the top.
-    std::vector<std::uint8_t> pixels(bottom_up.size());
-    for (int y = 0; y < height_; ++y) {
-        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * row,
-                    bottom_up.data() + static_cast<std::size_t>(height_ - 1 - y) * row, row);
-    }
-    return pixels;
+    return ReadFramebuffer(buffers_, width_, height_);
 }
 
 }  // namespace orvex::view3d

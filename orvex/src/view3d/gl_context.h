@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "view3d/framebuffer.h"
 #include "view3d/render_surface.h"
 
 namespace orvex::view3d {
@@ -32,9 +33,7 @@ class GlContext : public RenderSurface {
     int height_;
     void* display_ = nullptr;
     void* context_ = nullptr;
-    unsigned framebuffer_ = 0;
-    unsigned colour_ = 0;
-    unsigned depth_ = 0;
+    Framebuffer buffers_;
 };
 
 }  // namespace orvex::view3d
