@@ -46,7 +46,7 @@ TEST_F(Recording, EveryFrameTheAnimationShowsIsInTheFileWhenRecordOffReturns) {
         Run(std::string("SoftVtr3D * Record On File \"") + In(name) + "\"");
         EXPECT_TRUE(S().graphics.recording);
         for (int k = 0; k < 3; ++k) Run("Animate * Step");
-        Run("Animate * SetTime \"1 Jan 2027 00:07:30.00\"");
+        Run("Animate * SetTime \"1 Jan 2027 18:07:30.00\"");
         Run("Animate * StepBack");
         Run("Animate * TimeStep");
         Run("Animate * TimeStep 30");  // sets the step only: no frame
@@ -76,10 +76,10 @@ TEST_F(Recording, WithoutAFileTheVideoIsNamedAfterTheScenarioInTheDefaultDirecto
 
 TEST_F(Recording, AStartWhileRecordingPlaysEveryStepFromStartToStop) {
     Run("Animate * TimeStep 120");
-    Run("Animate * SetTime \"1 Jan 2027 00:03:00.00\"");
+    Run("Animate * SetTime \"1 Jan 2027 18:03:00.00\"");
     Run("SoftVtr3D * Record On File \"" + In("pass.webm") + "\"");
     Run("Animate * Start");  // 0, 2, 4, 6, 8, 10 minutes
-    EXPECT_EQ(AnimationTime(), "1 Jan 2027 00:10:00.00");
+    EXPECT_EQ(AnimationTime(), kStop);
     EXPECT_TRUE(S().animation.paused);
     Run("Animate * Start Loop");  // one pass again
     EXPECT_TRUE(S().animation.loop);
@@ -89,7 +89,7 @@ TEST_F(Recording, AStartWhileRecordingPlaysEveryStepFromStartToStop) {
 
 TEST_F(Recording, AnInterruptedPlayIsRefusedAndKeepsTheTime) {
     Run("Animate * TimeStep 1");  // 601 frames: the interrupt comes long before the end
-    Run("Animate * SetTime \"1 Jan 2027 00:03:00.00\"");
+    Run("Animate * SetTime \"1 Jan 2027 18:03:00.00\"");
     Run("SoftVtr3D * Record On File \"" + In("cut.webm") + "\"");
     std::atomic<bool> done{false};
     std::thread interrupter([&] {
@@ -102,7 +102,7 @@ TEST_F(Recording, AnInterruptedPlayIsRefusedAndKeepsTheTime) {
     done = true;
     interrupter.join();
     EXPECT_EQ(refusal, "Animate: interrupted");
-    EXPECT_EQ(AnimationTime(), "1 Jan 2027 00:03:00.00");
+    EXPECT_EQ(AnimationTime(), "1 Jan 2027 18:03:00.00");
     EXPECT_TRUE(S().graphics.recording);  // the frames so far stay in the recording
     Run("SoftVtr3D * Record Off");
     EXPECT_TRUE(fs::exists(In("cut.webm")));

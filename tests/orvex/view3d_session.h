@@ -29,8 +29,8 @@ namespace orvex::test3d {
 
 namespace fs = std::filesystem;
 
-inline constexpr char kStart[] = "1 Jan 2027 00:00:00.00";
-inline constexpr char kStop[] = "1 Jan 2027 00:10:00.00";
+inline constexpr char kStart[] = "1 Jan 2027 18:00:00.00";  // late morning at the facility
+inline constexpr char kStop[] = "1 Jan 2027 18:10:00.00";
 
 // Why no OpenGL context can be made here; empty where one can.
 inline const std::string& NoGl() {
