@@ -24,8 +24,9 @@ TEST_F(GraphicsThroughConnect, ViewAndBatchAreStoredAndSurviveSaveAndLoad) {
     const json scene = GraphicsIn(saved, "");
     EXPECT_EQ(scene.at("batch"), true);
     EXPECT_EQ(scene.at("recording"), false);  // only while a recording is open
-    EXPECT_EQ(scene.at("view"), json::parse(R"({"orientation": "Top", "zoom_km": 5000,
-                                                 "from_lla": [40, -105, 12], "to_object": "Aircraft/Jet"})"));
+    // The view from a place replaces the top view and its zoom.
+    EXPECT_EQ(scene.at("view"),
+              json::parse(R"({"from_lla": [40, -105, 12], "to_object": "Aircraft/Jet"})"));
     ExpectReloadSavesTheSame(saved);
 
     // Off again, and the view looking from one object to another.
@@ -35,6 +36,12 @@ TEST_F(GraphicsThroughConnect, ViewAndBatchAreStoredAndSurviveSaveAndLoad) {
     EXPECT_EQ(after.at("batch"), false);
     EXPECT_EQ(after.at("view").at("from_object"), "Satellite/STATION-1");
     EXPECT_FALSE(after.at("view").contains("from_lla"));
+
+    // Top leaves the view from the object; a zoom after it stays.
+    EXPECT_TRUE(connect->ViewTop().IsEmpty());
+    EXPECT_TRUE(connect->ViewZoom(8000).IsEmpty());
+    EXPECT_EQ(GraphicsIn(Saved(), "").at("view"),
+              json::parse(R"({"orientation": "Top", "zoom_km": 8000})"));
 }
 
 }  // namespace

@@ -417,8 +417,14 @@ void VectorsTo(const Context& context, Arguments& args, const SceneObject& objec
 
 void View(const Context& context, Arguments& args, ViewGraphics& view) {
     const std::size_t kind = args.Choice("view", {"Top", "North", "Zoom", "FromTo"});
+    // The latest view word decides where the camera is: Top and North leave a FromTo view, a
+    // FromTo view drops the orientation and the zoom set before it (a later Zoom still moves
+    // the camera along its line of sight).
     if (kind <= 1) {
         view.orientation = kind == 0 ? "Top" : "North";
+        view.from_object.clear();
+        view.to_object.clear();
+        view.from_lla.reset();
         return;
     }
     if (kind == 2) {
@@ -429,9 +435,7 @@ void View(const Context& context, Arguments& args, ViewGraphics& view) {
     constexpr std::string_view kObjectRegistration = "Orvex Object";
     constexpr std::string_view kPlaceRegistration = "Latitude, Longitude, Altitude";
     args.Keyword("FromRegName");
-    ViewGraphics next = view;
-    next.from_object.clear();
-    next.from_lla.reset();
+    ViewGraphics next;
     if (args.Choice("from registration", {kObjectRegistration, kPlaceRegistration}) == 0) {
         args.Keyword("FromName");
         next.from_object = OtherObjectKey(context, args, "from object");
