@@ -2,8 +2,9 @@
 // client would run it: Connect created by name, bound by LoadOrvex, called by member name.
 // Satellites come from examples/satellites.tle; a ground facility and an aircraft route are
 // made by commands; positions, a report and its XML document are printed and written; the
-// facility's access to each satellite over the day is computed and printed; a picture of the
-// scenario and shapefiles of its tracks and places are written.
+// facility's access to each satellite over the day is computed and printed; a map of the
+// scenario, a picture of its 3-D view, a short recording of the view and shapefiles of its
+// tracks and places are written.
 //   example-telvane-session [<element set file> [<output folder>]]
 #include <algorithm>
 #include <filesystem>
@@ -26,15 +27,27 @@ using automation::Variant;
 
 namespace {
 
-constexpr int kFacility = 8, kAircraft = 2;   // ObjectType values
-constexpr int kDetTimeAccFromVel = 2;         // WayPointOp
-constexpr int kColor = 2;                     // VehAtt
-constexpr int kRedLine = 6, kLtBlueLine = 2;  // LineColor
-constexpr int kPoint = 1, kPolyline = 2;      // GISShapeType
+constexpr int kFacility = 8, kAircraft = 2;                    // ObjectType values
+constexpr int kDetTimeAccFromVel = 2;                          // WayPointOp
+constexpr int kColor = 2;                                      // VehAtt
+constexpr int kRedLine = 6, kLtBlueLine = 2, kYellowLine = 4;  // LineColor
+constexpr int kPoint = 1, kPolyline = 2;                       // GISShapeType
+constexpr int kStep = 7, kSetTime = 9;                         // AnimateOptions
 
 // Stops the session at the first failure an operation reports in serr.
 void Check(const Variant& serr, const char* what) {
     if (!serr.ToText().empty()) throw std::runtime_error(std::string(what) + ": " + serr.ToText());
+}
+
+// A command sent as it stands, for what no operation composes.
+void Command(const ObjectRef& connect, const std::string& command) {
+    if (!CallMethod(connect, "ExecuteCommand", command).ToBool()) {
+        throw std::runtime_error("refused: " + command);
+    }
+}
+
+std::string Quoted(const std::string& text) {
+    return '"' + text + '"';
 }
 
 std::string Field(const ObjectRef& record, const char* key) {
@@ -162,23 +175,62 @@ int main(int argc, char** argv) {
         CallMethod(connect, "Access", path, station, true, true, true, serr);
         const ObjectRef passes =
             CallMethod(connect, "AccessScenario", path, station, serr).ToObject();
-        if (GetProperty(passes, "Count").ToInt32() >= 2) {
-            // the middle of the first pass
-            const automation::Date rise =
-                CallMethod(connect, "ConvertUTCGtoDate", GetProperty(passes, "Item", 1), serr)
-                    .ToDate();
+        const int pass_count = GetProperty(passes, "Count").ToInt32() / 2;
+        // Moves the animation to the middle of pass k (from 1), less `before_s` seconds.
+        const auto to_pass = [&](int k, double before_s) {
+            const automation::Date rise = CallMethod(connect, "ConvertUTCGtoDate",
+                                                     GetProperty(passes, "Item", 2 * k - 1), serr)
+                                              .ToDate();
             const automation::Date set =
-                CallMethod(connect, "ConvertUTCGtoDate", GetProperty(passes, "Item", 2), serr)
+                CallMethod(connect, "ConvertUTCGtoDate", GetProperty(passes, "Item", 2 * k), serr)
                     .ToDate();
-            const automation::Date middle{(rise.serial + set.serial) / 2};
-            CallMethod(connect, "Animate", 9, CallMethod(connect, "ConvertDateToUTCG", middle));
-        }
+            const automation::Date at{(rise.serial + set.serial) / 2 - before_s / 86400};
+            CallMethod(connect, "Animate", kSetTime, CallMethod(connect, "ConvertDateToUTCG", at));
+        };
+        if (pass_count >= 1) to_pass(1, 0);
         CallMethod(connect, "VOAnnotation", "Telvane session on the simulation engine");
         const std::string picture = (output / "scenario.png").string();
-        CallMethod(connect, "SnapFrame", picture, serr);
-        Check(serr, "picture");
-        std::cout << "picture at " << CallMethod(connect, "GetAnimTime").ToText() << " written to "
+        Command(connect, "Map */ SnapFrame ToFile " + Quoted(picture));
+        std::cout << "map at " << CallMethod(connect, "GetAnimTime").ToText() << " written to "
                   << picture << "\n";
+
+        // The 3-D window: the station drawn with its own model and drop lines, a vector from
+        // the facility to it while they see each other, the facility's access data text; seen
+        // from above, then from behind the station over five minutes of its pass.
+        const std::string model = TELVANE_EXAMPLES_DIR "/models/station.gltf";
+        CallMethod(connect, "Model", station, true, model, serr);
+        CallMethod(connect, "ScaleModel", station, 1.5f, serr);
+        CallMethod(connect, "EphemDropLines", station, true, 120.0, 1.0, serr);
+        CallMethod(connect, "CreateVector", path, station, "ToStation", true, kYellowLine, 8.0,
+                   "km", serr);
+        CallMethod(connect, "DynDataText", "Facility/Boulder", "Satellite/ORBITAL-STATION",
+                   "Access", true, "yellow", 15.0f, 100.0f, serr);
+        Check(serr, "3-D settings");
+        // The annotation stays on the map: in the 3-D view the data text stands there. The
+        // day's last pass is in daylight.
+        CallMethod(connect, "VOAnnotationDelete", "annotation9");
+        if (pass_count >= 1) to_pass(pass_count, 0);
+        CallMethod(connect, "ViewTop");
+        CallMethod(connect, "ViewZoom", 24000.0f);
+        const std::string snapshot = (output / "scenario-3d.png").string();
+        if (!CallMethod(connect, "SnapFrame", snapshot, serr).ToBool()) {
+            throw std::runtime_error("the 3-D window could not be snapped to " + snapshot);
+        }
+        std::cout << "3-D view at " << CallMethod(connect, "GetAnimTime").ToText() << " written to "
+                  << snapshot << "\n";
+
+        const std::string video = (output / "station-pass.webm").string();
+        CallMethod(connect, "ViewObject", "Satellite/ORBITAL-STATION");
+        if (pass_count >= 1) to_pass(pass_count, 150);
+        Command(connect, "Animate * TimeStep 5");
+        Command(connect, "SoftVtr3D */ File " + Quoted(video));
+        CallMethod(connect, "SoftVtr3DRecord", int16_t{-1}, serr);
+        Check(serr, "recording");
+        constexpr int kSteps = 60;  // five minutes at 5 s a frame
+        for (int step = 0; step < kSteps; ++step) CallMethod(connect, "Animate", kStep);
+        CallMethod(connect, "SoftVtr3DRecord", int16_t{0}, serr);
+        Check(serr, "recording");
+        std::cout << "recording of " << kSteps + 1 << " frames written to " << video << "\n";
 
         // Shapefiles: the ground tracks and the places of every object.
         for (const auto& [kind, name] : {std::pair{kPolyline, "tracks"}, {kPoint, "places"}}) {
