@@ -285,8 +285,8 @@ TEST_F(SceneBuilder, DataTextsFollowTheTime) {
     EXPECT_TRUE(HasText(out, "Next start " + FormatUtcgText(passes[1].start)));
     const auto wait = std::llround(passes[1].start - between);
     char edge[64];
-    std::snprintf(edge, sizeof edge, "Next edge in %lld:%02lld:%02lld", wait / 3600,
-                  wait / 60 % 60, wait % 60);
+    std::snprintf(edge, sizeof edge, "Next edge in %lld:%02lld:%02lld", wait / 3600, wait / 60 % 60,
+                  wait % 60);
     EXPECT_TRUE(HasText(out, edge));
     for (const UtcSeconds t : {during, between}) {
         const Scene scene = At(t);

@@ -301,7 +301,7 @@ TEST_F(View3d, BadSnapshotsAndCamerasAreRefusedWithDescriptions) {
     nan_point.points = {{{std::nan(""), 0, 0}, {1, 2, 3}, 4}};
     EXPECT_THROW(renderer.Draw(nan_point), InputError);
     EXPECT_THROW(GlContext(0, 10), InputError);
-    EXPECT_THROW(GlContext(10, 4097), InputError);
+    EXPECT_THROW(GlContext(10, kMaxSurfaceSide + 1), InputError);
 }
 
 // The pixels of one colour inside a box, and in all.

@@ -78,9 +78,9 @@ EGLDisplay AcquireDisplay() {
 }  // namespace
 
 GlContext::GlContext(int width, int height) : width_(width), height_(height) {
-    if (width < 1 || height < 1 || width > 4096 || height > 4096) {
+    if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
         throw InputError("a 3-D view of " + std::to_string(width) + " x " + std::to_string(height) +
-                         " pixels: each side must be 1 to 4096");
+                         " pixels: each side must be 1 to " + std::to_string(kMaxSurfaceSide));
     }
     display_ = AcquireDisplay();
     try {

@@ -9,10 +9,13 @@
 
 namespace orvex::view3d {
 
+// The largest side of a surface: above every frame size a recording takes (7680 x 4320).
+inline constexpr int kMaxSurfaceSide = 8192;
+
 class GlContext : public RenderSurface {
   public:
     // Throws InputError ("no OpenGL context: EGL_NOT_INITIALIZED") where none can be made,
-    // and for a side outside 1 to 4096.
+    // and for a side outside 1 to kMaxSurfaceSide.
     explicit GlContext(int width = 1280, int height = 720);
     ~GlContext() override;
     GlContext(const GlContext&) = delete;

@@ -10,6 +10,9 @@
 #include "view3d/snapshot.h"
 
 namespace orvex::view3d {
+
+static_assert(kMaxVideoWidth <= kMaxSurfaceSide && kMaxVideoHeight <= kMaxSurfaceSide,
+              "every frame size a recording takes can be drawn");
 namespace {
 
 // How often a shown window handles its events while nothing is drawn.
