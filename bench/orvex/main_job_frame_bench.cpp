@@ -2,8 +2,9 @@
 // tracks, a facility, an aircraft on its route, the station's glTF model and drop lines, a
 // vector, an access data text) at 1280x720: built and drawn with the read-back, and recorded
 // (drawn, read back, encoded to VP9), against a frame of the same view with no objects.
-// Each iteration moves the animation one 60 s step, as recording a day does. llvmpipe and
-// the encoder run on several threads: the figures are wall-clock time.
+// Each iteration moves the animation one 60 s step, as recording a day does. Also the first
+// picture of a new engine against a later one. llvmpipe and the encoder run on several
+// threads: the figures are wall-clock time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -116,5 +117,43 @@ void BM_MainJobFrame_Recorded(benchmark::State& state) {
     Frames(state, true, true);
 }
 BENCHMARK(BM_MainJobFrame_Recorded)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first picture of a new engine (the window's thread, context, textures and shaders made,
+// the station's model read, the frame drawn and written as JPEG) against a later one.
+void Snaps(benchmark::State& state, bool first) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("orvex-first-frame-" + std::to_string(::getpid()) + ".jpg");
+    const std::string snap = "VO */ SnapFrame ToFile \"" + file.string() + "\"";
+    try {
+        std::optional<Engine> engine;
+        if (!first) {
+            engine.emplace();
+            MakeScenario(*engine, true);
+            engine->Execute(snap);
+        }
+        for (auto _ : state) {
+            if (first) {
+                state.PauseTiming();
+                engine.emplace();
+                MakeScenario(*engine, true);
+                state.ResumeTiming();
+            }
+            engine->Execute(snap);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    std::filesystem::remove(file);
+}
+
+void BM_FirstSnapFrame_Baseline(benchmark::State& state) {
+    Snaps(state, false);
+}
+BENCHMARK(BM_FirstSnapFrame_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FirstSnapFrame_NewEngine(benchmark::State& state) {
+    Snaps(state, true);
+}
+BENCHMARK(BM_FirstSnapFrame_NewEngine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
