@@ -163,11 +163,14 @@ struct Asset {
     }
 
     std::string Bin() const {
-        std::string bin(positions.size() * 4 + indices.size() * 2 + normals.size() * 4, '\0');
-        std::memcpy(bin.data(), positions.data(), positions.size() * 4);
-        std::memcpy(bin.data() + positions.size() * 4, indices.data(), indices.size() * 2);
-        std::memcpy(bin.data() + positions.size() * 4 + indices.size() * 2, normals.data(),
-                    normals.size() * 4);
+        std::string bin;
+        const auto append = [&bin](const auto& values) {
+            const auto* bytes = reinterpret_cast<const char*>(values.data());
+            bin.append(bytes, bytes + values.size() * sizeof(values[0]));
+        };
+        append(positions);
+        append(indices);
+        append(normals);
         return bin;
     }
 
