@@ -10,7 +10,7 @@ packages=(g++ clang clang-format cmake ninja-build pkg-config libgtest-dev libgm
           libtomlplusplus-dev python3-distributed
           libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg
           libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libjpeg-dev xplanet-images
-          libtinygltf-dev libglfw3-dev xvfb)
+          libtinygltf-dev libglfw3-dev xvfb libboost-dev libssl-dev)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
