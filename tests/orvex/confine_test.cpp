@@ -221,11 +221,14 @@ TEST_F(ConfineTest, ModelFilesInALoadedFileLieWithinTheFolder) {
         local.Execute("Save / * \"" + file.string() + "\"");
     };
     with_model((outside_ / "m.glb").string(), data_ / "outside_model.sc");
+    engine_.Execute("Load / Scenario \"" + (data_ / "outside_model.sc").string() + "\"");
     with_model("sub/m.glb", data_ / "inside_model.sc");
     const automation::CallerScope scope(Confined());
     const std::string before = ScenarioToText(engine_.TheScenario());
     EXPECT_THAT(Run("Load / Scenario \"outside_model.sc\""),
                 HasSubstr("lies outside the data folder"));
+    // Nor is the model a local caller named read for a confined one.
+    EXPECT_THAT(Run("VO */Facility/Base Model On"), HasSubstr("lies outside the data folder"));
     EXPECT_EQ(ScenarioToText(engine_.TheScenario()), before);
     EXPECT_EQ(Run("Load / Scenario \"inside_model.sc\""), "accepted");
     EXPECT_EQ(engine_.TheScenario().Require("*/Facility/Base")->graphics.model_file,

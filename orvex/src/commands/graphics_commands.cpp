@@ -236,7 +236,12 @@ void Model(const Context& context, Arguments& args, ObjectGraphics& g) {
     if (on && file.empty() && g.model_file.empty()) {
         throw InputError("a model needs its file: Model On \"<file>\"");
     }
-    if (on) ViewerOf(context).Models().Load(file.empty() ? g.model_file : file);
+    // The file kept before is opened as the caller may open it too.
+    if (on) {
+        ViewerOf(context).Models().Load(
+            file.empty() ? ResolvedPath(context, g.model_file, RelativeTo::kWorkingDirectory)
+                         : file);
+    }
     g.model_on = on;
     if (!file.empty()) g.model_file = std::move(file);
 }
