@@ -1,6 +1,7 @@
 #pragma once
 // The automation runtime: variants and conversions, objects called by member name,
-// collections, creation by name, events and errors.
+// collections, creation by name, events, errors and who is calling.
+#include "automation/caller.h"
 #include "automation/collection.h"
 #include "automation/convert.h"
 #include "automation/error.h"

@@ -82,6 +82,10 @@ class Application : public automation::Object {
         engine_->Execute(on ? "VO * Window Show On" : "VO * Window Show Off");
     }
 
+    // The folder a server confines remote callers to (Engine::DataFolder).
+    std::string DataFolder() { return engine_->DataFolder(); }
+    void SetDataFolder(const std::string& folder) { engine_->SetDataFolder(folder); }
+
     std::string_view ClassName() const override { return "Application"; }
     const automation::MemberTableBase* Members() const override {
         static const auto table =
@@ -93,7 +97,8 @@ class Application : public automation::Object {
                           &Application::SetStartupSwitchA)
                 .Property("StartupSwitchB", &Application::StartupSwitchB,
                           &Application::SetStartupSwitchB)
-                .Property("Visible", &Application::Visible, &Application::SetVisible);
+                .Property("Visible", &Application::Visible, &Application::SetVisible)
+                .Property("DataFolder", &Application::DataFolder, &Application::SetDataFolder);
         return &table;
     }
 

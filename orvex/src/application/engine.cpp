@@ -1,12 +1,18 @@
 #include "application/engine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <unordered_map>
 
+#include "automation/caller.h"
 #include "automation/error.h"
 #include "automation/object.h"
 #include "commands/commands.h"
@@ -89,7 +95,70 @@ UtcSeconds WallClockUtc() {
     return UtcFromCalendar(1970, 1, 1) + since_1970.count();
 }
 
+// The data folder where none was set: $XDG_DATA_HOME/orvex (an absolute one), else
+// ~/.local/share/orvex.
+std::string DefaultDataFolder() {
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home != nullptr && data_home[0] == '/') return std::string(data_home) + "/orvex";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        throw InputError("no data folder: neither XDG_DATA_HOME nor HOME is an absolute path");
+    }
+    return std::string(home) + "/.local/share/orvex";
+}
+
+// An absolute folder name without a trailing '/', or InputError.
+std::string FolderName(const std::string& folder) {
+    if (folder.empty()) throw InputError("the data folder is empty");
+    if (folder.find('\0') != std::string::npos)
+        throw InputError("the data folder holds a NUL byte");
+    std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+    if (!path.is_absolute()) throw InputError("the data folder " + folder + " is not absolute");
+    if (path.filename().empty() && path != path.root_path()) path = path.parent_path();
+    return path.string();
+}
+
+// Makes the folder where missing: its parents as usual, the folder itself 0700.
+void MakeDataFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), error);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw InputError("the data folder " + folder + " cannot be made: " + std::strerror(errno));
+    }
+    if (!std::filesystem::is_directory(folder, error))
+        throw InputError("the data folder " + folder + " is not a folder");
+}
+
+void RefuseConfined(std::string_view what) {
+    if (automation::CurrentCaller().Confined())
+        Refuse("DataFolder", std::string(what) + " is for local callers only");
+}
+
 }  // namespace
+
+std::string Engine::DataFolder() {
+    RefuseConfined("the data folder");
+    const std::lock_guard lock(mutex_);
+    try {
+        const std::string folder = data_folder_.empty() ? DefaultDataFolder() : data_folder_;
+        MakeDataFolder(folder);
+        return folder;
+    } catch (const InputError& e) {
+        Refuse("DataFolder", e.what());
+    }
+}
+
+void Engine::SetDataFolder(const std::string& folder) {
+    RefuseConfined("the data folder");
+    try {
+        std::string name = FolderName(folder);
+        MakeDataFolder(name);
+        const std::lock_guard lock(mutex_);
+        data_folder_ = std::move(name);
+    } catch (const InputError& e) {
+        Refuse("DataFolder", e.what());
+    }
+}
 
 Engine::Engine()
     : scenario_(std::make_unique<Scenario>()),

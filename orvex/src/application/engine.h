@@ -35,6 +35,14 @@ class Engine {
     // The lock Execute holds, for the application's own state.
     std::mutex& Mutex() { return mutex_; }
 
+    // The application's data folder: a server confines the file names of the calls it carries
+    // out for remote clients to it (automation::CallerScope). By default $XDG_DATA_HOME/orvex,
+    // else ~/.local/share/orvex. Reading it makes it where missing, the folder itself 0700.
+    // Only local callers read or set it: a confined caller is refused with automation::Error,
+    // as is a folder that is not an absolute path or cannot be made.
+    std::string DataFolder();
+    void SetDataFolder(const std::string& folder);
+
     Scenario& TheScenario() { return *scenario_; }
     // Whether the 3-D window is shown (VO * Window Show On|Off).
     bool WindowShown() const;
@@ -49,6 +57,7 @@ class Engine {
 
     std::unique_ptr<Scenario> scenario_;
     std::string default_directory_;  // the working directory when the engine was made
+    std::string data_folder_;        // empty: the default one
     std::mutex mutex_;
     InterruptFlag interrupt_{false};
     std::unique_ptr<view3d::Viewer> viewer_;

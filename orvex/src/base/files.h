@@ -20,3 +20,14 @@ bool IsUtf8(std::string_view text);
 void WriteWholeFile(const std::string& path, std::string_view text);
 
 }  // namespace orvex
+
+namespace orvex {
+
+// A file name as a caller confined to `folder` may open it: relative names lie within the
+// folder; the result is the file's real path (every link on it followed, also a dangling one
+// at its end), which must lie strictly within the folder's real path. InputError for an
+// empty name, a NUL byte, a ".." part, or a path that leads out of the folder (named, or
+// through a link); also when the folder itself is not an absolute path to a folder.
+std::string ConfinedPath(const std::string& folder, const std::string& file);
+
+}  // namespace orvex

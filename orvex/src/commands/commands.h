@@ -56,8 +56,17 @@ bool NamesScenario(const Scenario& scenario, std::string_view word);
 // The next argument, which must name the scenario.
 void ScenarioArgument(const Context& context, Arguments& args);
 std::string NumberWord(double value);  // number text of a reply
-// A file argument as the engine opens it: a relative name within the default directory.
-std::string ResolvedPath(const Context& context, const std::string& file);
+// Where a relative file name of a local caller lies: in the engine's default directory, or
+// (as the command has always opened it) in the process's working directory.
+enum class RelativeTo { kDefaultDirectory, kWorkingDirectory };
+// Every file name a command opens, read or written, goes through here. For a caller confined
+// to a folder (automation::CurrentCaller) the file's real path within that folder, relative
+// names within it, or InputError when the name leaves it (ConfinedPath); for a local caller
+// the name as given, relative ones placed as `relative` says.
+std::string ResolvedPath(const Context& context, const std::string& file,
+                         RelativeTo relative = RelativeTo::kDefaultDirectory);
+// The folder relative file names lie in: the confined caller's folder, else the default one.
+const std::string& DefaultDirectory(const Context& context);
 // The engine's 3-D view, or InputError where it has none.
 view3d::Viewer& ViewerOf(const Context& context);
 // The path argument i of a command resolved to its object, or InputError.

@@ -66,11 +66,16 @@ double LineWidthArgument(Arguments& args) {
     return NumberIn(args, "line width", kMinLineWidth, kMaxLineWidth);
 }
 
-std::string FileArgument(Arguments& args, std::string_view what) {
+// A file argument resolved as the command opens it (ResolvedPath); `edit` changes the name
+// as written before that.
+std::string FileArgument(const Context& context, Arguments& args, std::string_view what,
+                         RelativeTo relative = RelativeTo::kWorkingDirectory,
+                         void (*edit)(std::string&) = nullptr) {
     const std::size_t at = args.Position();
     std::string file = args.Text(what);
     CheckText(at, what, file, kMaxGraphicsText);
-    return file;
+    if (edit) edit(file);
+    return ResolvedPath(context, file, relative);
 }
 
 // A word of limited length, not empty, UTF-8.
@@ -222,17 +227,21 @@ void Model(const Context& context, Arguments& args, ObjectGraphics& g) {
     const bool on = OnOff(args, "model");
     std::string file;
     if (!args.AtEnd()) {
-        const std::size_t at = args.Position();
-        file = args.Text("model file");
-        if (!file.empty()) {
-            CheckText(at, "model file", file, kMaxGraphicsText);
-            file = ResolvedPath(context, file);
+        if (!args.Peek().empty()) {
+            file = FileArgument(context, args, "model file", RelativeTo::kDefaultDirectory);
+        } else {
+            args.Text("model file");
         }
     }
     if (on && file.empty() && g.model_file.empty()) {
         throw InputError("a model needs its file: Model On \"<file>\"");
     }
-    if (on) ViewerOf(context).Models().Load(file.empty() ? g.model_file : file);
+    // The file kept before is opened as the caller may open it too.
+    if (on) {
+        ViewerOf(context).Models().Load(
+            file.empty() ? ResolvedPath(context, g.model_file, RelativeTo::kWorkingDirectory)
+                         : file);
+    }
     g.model_on = on;
     if (!file.empty()) g.model_file = std::move(file);
 }
@@ -560,7 +569,7 @@ Reply Vo(Context& context, const CommandLine& line) {
         if (kind == 8) {  // the 3-D view at the animation time
             args.Keyword("ToFile");
             const std::size_t at = args.Position();
-            const std::string file = FileArgument(args, "file");
+            const std::string file = FileArgument(context, args, "file");
             args.End();
             try {
                 view3d::SnapshotFormatOf(file);
@@ -638,7 +647,7 @@ Reply Map(Context& context, const CommandLine& line) {
     ScenarioArgument(context, args);
     args.Keyword("SnapFrame");
     args.Keyword("ToFile");
-    const std::string file = FileArgument(args, "file");
+    const std::string file = FileArgument(context, args, "file");
     args.End();
     RenderMap(SceneAt(context.scenario, context.scenario.animation.time), file);
     return {};
@@ -653,9 +662,9 @@ std::string VideoPath(const Context& context, const SceneGraphics& g) {
                         g.video_file.empty() ? context.scenario.name + ".webm" : g.video_file);
 }
 
-std::string VideoFileArgument(Arguments& args) {
+std::string VideoFileArgument(const Context& context, Arguments& args) {
     const std::size_t at = args.Position();
-    std::string file = FileArgument(args, "video file");
+    std::string file = FileArgument(context, args, "video file");
     const std::string extension = LowerExtension(file);
     if (extension != ".webm" && extension != ".mp4") {
         FailAt(at, "video file", file + ": not a .webm or .mp4 file");
@@ -684,7 +693,7 @@ Reply SoftVtr3D(Context& context, const CommandLine& line) {
             const bool on = OnOff(args, "recording");
             if (on && args.TakeIf("File")) {
                 refuse_while_recording("the video file");
-                g.video_file = VideoFileArgument(args);
+                g.video_file = VideoFileArgument(context, args);
             }
             args.End();
             view3d::Viewer& viewer = ViewerOf(context);
@@ -708,7 +717,7 @@ Reply SoftVtr3D(Context& context, const CommandLine& line) {
         }
         case 1:
             refuse_while_recording("the video file");
-            g.video_file = VideoFileArgument(args);
+            g.video_file = VideoFileArgument(context, args);
             break;
         case 2:
             refuse_while_recording("the frame rate");
@@ -739,10 +748,10 @@ Reply SoftVtr3D(Context& context, const CommandLine& line) {
 // --- GIS * … ---
 
 // A file path as the command layer writes it: "\" and "/" both separate folders.
-std::string GisPath(Arguments& args, std::string_view what) {
-    std::string path = FileArgument(args, what);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
+std::string GisPath(const Context& context, Arguments& args, std::string_view what) {
+    return FileArgument(context, args, what, RelativeTo::kWorkingDirectory, [](std::string& path) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+    });
 }
 
 // The object a GIS command exports; null for the scenario (*, or an empty word).
@@ -759,7 +768,7 @@ Reply Gis(Context& context, const CommandLine& line) {
     const Scenario& scenario = context.scenario;
     const UtcSeconds now = scenario.animation.time;
     if (args.Choice("GIS action", {"Export", "Pattern"}) == 1) {
-        const std::string file = GisPath(args, "file");
+        const std::string file = GisPath(context, args, "file");
         const std::size_t at = args.Position();
         const auto sensor = GisSubject(context, args);
         if (!sensor) FailAt(at, "sensor", "a pattern needs its sensor");
@@ -767,7 +776,7 @@ Reply Gis(Context& context, const CommandLine& line) {
         WriteTrackShapes(file, FootprintShapes(scenario, *sensor, now));
         return {};
     }
-    const std::string file = GisPath(args, "file");
+    const std::string file = GisPath(context, args, "file");
     const std::size_t shape = args.Choice("shape type", {"Point", "Polyline", "Arc"});
     const auto subject = GisSubject(context, args);
     args.End();

@@ -126,12 +126,12 @@ Reply Setposition(Context& context, const CommandLine& line) {
 }
 
 // "File" "<file>" [SaveLocally]: the engine always keeps the file's text with the scenario.
-std::string FileArgument(Arguments& args) {
+std::string FileArgument(const Context& context, Arguments& args) {
     args.Keyword("File");
     std::string file = args.Text("file");
     args.TakeIf("SaveLocally");
     args.End();
-    return file;
+    return ResolvedPath(context, file, RelativeTo::kWorkingDirectory);
 }
 
 Reply SetAttitude(Context& context, const CommandLine& line) {
@@ -139,7 +139,7 @@ Reply SetAttitude(Context& context, const CommandLine& line) {
     const auto object = ObjectArgument(context, args, "object");
     CheckAttitudeFor(*object);
     AttitudeSpec inputs;
-    inputs.file = FileArgument(args);
+    inputs.file = FileArgument(context, args);
     inputs.text = ReadTextFile(inputs.file, kMaxScenarioFileBytes);
     auto copy = std::make_shared<SceneObject>(*object);
     copy->built_attitude = BuildAttitude(inputs);
@@ -153,7 +153,7 @@ Reply SetState(Context& context, const CommandLine& line) {
     const auto object = ObjectArgument(context, args, "object");
     CheckMotionFor(*object, EphemerisSpec{});
     EphemerisSpec inputs;
-    inputs.file = FileArgument(args);
+    inputs.file = FileArgument(context, args);
     inputs.text = ReadTextFile(inputs.file, kMaxScenarioFileBytes);
     SetMotion(context, *object, std::move(inputs));
     return {};
@@ -164,7 +164,7 @@ Reply SetStateGreatArc(Context& context, const CommandLine& line) {
     const auto object = ObjectArgument(context, args, "object");
     CheckMotionFor(*object, GreatArcSpec{});
     GreatArcSpec inputs;
-    inputs.file = args.Text("file");
+    inputs.file = ResolvedPath(context, args.Text("file"), RelativeTo::kWorkingDirectory);
     args.End();
     inputs.text = ReadTextFile(inputs.file, kMaxScenarioFileBytes);
     SetMotion(context, *object, std::move(inputs));
@@ -179,7 +179,8 @@ Reply TleFileLoad(Context& context, const CommandLine& line) {
     if (!automation::EqualsNoCase(where, "*/") && !automation::EqualsNoCase(where, "*")) {
         args.Fail("scenario", "expected */");
     }
-    const std::string file = args.Text("file");
+    const std::string file =
+        ResolvedPath(context, args.Text("file"), RelativeTo::kWorkingDirectory);
     TleReadOptions options;
     std::string catalogue;  // the SSC filter: one catalogue number, or every set
     if (!args.PeekIs("PROPOn") && !args.PeekIs("PROPOff")) {

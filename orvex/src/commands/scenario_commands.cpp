@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "automation/caller.h"
 #include "automation/convert.h"
 #include "automation/object.h"
 #include "commands/commands.h"
@@ -83,7 +84,7 @@ Reply GetTimePeriod(Context& context, const CommandLine& line) {
 }
 
 std::string DirectoryOf(const Context& context) {
-    if (context.scenario.file.empty()) return context.default_directory;
+    if (context.scenario.file.empty()) return DefaultDirectory(context);
     return std::filesystem::path(context.scenario.file).parent_path().string();
 }
 
@@ -98,7 +99,7 @@ Reply GetDefaultDir(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     args.Keyword("/");
     args.End();
-    return {context.default_directory};
+    return {DefaultDirectory(context)};
 }
 
 Reply GetDescription(Context& context, const CommandLine& line) {
@@ -346,21 +347,52 @@ Reply New(Context& context, const CommandLine& line) {
     return {};
 }
 
+// A file name of the rest of the command, resolved as the command opens it.
+std::string FileRest(const Context& context, const CommandLine& line, std::size_t first) {
+    return ResolvedPath(context, RequiredRest(line, first, "the file"),
+                        RelativeTo::kWorkingDirectory);
+}
+
+// The model files of the objects a file brought in (those not in `before`), for a confined
+// caller: each lies within its folder, and is kept as its path there, since the 3-D view reads
+// it later, on any thread.
+void ConfineModels(const Context& context, Scenario& loaded, const Scenario* before) {
+    if (!automation::CurrentCaller().Confined()) return;
+    std::vector<std::shared_ptr<SceneObject>> changed;
+    for (const auto& object : loaded.Objects()) {
+        const std::string& file = object->graphics.model_file;
+        if (file.empty() || (before && std::find(before->Objects().begin(), before->Objects().end(),
+                                                 object) != before->Objects().end())) {
+            continue;
+        }
+        std::string resolved = ResolvedPath(context, file);
+        if (resolved == file) continue;
+        auto copy = std::make_shared<SceneObject>(*object);
+        copy->graphics.model_file = std::move(resolved);
+        changed.push_back(std::move(copy));
+    }
+    for (auto& object : changed) loaded.Replace(std::move(object));
+}
+
 Reply Load(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     args.Keyword("/");
     const std::string target = args.Text("what");
-    const std::string file = RequiredRest(line, args.Position(), "the file");
+    const std::string file = FileRest(context, line, args.Position());
     if (automation::EqualsNoCase(target, "Scenario")) {
         const std::string text = ReadTextFile(file, kMaxScenarioFileBytes);
         Scenario loaded = ScenarioFromText(text, file);
+        ConfineModels(context, loaded, nullptr);
         loaded.file = std::filesystem::absolute(file).lexically_normal().string();
         context.scenario = std::move(loaded);
         return {};
     }
     const auto [cls, parent] = WhereTo(context, target);
     const std::string text = ReadTextFile(file, kMaxScenarioFileBytes);
-    AddObjectsFromText(context.scenario, text, file, cls, parent);
+    Scenario joined = context.scenario;
+    AddObjectsFromText(joined, text, file, cls, parent);
+    ConfineModels(context, joined, &context.scenario);
+    context.scenario = std::move(joined);
     return {};
 }
 
@@ -370,7 +402,7 @@ Reply Save(Context& context, const CommandLine& line) {
     Arguments args(line, 1);
     args.Keyword("/");
     const std::string target = args.Text("what");
-    const std::string file = RequiredRest(line, args.Position(), "the file");
+    const std::string file = FileRest(context, line, args.Position());
     if (NamesScenario(context.scenario, target)) {
         WriteWholeFile(file, ScenarioToText(context.scenario));
         context.scenario.file = std::filesystem::absolute(file).lexically_normal().string();
@@ -410,7 +442,8 @@ Reply EarthOrientationCommand(Context& context, const CommandLine& line) {
         return {};
     }
     args.Keyword("File");
-    const std::string file = args.Text("file");
+    const std::string file =
+        ResolvedPath(context, args.Text("file"), RelativeTo::kWorkingDirectory);
     args.End();
     std::string text = ReadTextFile(file, kMaxScenarioFileBytes);
     auto table = std::make_shared<const EarthOrientation>(EarthOrientation::Parse(text, file));
@@ -467,10 +500,18 @@ void ScenarioArgument(const Context& context, Arguments& args) {
     }
 }
 
-std::string ResolvedPath(const Context& context, const std::string& file) {
+std::string ResolvedPath(const Context& context, const std::string& file, RelativeTo relative) {
+    const automation::CallerInfo& caller = automation::CurrentCaller();
+    if (caller.Confined()) return ConfinedPath(caller.confined_to, file);
+    if (relative == RelativeTo::kWorkingDirectory) return file;
     const std::filesystem::path path(file);
     if (path.is_absolute() || context.default_directory.empty()) return file;
     return (std::filesystem::path(context.default_directory) / path).lexically_normal().string();
+}
+
+const std::string& DefaultDirectory(const Context& context) {
+    const automation::CallerInfo& caller = automation::CurrentCaller();
+    return caller.Confined() ? caller.confined_to : context.default_directory;
 }
 
 view3d::Viewer& ViewerOf(const Context& context) {
