@@ -73,11 +73,12 @@ bool TokensEqual(std::string_view a, std::string_view b) noexcept {
     TokenBuffer right;
     FillBuffer(left, a);
     FillBuffer(right, b);
-    const bool lengths = (a.size() == kTokenDigits) & (b.size() == kTokenDigits);
-    const bool same = CRYPTO_memcmp(left.data(), right.data(), kTokenDigits) == 0;
+    // Lengths are not secret; the contents are compared whatever the lengths are.
+    const bool lengths = a.size() == kTokenDigits && b.size() == kTokenDigits;
+    const int differ = CRYPTO_memcmp(left.data(), right.data(), kTokenDigits);
     OPENSSL_cleanse(left.data(), left.size());
     OPENSSL_cleanse(right.data(), right.size());
-    return lengths & same;
+    return lengths && differ == 0;
 }
 
 bool CheckToken(std::string_view presented, std::string_view expected) noexcept {
