@@ -146,6 +146,7 @@ TEST_F(TokenFile, RefusesWhatIsNotAnOwnerOnlyRegularFileHoldingAToken) {
     const std::vector<ReadCase> cases = {
         {"readable by the group", with("", 0640), "has mode 0640"},
         {"readable by all", with("", 0644), "has mode 0644"},
+        {"writable by others only", with("", 0602), "has mode 0602"},
         {"executable", with("", 0700), "has mode 0700"},
         {"a link",
          [](const std::string& path, const std::string& token) {
