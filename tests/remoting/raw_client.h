@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bounded_read.h"
 #include "wire/frame_assembler.h"
 #include "wire/handshake.h"
 #include "wire/limits.h"
@@ -87,18 +88,9 @@ class RawClient {
   private:
     bool ReadSome(std::chrono::steady_clock::time_point deadline) {
         if (closed_) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd poll_fd{fd_, POLLIN, 0};
-        if (left.count() <= 0 || poll(&poll_fd, 1, static_cast<int>(left.count())) <= 0)
-            return false;
-        uint8_t buffer[65536];
-        const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-        if (n <= 0) {
-            closed_ = true;
-            return false;
-        }
-        inbox_.Append({buffer, static_cast<std::size_t>(n)});
+        std::string bytes;
+        if (!ReadBefore(fd_, deadline, bytes, closed_)) return false;
+        inbox_.Append({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
         return true;
     }
 

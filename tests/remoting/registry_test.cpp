@@ -22,27 +22,9 @@ using ::testing::HasSubstr;
 constexpr const char* kClass = "Orvex.Application";
 
 // The registry in a scratch runtime folder of its own for the test.
-class Registry : public ::testing::Test {
+class Registry : public remoting_test::PrivateRuntime {
   protected:
-    void SetUp() override {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        if (old) saved_ = old;
-        setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_) {
-            setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
-    }
     std::string Folder() const { return runtime_ / "orvex"; }
-    static std::string NameOf(const automation::ObjectRef& object) {
-        return automation::GetProperty(object, "Name").ToText();
-    }
-
-    TempFolder runtime_;
-    std::optional<std::string> saved_;
 };
 
 // A probe served and registered, its name telling the instances apart.

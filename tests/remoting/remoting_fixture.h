@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,28 @@ class TempFolder {
 
   private:
     std::filesystem::path path_;
+};
+
+// Runs a test with XDG_RUNTIME_DIR in a scratch folder, so that its registry is its own.
+class PrivateRuntime : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        if (old) saved_ = old;
+        setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_) {
+            setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+
+    TempFolder runtime_;
+
+  private:
+    std::optional<std::string> saved_;
 };
 
 // An object served in this process at a socket of a scratch folder.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "automation/error.h"
+#include "automation/object.h"
 #include "remoting/errors.h"
 #include "wire/handshake.h"
 #include "wire/limits.h"
@@ -22,6 +23,71 @@ constexpr std::chrono::seconds kLinger(5);
 
 std::string Seconds(std::chrono::milliseconds duration) {
     return std::to_string(duration.count() / 1000.0).substr(0, 4) + " s";
+}
+
+// Objects may not travel in a call carried out on the I/O thread.
+class NoObjects final : public wire::ObjectHandles {
+  public:
+    uint64_t HandleOf(const automation::ObjectRef& object) override {
+        return object ? Refuse() : 0;
+    }
+    automation::ObjectRef ObjectOf(uint64_t handle) override {
+        if (handle != 0) Refuse();
+        return nullptr;
+    }
+
+  private:
+    [[noreturn]] static uint64_t Refuse() {
+        throw automation::Error(automation::ErrorCode::InvalidProcedureCall,
+                                "an interrupt carries no objects");
+    }
+};
+
+// Whether a call asks the served object to Interrupt, with no arguments: such a call is
+// carried out at once, so that it reaches the command running on the executor.
+bool IsInterrupt(std::span<const uint8_t> payload) {
+    try {
+        wire::ByteReader in(payload);
+        if (in.U64("handle") != wire::kServedHandle) return false;
+        const std::string member = in.Text(wire::kMaxMemberNameBytes, "member");
+        return automation::EqualsNoCase(member, "Interrupt") &&
+               in.U8("kind") == static_cast<uint8_t>(automation::CallKind::Method) &&
+               in.U32("count") == 0 && in.Remaining() == 0;
+    } catch (const wire::WireError&) {
+        return false;  // the executor refuses it in full
+    }
+}
+
+// Carries out a call; what it raises becomes the reply's error.
+wire::ReplyMessage Carry(const automation::ObjectRef& target, const std::string& member,
+                         automation::CallKind kind, std::vector<automation::Variant> arguments) {
+    wire::ReplyMessage reply;
+    try {
+        reply.result = automation::Invoke(target, member, kind, arguments);
+    } catch (const automation::Error& e) {
+        reply.ok = false;
+        reply.error_number = e.Number();
+        reply.error_description = e.Description();
+    } catch (...) {
+        reply.ok = false;
+        reply.error_number = static_cast<int32_t>(automation::ErrorCode::MethodFailed);
+        reply.error_description = automation::DescribeCurrentException();
+    }
+    reply.arguments = std::move(arguments);
+    return reply;
+}
+
+// The reply's frame, or an error reply when it cannot be sent.
+std::vector<uint8_t> ReplyFrame(uint32_t request, const wire::ReplyMessage& reply,
+                                wire::ObjectHandles& handles) {
+    try {
+        wire::ByteWriter out = wire::StartFrame(request, MessageKind::Reply);
+        wire::WriteReply(out, reply, handles);
+        return wire::FinishFrame(std::move(out));
+    } catch (const std::exception& e) {
+        return wire::ErrorReplyFrame(request, kProtocolError,
+                                     std::string("the reply cannot be sent: ") + e.what());
+    }
 }
 
 std::vector<uint8_t> RefusingAnswer(wire::HandshakeStatus status, std::string reason) {
@@ -125,6 +191,12 @@ void Session::TakeFrame(std::vector<uint8_t> body) {
     const uint32_t request = frame.request;
     switch (frame.kind) {
         case MessageKind::Call:
+            if (IsInterrupt(frame.payload)) {
+                NoObjects none;
+                return Send(ReplyFrame(
+                    request, Carry(context_.served, "Interrupt", automation::CallKind::Method, {}),
+                    none));
+            }
             ++queued_calls_;
             context_.queue.Push([self = shared_from_this(), request, body = std::move(body)] {
                 self->Execute(request, body);
@@ -144,9 +216,7 @@ void Session::TakeFrame(std::vector<uint8_t> body) {
             }
             ++queued_calls_;
             context_.queue.Push([self = shared_from_this(), request] {
-                wire::ByteWriter out = wire::StartFrame(request, MessageKind::Reply);
-                wire::WriteReply(out, wire::ReplyMessage{}, self->handles_);
-                self->ReplyFromExecutor(wire::FinishFrame(std::move(out)));
+                self->ReplyFromExecutor(ReplyFrame(request, wire::ReplyMessage{}, self->handles_));
                 self->context_.options.on_quit();
             });
             return;
@@ -164,22 +234,8 @@ void Session::Execute(uint32_t request, const std::vector<uint8_t>& body) {
     try {
         wire::ByteReader in(std::span<const uint8_t>(body).subspan(wire::kFrameHeadBytes));
         wire::CallMessage call = wire::ReadCall(in, handles_);
-        const automation::ObjectRef target = handles_.ObjectOf(call.handle);
-        try {
-            reply.result = automation::Invoke(target, call.member, call.kind, call.arguments);
-        } catch (...) {
-            reply.ok = false;
-            try {
-                throw;
-            } catch (const automation::Error& e) {
-                reply.error_number = e.Number();
-                reply.error_description = e.Description();
-            } catch (...) {
-                reply.error_number = static_cast<int32_t>(automation::ErrorCode::MethodFailed);
-                reply.error_description = automation::DescribeCurrentException();
-            }
-        }
-        reply.arguments = std::move(call.arguments);
+        reply = Carry(handles_.ObjectOf(call.handle), call.member, call.kind,
+                      std::move(call.arguments));
     } catch (const wire::WireError& e) {
         broken_ = true;
         boost::asio::post(context_.io, [self = shared_from_this(), reason = std::string(e.what())] {
@@ -189,16 +245,7 @@ void Session::Execute(uint32_t request, const std::vector<uint8_t>& body) {
     } catch (const automation::Error& e) {
         reply = wire::ReplyMessage{false, {}, e.Number(), e.Description(), {}};
     }
-    std::vector<uint8_t> frame;
-    try {
-        wire::ByteWriter out = wire::StartFrame(request, MessageKind::Reply);
-        wire::WriteReply(out, reply, handles_);
-        frame = wire::FinishFrame(std::move(out));
-    } catch (const std::exception& e) {
-        frame = wire::ErrorReplyFrame(request, kProtocolError,
-                                      std::string("the reply cannot be sent: ") + e.what());
-    }
-    ReplyFromExecutor(std::move(frame));
+    ReplyFromExecutor(ReplyFrame(request, reply, handles_));
 }
 
 void Session::ReplyFromExecutor(std::vector<uint8_t> frame) {
