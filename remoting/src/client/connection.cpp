@@ -24,7 +24,7 @@ Connection::Connection(ClientOptions options) : options_(std::move(options)) {}
 
 Connection::~Connection() {
     if (thread_.joinable()) {
-        boost::asio::post(io_, [this] { stream_->Close(); });
+        boost::asio::post(io_, [this] { CloseStream(); });
         work_.reset();
         thread_.join();
     }
@@ -161,23 +161,45 @@ void Connection::Release(uint64_t handle) {
 }
 
 void Connection::Post(std::vector<uint8_t> frame) {
-    boost::asio::post(io_, [this, frame = std::move(frame)]() mutable {
-        outbox_.push_back(std::move(frame));
-        WriteNext();
-    });
+    const std::lock_guard lock(write_mutex_);
+    if (!writing_ && outbox_.empty()) {
+        const std::size_t sent = stream_->TrySend(boost::asio::buffer(frame));
+        if (sent == frame.size()) return;
+        frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(sent));
+    }
+    outbox_.push_back(std::move(frame));
+    if (!writing_) {
+        writing_ = true;
+        boost::asio::post(io_, [this] { WriteNext(); });
+    }
 }
 
+void Connection::CloseStream() {
+    const std::lock_guard lock(write_mutex_);
+    stream_->Close();
+}
+
+// On the I/O thread, while writing_ is set.
 void Connection::WriteNext() {
-    if (writing_ || outbox_.empty()) return;
-    writing_ = true;
-    stream_->Write(boost::asio::buffer(outbox_.front()),
+    std::unique_lock lock(write_mutex_);
+    if (outbox_.empty()) {
+        writing_ = false;
+        return;
+    }
+    // Elements of a deque stay where they are while others are added at its end.
+    const std::vector<uint8_t>& front = outbox_.front();
+    lock.unlock();
+    stream_->Write(boost::asio::buffer(front),
                    [this](const boost::system::error_code& error, std::size_t) {
-                       writing_ = false;
-                       outbox_.pop_front();
-                       if (error) {
-                           outbox_.clear();
-                           return Break(kApplicationGone, kApplicationGoneText);
+                       {
+                           const std::lock_guard relock(write_mutex_);
+                           outbox_.pop_front();
+                           if (error) {
+                               outbox_.clear();
+                               writing_ = false;
+                           }
                        }
+                       if (error) return Break(kApplicationGone, kApplicationGoneText);
                        WriteNext();
                    });
 }
@@ -235,7 +257,7 @@ void Connection::Break(int32_t number, std::string description) {
         broken_description_ = std::move(description);
         for (auto& [request, pending] : pending_) pending->ready.notify_one();
     }
-    stream_->Close();
+    CloseStream();
 }
 
 }  // namespace remoting::client

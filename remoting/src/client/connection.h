@@ -57,7 +57,9 @@ class Connection {
     bool RunUntil(const bool& done, Clock::time_point deadline,
                   const std::function<void()>& cancel);
     void Handshake(Clock::time_point deadline);
+    // Sends a frame: at once from the calling thread when the way is free, else queued.
     void Post(std::vector<uint8_t> frame);
+    void CloseStream();
     void ReadMore();
     void OnRead(const boost::system::error_code& error, std::size_t count);
     void TakeFrame(std::vector<uint8_t> body);
@@ -73,6 +75,10 @@ class Connection {
     // I/O thread (and the opening thread before it starts).
     wire::FrameAssembler inbox_;
     std::vector<uint8_t> read_buffer_ = std::vector<uint8_t>(64 * 1024);
+
+    // The requests not yet written, and whether a write is under way; callers write
+    // directly while neither is so.
+    std::mutex write_mutex_;
     std::deque<std::vector<uint8_t>> outbox_;
     bool writing_ = false;
 

@@ -160,6 +160,8 @@ void Session::TakeHandshake() {
         }
         Send(wire::EncodeAnswer({wire::kProtocolVersion, wire::HandshakeStatus::Accepted, ""}));
         state_ = State::Frames;
+        const std::lock_guard lock(write_mutex_);
+        replies_open_ = true;
         CancelDeadline();
     } catch (const wire::WireError& e) {
         Fail(RefusingAnswer(wire::HandshakeStatus::Malformed, e.what()));
@@ -249,9 +251,26 @@ void Session::Execute(uint32_t request, const std::vector<uint8_t>& body) {
 }
 
 void Session::ReplyFromExecutor(std::vector<uint8_t> frame) {
+    if (!frame.empty()) {
+        // Straight from the executor when nothing is waiting to be written: one thread less
+        // on the way. Replies may pass each other; their numbers tell them apart.
+        const std::lock_guard lock(write_mutex_);
+        if (replies_open_ && !writing_ && outbox_.empty()) {
+            const std::size_t sent = stream_->TrySend(boost::asio::buffer(frame));
+            if (sent > 0) {
+                if (sent < frame.size()) {
+                    frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(sent));
+                    outbox_bytes_ += frame.size();
+                    outbox_.push_back(std::move(frame));
+                }
+                frame.clear();
+            }
+        }
+    }
     boost::asio::post(context_.io, [self = shared_from_this(), frame = std::move(frame)]() mutable {
         --self->queued_calls_;
         if (!frame.empty() && self->state_ == State::Frames) self->Send(std::move(frame));
+        self->WriteNext();
         self->ReadMore();
     });
 }
@@ -281,26 +300,38 @@ void Session::CancelDeadline() {
 
 void Session::Send(std::vector<uint8_t> frame) {
     if (state_ == State::Closed) return;
-    outbox_bytes_ += frame.size();
-    if (outbox_bytes_ > kMaxOutboxBytes) return Finish();
-    outbox_.push_back(std::move(frame));
+    bool overflowing = false;
+    {
+        const std::lock_guard lock(write_mutex_);
+        outbox_bytes_ += frame.size();
+        overflowing = outbox_bytes_ > kMaxOutboxBytes;
+        if (!overflowing) outbox_.push_back(std::move(frame));
+    }
+    if (overflowing) return Finish();  // the client reads nothing of what it is sent
     WriteNext();
 }
 
 void Session::WriteNext() {
+    std::unique_lock lock(write_mutex_);
     if (writing_ || outbox_.empty() || state_ == State::Closed) return;
     writing_ = true;
+    // Elements of a deque stay where they are while others are added at its end.
+    const std::vector<uint8_t>& front = outbox_.front();
+    lock.unlock();
     stream_->Write(
-        boost::asio::buffer(outbox_.front()),
+        boost::asio::buffer(front),
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
-            self->writing_ = false;
-            if (self->state_ == State::Closed) return;
-            self->outbox_bytes_ -= self->outbox_.front().size();
-            self->outbox_.pop_front();
-            if (error) return self->Finish();
-            if (self->outbox_.empty() && self->state_ == State::Closing) {
-                return self->Finish();
+            bool drained = false;
+            {
+                const std::lock_guard relock(self->write_mutex_);
+                self->writing_ = false;
+                if (self->state_ == State::Closed) return;
+                self->outbox_bytes_ -= self->outbox_.front().size();
+                self->outbox_.pop_front();
+                drained = self->outbox_.empty();
             }
+            if (error) return self->Finish();
+            if (drained && self->state_ == State::Closing) return self->Finish();
             self->WriteNext();
         });
 }
@@ -309,6 +340,10 @@ void Session::Fail(std::vector<uint8_t> last_words) {
     if (state_ == State::Closing || state_ == State::Closed) return;
     state_ = State::Closing;
     broken_ = true;
+    {
+        const std::lock_guard lock(write_mutex_);
+        replies_open_ = false;
+    }
     Send(std::move(last_words));
     ArmDeadline(kLinger, "goodbye");
 }
@@ -319,10 +354,14 @@ void Session::Fail(std::string_view reason) {
 
 void Session::Finish() {
     if (state_ == State::Closed) return;
-    state_ = State::Closed;
     broken_ = true;
     CancelDeadline();
-    stream_->Close();
+    {
+        const std::lock_guard lock(write_mutex_);
+        state_ = State::Closed;
+        replies_open_ = false;
+        stream_->Close();
+    }
     context_.queue.Push([self = shared_from_this()] { self->handles_.Clear(); });
     context_.on_closed(shared_from_this());
 }

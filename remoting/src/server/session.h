@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "remoting/server.h"
@@ -71,9 +72,13 @@ class Session : public std::enable_shared_from_this<Session> {
     std::array<uint8_t, 64 * 1024> read_buffer_{};
     bool reading_ = false;
     std::size_t queued_calls_ = 0;  // calls sent to the executor and not yet answered
+    // What waits to be written, under write_mutex_: the executor writes a reply itself
+    // when nothing waits and no write is under way.
+    std::mutex write_mutex_;
     std::deque<std::vector<uint8_t>> outbox_;
     std::size_t outbox_bytes_ = 0;
     bool writing_ = false;
+    bool replies_open_ = false;  // after the handshake, until the connection closes
     // Set once the connection broke the protocol: its queued calls are skipped.
     std::atomic<bool> broken_{false};
     HandleTable handles_;  // executor thread only

@@ -2,9 +2,12 @@
 // The byte stream a connection runs over, with the stream type hidden: the local transport
 // wraps an Asio local stream socket; a TLS transport wraps its ssl::stream the same way
 // (AsioByteStream<boost::asio::ssl::stream<tcp::socket>>) once its handshake is done.
+#include <sys/socket.h>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "transport/asio.h"
@@ -21,6 +24,10 @@ class ByteStream {
     virtual void Write(boost::asio::const_buffer buffer, Handler handler) = 0;
     // Ends the connection; outstanding operations complete with an error.
     virtual void Close() = 0;
+    // Sends what fits at once, from any thread, without waiting: the bytes sent (0 when
+    // none, or when the stream cannot: a TLS stream writes only through Write). The caller
+    // keeps it apart from Write and Close.
+    virtual std::size_t TrySend(boost::asio::const_buffer /*buffer*/) { return 0; }
 };
 
 template <class Stream>
@@ -37,6 +44,16 @@ class AsioByteStream final : public ByteStream {
         boost::system::error_code ignored;
         stream_.lowest_layer().shutdown(boost::asio::socket_base::shutdown_both, ignored);
         stream_.lowest_layer().close(ignored);
+    }
+    std::size_t TrySend(boost::asio::const_buffer buffer) override {
+        if constexpr (std::is_same_v<Stream, boost::asio::local::stream_protocol::socket>) {
+            // The descriptor itself, so that Asio's state is left to the I/O thread.
+            const ssize_t sent = ::send(stream_.native_handle(), buffer.data(), buffer.size(),
+                                        MSG_DONTWAIT | MSG_NOSIGNAL);
+            return sent > 0 ? static_cast<std::size_t>(sent) : 0;
+        } else {
+            return 0;
+        }
     }
     Stream& Native() { return stream_; }
 

@@ -9,6 +9,11 @@ bool IsValidUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();
     while (p < end) {
+        // ASCII eight bytes at a time: the usual text is all of it.
+        uint64_t word = 0;
+        while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0))
+            p += 8;
+        if (p == end) break;
         const unsigned char c = *p;
         if (c < 0x80) {
             ++p;
