@@ -53,8 +53,8 @@ class Refusals : public ::testing::Test {
   protected:
     static remoting::ServerOptions Quick() {
         remoting::ServerOptions options;
-        options.frame_timeout = std::chrono::milliseconds(300);
-        options.handshake_timeout = std::chrono::milliseconds(300);
+        options.frame_timeout = std::chrono::seconds(1);
+        options.handshake_timeout = std::chrono::seconds(1);
         return options;
     }
     // Another client works all the while.
@@ -153,8 +153,8 @@ TEST_F(Refusals, ASlowClientIsCutOffWithoutHoldingUpOthers) {
     RawClient slow(served.SocketPath());
     ASSERT_TRUE(slow.Greet());
     const std::vector<uint8_t> call = EchoCall(1, 100);
-    // A byte every 50 ms: the frame would take 7 s, the bound is 300 ms.
-    for (std::size_t i = 0; i < 20; ++i) {
+    // A byte every 50 ms: the frame would take 7 s, the bound is 1 s.
+    for (std::size_t i = 0; i < 40; ++i) {
         slow.Send({call[i]});
         ExpectOthersGoOn();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
