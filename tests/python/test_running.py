@@ -1,7 +1,4 @@
-"""GetObject and GetActiveObject: attaching to the orvex program running as a process.
-
-A proxy carries no member table: its members are called (app.CommandObject()), and properties
-are read with get_property or by a call, as of any object without one."""
+"""GetObject and GetActiveObject: attaching to the orvex program running as a process."""
 import os
 import pathlib
 import select
@@ -37,14 +34,14 @@ def test_get_object_by_class_name_and_instance_runs_commands_and_quits(runtime):
     process, socket = start()
     try:
         app = automationpy.GetActiveObject("Orvex.Application")
-        result = app.CommandObject().ExecuteCommand("GetEpoch *")
-        assert automationpy.get_property(result, "Count") == 1
+        result = app.CommandObject.ExecuteCommand("GetEpoch *")
+        assert result.Count == 1
         assert result.Item(0) == "1 Jan 2027 00:00:00.00"
         same = automationpy.GetObject("Orvex.Application", instance=1)
-        same.CommandObject().ExecuteCommand("New / */Facility Base")
-        assert app.CommandObject().ExecuteCommand("AllInstanceNames /").Item(0).endswith("Facility/Base")
+        same.CommandObject.ExecuteCommand("New / */Facility Base")
+        assert app.CommandObject.ExecuteCommand("AllInstanceNames /").Item(0).endswith("Facility/Base")
         with pytest.raises(automationpy.AutomationError) as refused:
-            app.CommandObject().ExecuteCommand("NoSuchCommand")
+            app.CommandObject.ExecuteCommand("NoSuchCommand")
         assert refused.value.number != 0
         app.Quit()
         assert process.wait(timeout=60) == 0
@@ -62,7 +59,7 @@ def test_none_running_or_no_such_instance_is_a_clear_error(runtime, tmp_path):
     process, socket = start("--socket", str(runtime / "app.sock"))
     try:
         app = automationpy.GetObject("unix:" + socket)
-        assert app.CommandObject().ExecuteCommand("GetEpoch *").Item(0) == "1 Jan 2027 00:00:00.00"
+        assert app.CommandObject.ExecuteCommand("GetEpoch *").Item(0) == "1 Jan 2027 00:00:00.00"
         with pytest.raises(automationpy.AutomationError):
             automationpy.GetObject("Orvex.Application", instance=3)
     finally:

@@ -69,6 +69,16 @@ TEST(ServedApplication, WritesBackByReferenceValuesAfterSuccessAndFailure) {
         automation::CallMethod(probe, "Add", int32_t{2}, int32_t{40}, total, text).ToBool());
     EXPECT_EQ(total, 42);
     EXPECT_EQ(text, "abab");
+    // The proxy's member table says which parameters are by reference, as the served one.
+    const automation::MemberTableBase* members = probe->Members();
+    ASSERT_NE(members, nullptr);
+    const auto* add = members->Find("add");
+    ASSERT_NE(add, nullptr);
+    ASSERT_EQ(add->method_signature.parameters.size(), 4u);
+    EXPECT_TRUE(add->method_signature.parameters[3].by_reference);
+    EXPECT_EQ(add->method_signature.result, "Boolean");
+    EXPECT_EQ(members->Find("Name")->get != nullptr, true);
+    EXPECT_EQ(members->Find("NoSuchMember"), nullptr);
     std::string note;
     const auto error = ErrorOf([&] { automation::CallMethod(probe, "Fail", note); });
     EXPECT_EQ(error, std::make_pair(1234, std::string("the probe fails on purpose")));

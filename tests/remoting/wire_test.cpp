@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
+#include "probe_object.h"
 #include "wire/frame_assembler.h"
 #include "wire/handshake.h"
 #include "wire/limits.h"
+#include "wire/member_description.h"
 #include "wire/messages.h"
 
 namespace {
@@ -245,6 +248,37 @@ TEST(WireMessages, WhatCannotTravelIsRefusedBeforeItIsSent) {
     ByteWriter big = remoting::wire::StartFrame(1, remoting::wire::MessageKind::Call);
     big.Raw(std::vector<uint8_t>(remoting::wire::kMaxFrameBytes, 0));
     EXPECT_THROW(remoting::wire::FinishFrame(std::move(big)), WireError);
+}
+
+TEST(WireMembers, AMemberTableTravelsWithItsSignaturesAndAMalformedOneIsRefused) {
+    const automation::MemberTableBase& members = *remoting_test::Probe().Members();
+    std::string default_member = "unset";
+    const std::vector<remoting::wire::MemberInfo> read = remoting::wire::ReadMemberDescription(
+        remoting::wire::DescribeMembers(members), default_member);
+    ASSERT_EQ(read.size(), members.Names().size());
+    EXPECT_EQ(default_member, "");
+    const auto add =
+        std::find_if(read.begin(), read.end(), [](const auto& m) { return m.name == "Add"; });
+    ASSERT_NE(add, read.end());
+    EXPECT_EQ(add->method, "Boolean(Long,Long,Long&,String&)");
+    EXPECT_EQ(add->get, "");
+    const remoting::wire::SignatureParts parts = remoting::wire::ReadSignature(add->method);
+    EXPECT_EQ(parts.result, "Boolean");
+    ASSERT_EQ(parts.parameters.size(), 4u);
+    EXPECT_TRUE(parts.parameters[2].second);
+    EXPECT_FALSE(parts.parameters[0].second);
+
+    automation::TextTable wrong_shape(1, 2);
+    automation::TextTable bad_count(2, 6);
+    bad_count.At(1, 0) = "M";
+    bad_count.At(1, 4) = "many";
+    automation::TextTable bad_signature(2, 6);
+    bad_signature.At(1, 0) = "M";
+    bad_signature.At(1, 1) = "Void(Long";
+    bad_signature.At(1, 4) = bad_signature.At(1, 5) = "0";
+    for (const automation::TextTable* table : {&wrong_shape, &bad_count, &bad_signature}) {
+        EXPECT_THROW(remoting::wire::ReadMemberDescription(*table, default_member), WireError);
+    }
 }
 
 TEST(WireHandshake, HelloAndAnswerRoundTripAndWaitForTheirBytes) {

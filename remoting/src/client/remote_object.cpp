@@ -1,6 +1,7 @@
 #include "client/remote_object.h"
 
 #include "automation/error.h"
+#include "client/remote_members.h"
 #include "remoting/errors.h"
 #include "wire/limits.h"
 
@@ -47,6 +48,26 @@ automation::Variant RemoteObject::Invoke(std::string_view member, automation::Ca
     for (std::size_t i = 0; i < args.size(); ++i) args[i] = std::move(reply.arguments[i]);
     if (!reply.ok) throw automation::Error(reply.error_number, std::move(reply.error_description));
     return std::move(reply.result);
+}
+
+const automation::MemberTableBase* RemoteObject::Members() const {
+    std::call_once(described_, [this] {
+        try {
+            ClientHandles handles(connection_);
+            const std::vector<uint8_t> payload = connection_->Request(
+                wire::MessageKind::Describe, [this](wire::ByteWriter& out) { out.U64(handle_); });
+            const wire::ReplyMessage reply = ReadReplyOf(payload, handles);
+            if (!reply.ok || reply.result.Type() != automation::VarType::TextTable) return;
+            std::string default_member;
+            const std::vector<wire::MemberInfo> members =
+                wire::ReadMemberDescription(reply.result.ToTextTable(), default_member);
+            members_ = std::make_unique<RemoteMembers>(members, default_member,
+                                                       handle_ == wire::kServedHandle);
+        } catch (const std::exception&) {
+            // Without a table the members are still called by name.
+        }
+    });
+    return members_.get();
 }
 
 void RemoteObject::Quit() {

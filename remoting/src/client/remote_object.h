@@ -4,6 +4,7 @@
 // proxy goes.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "automation/object.h"
 #include "client/connection.h"
@@ -21,6 +22,9 @@ class RemoteObject final : public automation::Object {
     automation::Variant Invoke(std::string_view member, automation::CallKind kind,
                                std::span<automation::Variant> args) override;
     std::string_view ClassName() const override { return "RemoteObject"; }
+    // The served object's member table, asked for once (none when it has none or the asking
+    // fails), so that a language runtime finds properties and by-reference parameters.
+    const automation::MemberTableBase* Members() const override;
 
     const std::shared_ptr<Connection>& Channel() const { return connection_; }
     uint64_t Handle() const { return handle_; }
@@ -30,6 +34,8 @@ class RemoteObject final : public automation::Object {
   private:
     std::shared_ptr<Connection> connection_;
     uint64_t handle_;
+    mutable std::once_flag described_;
+    mutable std::unique_ptr<automation::MemberTableBase> members_;
 };
 
 // Objects of one connection as handles, on the client: proxies of the same connection are

@@ -7,6 +7,7 @@
 #include "remoting/errors.h"
 #include "wire/handshake.h"
 #include "wire/limits.h"
+#include "wire/member_description.h"
 #include "wire/messages.h"
 
 namespace remoting::server {
@@ -88,6 +89,21 @@ std::vector<uint8_t> ReplyFrame(uint32_t request, const wire::ReplyMessage& repl
         return wire::ErrorReplyFrame(request, kProtocolError,
                                      std::string("the reply cannot be sent: ") + e.what());
     }
+}
+
+// The member table of the object a handle stands for: empty when it has none.
+wire::ReplyMessage Describe(HandleTable& handles, uint64_t handle) {
+    wire::ReplyMessage reply;
+    try {
+        const automation::ObjectRef object = handles.ObjectOf(handle);
+        if (!object) throw automation::Error(automation::ErrorCode::ObjectNotSet);
+        if (const automation::MemberTableBase* members = object->Members()) {
+            reply.result = automation::Variant(wire::DescribeMembers(*members));
+        }
+    } catch (const automation::Error& e) {
+        reply = wire::ReplyMessage{false, {}, e.Number(), e.Description(), {}};
+    }
+    return reply;
 }
 
 std::vector<uint8_t> RefusingAnswer(wire::HandshakeStatus status, std::string reason) {
@@ -222,6 +238,16 @@ void Session::TakeFrame(std::vector<uint8_t> body) {
                 self->context_.options.on_quit();
             });
             return;
+        case MessageKind::Describe: {
+            wire::ByteReader in(frame.payload);
+            const uint64_t handle = wire::ReadRelease(in);
+            ++queued_calls_;
+            context_.queue.Push([self = shared_from_this(), request, handle] {
+                self->ReplyFromExecutor(
+                    ReplyFrame(request, Describe(self->handles_, handle), self->handles_));
+            });
+            return;
+        }
         case MessageKind::Reply:
         case MessageKind::Goodbye:
             break;

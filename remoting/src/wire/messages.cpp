@@ -68,7 +68,7 @@ Frame ParseFrame(std::span<const uint8_t> body) {
     frame.request = in.U32("request number");
     const uint8_t kind = in.U8("message kind");
     if (kind < static_cast<uint8_t>(MessageKind::Call) ||
-        kind > static_cast<uint8_t>(MessageKind::Goodbye)) {
+        kind > static_cast<uint8_t>(MessageKind::Describe)) {
         throw WireError("unknown message kind " + std::to_string(kind));
     }
     frame.kind = static_cast<MessageKind>(kind);

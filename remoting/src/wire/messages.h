@@ -14,11 +14,12 @@
 namespace remoting::wire {
 
 enum class MessageKind : uint8_t {
-    Call = 1,     // client to server: a member call, answered by a Reply of the same number
-    Reply = 2,    // server to client
-    Release = 3,  // client to server: the client holds the handle no more; no answer
-    Quit = 4,     // client to server: asks the serving program to end; answered by a Reply
-    Goodbye = 5,  // server to client: why the server closes the connection, then it does
+    Call = 1,      // client to server: a member call, answered by a Reply of the same number
+    Reply = 2,     // server to client
+    Release = 3,   // client to server: the client holds the handle no more; no answer
+    Quit = 4,      // client to server: asks the serving program to end; answered by a Reply
+    Goodbye = 5,   // server to client: why the server closes the connection, then it does
+    Describe = 6,  // client to server: an object's member table, answered by a Reply
 };
 
 struct Frame {
@@ -62,6 +63,7 @@ ReplyMessage ReadReply(ByteReader& in, ObjectHandles& handles);
 std::vector<uint8_t> ErrorReplyFrame(uint32_t request, int32_t number,
                                      std::string_view description);
 
+// A Release's or Describe's handle.
 uint64_t ReadRelease(ByteReader& in);
 
 struct GoodbyeMessage {
