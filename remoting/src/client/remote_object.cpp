@@ -1,7 +1,6 @@
 #include "client/remote_object.h"
 
 #include "automation/error.h"
-#include "client/remote_members.h"
 #include "remoting/errors.h"
 #include "wire/limits.h"
 

@@ -8,6 +8,7 @@
 
 #include "automation/object.h"
 #include "client/connection.h"
+#include "client/remote_members.h"
 #include "wire/values.h"
 
 namespace remoting::client {
@@ -35,7 +36,8 @@ class RemoteObject final : public automation::Object {
     std::shared_ptr<Connection> connection_;
     uint64_t handle_;
     mutable std::once_flag described_;
-    mutable std::unique_ptr<automation::MemberTableBase> members_;
+    mutable std::unique_ptr<RemoteMembers>
+        members_;  // its own type: the base has no virtual destructor
 };
 
 // Objects of one connection as handles, on the client: proxies of the same connection are
