@@ -3,7 +3,11 @@
 // clients on one scenario, the end of the server and the reply timeout.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <future>
 
 #include "probe_object.h"
@@ -179,6 +183,23 @@ TEST(ServedApplication, ACallWithoutReplyWithinTheTimeoutFailsAndTheConnectionGo
     EXPECT_THAT(error.second, HasSubstr("did not answer"));
     probe->ReleaseHold();
     EXPECT_EQ(automation::GetProperty(client, "Name").ToText(), "probe");
+}
+
+TEST(ServedApplication, ASocketThatNeverAnswersTheHandshakeFailsWithinTheConnectTimeout) {
+    const remoting_test::TempFolder folder;
+    const std::string path = folder / "mute.sock";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    remoting::ClientOptions options;
+    options.connect_timeout = std::chrono::milliseconds(200);
+    const auto error = ErrorOf([&] { remoting::ConnectLocal(path, options); });
+    close(listener);
+    EXPECT_EQ(error.first, remoting::kConnectFailed);
+    EXPECT_THAT(error.second, HasSubstr("no handshake within"));
 }
 
 TEST(ServedApplication, QuitIsRefusedUnlessTheServerTakesIt) {
