@@ -17,6 +17,8 @@ from ._error import AutomationError, AutomationOverflowError
 from ._automationpy import (  # noqa: F401  (the package's public names)
     Collection,
     CreateObject,
+    GetActiveObject,
+    GetObject,
     Member,
     Missing,
     MissingType,
@@ -35,6 +37,7 @@ from . import _automationpy
 
 __all__ = [
     "AutomationError", "AutomationOverflowError", "Collection", "CreateObject", "Dispatch", "DispatchWithEvents",
+    "GetActiveObject", "GetObject",
     "Missing", "Object", "WithEvents", "call", "class_name", "get_property", "max_callback_nesting", "members",
     "put_property", "register_class", "to_automation", "unregister_class",
 ]

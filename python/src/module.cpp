@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "conversions.h"
 #include "interpreter.h"
 #include "python_object.h"
+#include "remoting/running.h"
 
 namespace py = pybind11;
 using automation::CallKind;
@@ -485,6 +487,22 @@ PYBIND11_MODULE(_automationpy, m) {
             return Guarded(nullptr, prog_id, [&] { return automation::CreateObject(prog_id); });
         },
         py::arg("prog_id"), "Creates an object of a registered class by \"Library.Class\"");
+    m.def(
+        "GetObject",
+        [](const std::string& name, std::optional<int> instance) -> ObjectRef {
+            automation::GetObjectOptions options;
+            options.instance = instance;
+            return Guarded(nullptr, name, [&] { return automation::GetObject(name, options); });
+        },
+        py::arg("name"), py::arg("instance") = py::none(),
+        "Attaches to a running application by class name (the lowest-numbered instance, or the "
+        "one given), or by address (\"unix:/path\")");
+    m.def(
+        "GetActiveObject",
+        [](const std::string& name) -> ObjectRef {
+            return Guarded(nullptr, name, [&] { return automation::GetObject(name); });
+        },
+        py::arg("name"), "Attaches to the lowest-numbered running instance of a class");
     m.def(
         "call",
         [](const ObjectRef& object, const std::string& name, py::args args) {

@@ -1,0 +1,22 @@
+#pragma once
+// The command line of the orvex program.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvex_app {
+
+struct Options {
+    bool help = false;
+    bool no_window = false;
+    std::string socket_path;  // empty: registered under the class name
+    std::string autosave;     // empty: nothing saved on the way out
+    std::string scenario;     // empty: the new application's own scenario
+};
+
+// The options, or a description of what is wrong with the command line in error.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+std::string HelpText();
+
+}  // namespace orvex_app
