@@ -19,6 +19,26 @@ if [[ -d $build/python/automationpy ]]; then
     PYTHONPATH="$build/python" /usr/bin/python3 "$root/examples/$example.py"
   done
 fi
+# The running application: bin/orvex serves the engine on a socket; a Python script builds a
+# scenario in it through Telvane, a C++ client reads it and snaps its pictures
+# (telvane-output/running-*.png); then it stops.
+if [[ -d $build/python/automationpy ]]; then
+  echo "== bin/orvex with two clients"
+  run_dir=$(mktemp -d)
+  "$build/bin/orvex" --no-window --socket "$run_dir/app.sock" &
+  orvex_pid=$!
+  trap 'kill "$orvex_pid" 2> /dev/null || true; rm -rf "$run_dir"' EXIT
+  for _ in $(seq 100); do
+    [[ -S $run_dir/app.sock ]] && break
+    sleep 0.1
+  done
+  PYTHONPATH="$build/python" /usr/bin/python3 "$root/examples/running_build.py" "unix:$run_dir/app.sock"
+  "$build/bin/running-snap" "unix:$run_dir/app.sock" telvane-output
+  kill -TERM "$orvex_pid"
+  wait "$orvex_pid"
+  trap - EXIT
+  rm -rf "$run_dir"
+fi
 # The example docking study: 200 dispersed approaches on every core; rows, summary and plots
 # in study-output/.
 echo "== moorix-dock study"
