@@ -290,7 +290,7 @@ TEST(AccessFileText, RefusesAnythingButItsTwoLinesWithoutShowingTheToken) {
     };
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(text);
-        const std::string message = Refusal([&] { ParseAccessFile(text, "access"); });
+        const std::string message = Refusal([&text = text] { ParseAccessFile(text, "access"); });
         if (reason.empty()) {
             EXPECT_EQ(message, "");
             EXPECT_EQ(ParseAccessFile(text, "access").token, token);
@@ -624,7 +624,7 @@ TEST(HostPortText, RefusesMalformedAddresses) {
     };
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(text);
-        const std::string message = Refusal([&] { ParseHostPort(text); });
+        const std::string message = Refusal([&text = text] { ParseHostPort(text); });
         EXPECT_NE(message.find(reason), std::string::npos) << message;
     }
 }
