@@ -52,6 +52,7 @@ void Message(const wire::Frame& frame) {
             wire::ReadReply(in, handles);
             return;
         case wire::MessageKind::Release:
+        case wire::MessageKind::Describe:
             wire::ReadRelease(in);
             return;
         case wire::MessageKind::Goodbye:

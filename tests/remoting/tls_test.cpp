@@ -542,13 +542,15 @@ TEST_F(Loopback, ClientsBelowTls13AreRefused) {
 }
 
 TEST_F(Loopback, PlainTcpGarbageIsRefused) {
-    std::optional<tcp::socket> plain;
     const std::string garbage = "GET / HTTP/1.0\r\n" + kToken + "\r\n\r\n";
+    // The socket closes after its bytes are sent, while its I/O context still runs: the server
+    // reads the garbage, then the end of the stream.
     const Outcome outcome =
         Exchange([&](asio::io_context& io, const tcp::endpoint& at, std::string& out) {
-            plain.emplace(io);
-            asio::connect(*plain, std::vector<tcp::endpoint>{at});
-            asio::write(*plain, asio::buffer(garbage));
+            tcp::socket plain(io);
+            asio::connect(plain, std::vector<tcp::endpoint>{at});
+            asio::write(plain, asio::buffer(garbage));
+            plain.shutdown(tcp::socket::shutdown_send);
             out = "sent";
         });
     EXPECT_NE(outcome.server.find("TLS handshake failed"), std::string::npos) << outcome.server;
