@@ -14,6 +14,7 @@
 #include "automation/automation.h"
 #include "options.h"
 #include "orvex/application.h"
+#include "remoting/network.h"
 #include "remoting/registry.h"
 #include "remoting/server.h"
 
@@ -43,6 +44,29 @@ int WaitForStop(const sigset_t& stops) {
     while (sigwait(&stops, &signal_number) != 0) {
     }
     return signal_number;
+}
+
+// What --listen serves with; the confining folder is read once, here.
+remoting::NetworkOptions NetworkOptionsOf(
+    const orvex_app::Options& options, const automation::ObjectRef& app,
+    const std::optional<remoting::Registration>& registration) {
+    if (!options.data_folder.empty()) {
+        automation::PutProperty(app, "DataFolder", automation::Variant(options.data_folder));
+    }
+    remoting::NetworkOptions network;
+    network.listen = options.listen;
+    network.certificate_file = options.certificate_file;
+    network.key_file = options.key_file;
+    network.token_file = options.token_file;
+    network.confined_to = automation::GetProperty(app, "DataFolder").ToText();
+    network.access_file = options.access_file;
+    if (network.access_file.empty()) {
+        network.access_file =
+            registration ? remoting::RuntimeFolder() + "/" + std::string(orvex::kApplicationClass) +
+                               "." + std::to_string(registration->Record().instance) + ".access"
+                         : options.socket_path + ".access";
+    }
+    return network;
 }
 
 int Serve(const orvex_app::Options& options) {
@@ -75,12 +99,19 @@ int Serve(const orvex_app::Options& options) {
     std::cout << "orvex instance "
               << (registration ? std::to_string(registration->Record().instance) : "-")
               << " serving at " << server.SocketPath() << std::endl;
+    std::optional<remoting::NetworkListener> network;
+    if (!options.listen.empty()) {
+        network.emplace(server, NetworkOptionsOf(options, app, registration));
+        std::cout << "orvex listening at " << network->Address() << ", access file "
+                  << network->AccessFile() << std::endl;
+    }
 
     const int stopped_by = WaitForStop(stops);
     std::cerr << "orvex: stopping ("
               << (stopped_by == SIGUSR1 ? "Quit request" : strsignal(stopped_by)) << ")\n";
     automation::CallMethod(app, "Interrupt");
     server.Stop();
+    network.reset();
     registration.reset();
     if (!options.autosave.empty()) {
         try {

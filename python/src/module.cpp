@@ -489,14 +489,17 @@ PYBIND11_MODULE(_automationpy, m) {
         py::arg("prog_id"), "Creates an object of a registered class by \"Library.Class\"");
     m.def(
         "GetObject",
-        [](const std::string& name, std::optional<int> instance) -> ObjectRef {
+        [](const std::string& name, std::optional<int> instance,
+           std::optional<std::string> access_file) -> ObjectRef {
             automation::GetObjectOptions options;
             options.instance = instance;
+            options.access_file = access_file.value_or("");
             return Guarded(nullptr, name, [&] { return automation::GetObject(name, options); });
         },
-        py::arg("name"), py::arg("instance") = py::none(),
+        py::arg("name"), py::arg("instance") = py::none(), py::arg("access_file") = py::none(),
         "Attaches to a running application by class name (the lowest-numbered instance, or the "
-        "one given), or by address (\"unix:/path\")");
+        "one given), or by address (\"unix:/path\", or \"orvex://host:port\" with the access "
+        "file given or named by ORVEX_ACCESS_FILE)");
     m.def(
         "GetActiveObject",
         [](const std::string& name) -> ObjectRef {

@@ -65,3 +65,27 @@ def test_none_running_or_no_such_instance_is_a_clear_error(runtime, tmp_path):
     finally:
         process.terminate()
         assert process.wait(timeout=60) == 0
+
+
+def test_get_object_over_the_network_with_the_access_file(runtime, monkeypatch):
+    process, _ = start("--listen", "127.0.0.1:0")
+    try:
+        ready, _, _ = select.select([process.stdout], [], [], 60)
+        assert ready, "the program printed no listening line"
+        line = process.stdout.readline()
+        assert line.startswith("orvex listening at "), line
+        address, access = line[len("orvex listening at "):].strip().split(", access file ")
+        assert access == str(runtime / "orvex" / "Orvex.Application.1.access")
+        app = automationpy.GetObject("orvex://" + address, access_file=access)
+        assert app.CommandObject.ExecuteCommand("GetEpoch *").Item(0) == "1 Jan 2027 00:00:00.00"
+        monkeypatch.setenv("ORVEX_ACCESS_FILE", access)
+        assert automationpy.GetObject("orvex://" + address).CommandObject is not None
+        monkeypatch.delenv("ORVEX_ACCESS_FILE")
+        with pytest.raises(automationpy.AutomationError) as refused:
+            automationpy.GetObject("orvex://" + address)
+        assert refused.value.number == 30004
+        assert "access file" in str(refused.value)
+    finally:
+        process.terminate()
+        assert process.wait(timeout=60) == 0
+    assert not os.path.exists(access)

@@ -115,10 +115,10 @@ TEST_F(Registry, NamesAndAddressesThatCannotBeAreRefused) {
     }
     try {
         automation::GetObject("orvex://host:1234");
-        ADD_FAILURE() << "no network connector, yet attached";
+        ADD_FAILURE() << "attached without an access file";
     } catch (const automation::Error& e) {
-        EXPECT_EQ(e.Number(), 429);
-        EXPECT_THAT(e.Description(), HasSubstr("network"));
+        EXPECT_EQ(e.Number(), remoting::kConnectFailed);
+        EXPECT_THAT(e.Description(), HasSubstr("access file"));
     }
     try {
         automation::GetObject("unix:" + (runtime_ / "nothing.sock"));

@@ -18,6 +18,9 @@ struct ClientOptions {
     std::chrono::milliseconds reply_timeout{std::chrono::minutes(10)};
     // Left empty for a local connection.
     std::string access_token;
+    // For a network address: the access file (token and pinned fingerprint); empty: the one
+    // $ORVEX_ACCESS_FILE names.
+    std::string access_file;
 };
 
 // A proxy of the object served at a local socket; automation::Error kConnectFailed when it

@@ -19,6 +19,8 @@ struct GetObjectOptions {
     // address ("orvex://host:port") served by the connector set with SetNetworkConnector.
     std::string address;
     remoting::ClientOptions client;
+    // For a network address: the access file, in place of client.access_file.
+    std::string access_file;
 };
 
 // A proxy of the running application registered under the class name ("Orvex.Application").
@@ -27,7 +29,8 @@ struct GetObjectOptions {
 // reached.
 REMOTING_API ObjectRef GetObject(std::string_view name, const GetObjectOptions& options = {});
 
-// Connects to a network address ("orvex://host:port"); the network transport sets it.
+// Connects to a network address ("orvex://host:port"): by default TLS to the certificate the
+// access file pins, presenting its token; another may be set in its place.
 using NetworkConnector =
     std::function<ObjectRef(std::string_view address, const remoting::ClientOptions& options)>;
 REMOTING_API void SetNetworkConnector(NetworkConnector connector);

@@ -14,11 +14,11 @@ std::string Seconds(std::chrono::milliseconds duration) {
     return std::to_string(duration.count() / 1000) + " s";
 }
 
-[[noreturn]] void ConnectFailed(const std::string& why) {
+}  // namespace
+
+void ConnectFailed(const std::string& why) {
     throw automation::Error(kConnectFailed, "cannot attach to the application: " + why);
 }
-
-}  // namespace
 
 Connection::Connection(ClientOptions options) : options_(std::move(options)) {}
 

@@ -23,6 +23,9 @@
 
 namespace remoting::client {
 
+// Raises automation::Error kConnectFailed saying why.
+[[noreturn]] void ConnectFailed(const std::string& why);
+
 class Connection {
   public:
     using Clock = std::chrono::steady_clock;
@@ -37,6 +40,10 @@ class Connection {
     // The same over a stream another transport opened on IoContext().
     void Open(std::unique_ptr<transport::ByteStream> stream, Clock::time_point deadline);
     boost::asio::io_context& IoContext() { return io_; }
+    // Runs the I/O context on the calling thread until done or the deadline; past it, cancel
+    // ends what is outstanding. Before Open only, for the transport opening the stream.
+    bool RunUntil(const bool& done, Clock::time_point deadline,
+                  const std::function<void()>& cancel);
 
     // Sends one request and waits for its reply; the payload of the reply frame.
     std::vector<uint8_t> Request(wire::MessageKind kind,
@@ -51,11 +58,6 @@ class Connection {
         std::vector<uint8_t> body;
     };
 
-    // Runs the I/O context on the calling thread until done or the deadline.
-    // Runs the I/O context on the calling thread until done or the deadline; past it, cancel
-    // ends what is outstanding.
-    bool RunUntil(const bool& done, Clock::time_point deadline,
-                  const std::function<void()>& cancel);
     void Handshake(Clock::time_point deadline);
     // Sends a frame: at once from the calling thread when the way is free, else queued.
     void Post(std::vector<uint8_t> frame);

@@ -5,6 +5,7 @@
 #include "automation/error.h"
 #include "remoting/errors.h"
 #include "remoting/registry.h"
+#include "tls/network_client.h"
 
 namespace automation {
 namespace {
@@ -17,7 +18,7 @@ std::mutex& ConnectorMutex() {
     return mutex;
 }
 NetworkConnector& Connector() {
-    static NetworkConnector connector;
+    static NetworkConnector connector = remoting::tls::ConnectNetwork;
     return connector;
 }
 
@@ -45,9 +46,11 @@ ObjectRef AttachTo(std::string_view address, const remoting::ClientOptions& opti
 }  // namespace
 
 ObjectRef GetObject(std::string_view name, const GetObjectOptions& options) {
-    if (!options.address.empty()) return AttachTo(options.address, options.client);
+    remoting::ClientOptions client = options.client;
+    if (!options.access_file.empty()) client.access_file = options.access_file;
+    if (!options.address.empty()) return AttachTo(options.address, client);
     if (name.starts_with(kLocalScheme) || name.starts_with(kNetworkScheme)) {
-        return AttachTo(name, options.client);
+        return AttachTo(name, client);
     }
     const std::vector<remoting::InstanceRecord> running = remoting::RunningInstances(name);
     std::optional<Error> last;

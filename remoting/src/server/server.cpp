@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "automation/error.h"
 #include "server/call_queue.h"
@@ -40,8 +41,10 @@ struct Server::Impl {
     }
 
     // On the I/O thread.
-    std::shared_ptr<server::Session> Adopt(std::unique_ptr<transport::ByteStream> stream) {
-        auto session = std::make_shared<server::Session>(std::move(stream), context);
+    std::shared_ptr<server::Session> Adopt(std::unique_ptr<transport::ByteStream> stream,
+                                           ConnectionTerms terms = {}) {
+        auto session =
+            std::make_shared<server::Session>(std::move(stream), context, std::move(terms));
         sessions.insert(session);
         session->Start();
         return session;
@@ -55,6 +58,7 @@ struct Server::Impl {
     std::optional<stream_protocol::acceptor> acceptor;
     std::string socket_path;
     std::set<std::shared_ptr<server::Session>> sessions;  // I/O thread only
+    std::vector<std::function<void()>> stop_hooks;
     std::thread io_thread;
     bool started = false;
     bool stopped = false;
@@ -125,6 +129,7 @@ void Server::Stop() {
     impl.stopped = true;
     impl.queue.Stop();
     boost::asio::post(impl.io, [&impl] {
+        for (const auto& hook : impl.stop_hooks) hook();
         if (impl.acceptor) impl.acceptor->close();
         const auto sessions = impl.sessions;
         for (const auto& session : sessions) session->Close();
@@ -147,10 +152,17 @@ boost::asio::io_context& ServerIoContext(Server& server) {
     return ImplOf(server).io;
 }
 
-void AdoptConnection(Server& server, std::unique_ptr<transport::ByteStream> stream) {
+void OnStop(Server& server, std::function<void()> hook) {
+    ImplOf(server).stop_hooks.push_back(std::move(hook));
+}
+
+void AdoptConnection(Server& server, std::unique_ptr<transport::ByteStream> stream,
+                     ConnectionTerms terms) {
     Server::Impl& impl = ImplOf(server);
-    boost::asio::post(
-        impl.io, [&impl, stream = std::move(stream)]() mutable { impl.Adopt(std::move(stream)); });
+    boost::asio::post(impl.io,
+                      [&impl, stream = std::move(stream), terms = std::move(terms)]() mutable {
+                          impl.Adopt(std::move(stream), std::move(terms));
+                      });
 }
 
 }  // namespace remoting

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "automation/caller.h"
 #include "automation/error.h"
 #include "automation/object.h"
 #include "remoting/errors.h"
@@ -112,9 +113,11 @@ std::vector<uint8_t> RefusingAnswer(wire::HandshakeStatus status, std::string re
 
 }  // namespace
 
-Session::Session(std::unique_ptr<transport::ByteStream> stream, SessionContext& context)
+Session::Session(std::unique_ptr<transport::ByteStream> stream, SessionContext& context,
+                 ConnectionTerms terms)
     : stream_(std::move(stream)),
       context_(context),
+      terms_(std::move(terms)),
       deadline_(context.io),
       handles_(context.served) {}
 
@@ -166,9 +169,9 @@ void Session::TakeHandshake() {
                                            " is not served; this server speaks version " +
                                            std::to_string(wire::kProtocolVersion)));
         }
-        const bool accepted = context_.options.accept_token
-                                  ? context_.options.accept_token(hello->token)
-                                  : hello->token.empty();
+        const auto& accept_token =
+            terms_.accept_token ? terms_.accept_token : context_.options.accept_token;
+        const bool accepted = accept_token ? accept_token(hello->token) : hello->token.empty();
         if (!accepted) {
             return Fail(RefusingAnswer(wire::HandshakeStatus::Refused,
                                        hello->token.empty() ? "an access token is required"
@@ -262,6 +265,8 @@ void Session::Execute(uint32_t request, const std::vector<uint8_t>& body) {
     try {
         wire::ByteReader in(std::span<const uint8_t>(body).subspan(wire::kFrameHeadBytes));
         wire::CallMessage call = wire::ReadCall(in, handles_);
+        // File paths of a confined caller stay inside its folder.
+        const automation::CallerScope caller(terms_.caller);
         reply = Carry(handles_.ObjectOf(call.handle), call.member, call.kind,
                       std::move(call.arguments));
     } catch (const wire::WireError& e) {

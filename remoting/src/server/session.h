@@ -14,6 +14,7 @@
 #include "remoting/server.h"
 #include "server/call_queue.h"
 #include "server/handle_table.h"
+#include "server/server_access.h"
 #include "transport/asio.h"
 #include "transport/byte_stream.h"
 #include "wire/frame_assembler.h"
@@ -33,7 +34,8 @@ struct SessionContext {
 
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(std::unique_ptr<transport::ByteStream> stream, SessionContext& context);
+    Session(std::unique_ptr<transport::ByteStream> stream, SessionContext& context,
+            ConnectionTerms terms = {});
     // On the I/O thread: the handshake, then frames.
     void Start();
     // Refuses the connection at once, before its handshake (a peer of another user).
@@ -64,6 +66,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     std::unique_ptr<transport::ByteStream> stream_;
     SessionContext& context_;
+    const ConnectionTerms terms_;
     boost::asio::steady_timer deadline_;
     uint64_t deadline_generation_ = 0;  // a timer's handler acts only for its own arming
     bool deadline_armed_ = false;
