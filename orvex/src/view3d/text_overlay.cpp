@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/files.h"
 #include "base/types.h"
 #include "view3d/gl_program.h"
 
@@ -35,44 +36,6 @@ void main() {
     fragment = texelFetch(overlay, ivec2(p.x, height - 1 - p.y), 0).bgra;
 })";
 
-bool ValidUtf8(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        std::uint32_t code = 0;
-        if (c == 0) return false;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((c & 0xe0) == 0xc0) {
-            extra = 1;
-            code = c & 0x1f;
-        } else if ((c & 0xf0) == 0xe0) {
-            extra = 2;
-            code = c & 0x0f;
-        } else if ((c & 0xf8) == 0xf0) {
-            extra = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto d = static_cast<unsigned char>(text[i + k]);
-            if ((d & 0xc0) != 0x80) return false;
-            code = (code << 6) | (d & 0x3f);
-        }
-        static constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[extra] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
 }  // namespace
 
 void CheckText(const std::string& text, double x_px, double y_px, double size_px,
@@ -85,7 +48,7 @@ void CheckText(const std::string& text, double x_px, double y_px, double size_px
         throw InputError(std::string("the place of ") + what + " \"" + text +
                          "\" is not a finite number");
     }
-    if (!ValidUtf8(text)) {
+    if (!IsUtf8(text) || text.find('\0') != std::string::npos) {
         throw InputError(std::string("the text of ") + what + " is not UTF-8 (or holds a NUL)");
     }
 }
