@@ -115,6 +115,10 @@ bool Arguments::TakeIf(std::string_view keyword) {
 
 std::size_t Arguments::Choice(std::string_view what,
                               std::initializer_list<std::string_view> choices) {
+    return Choice(what, std::span<const std::string_view>(choices.begin(), choices.size()));
+}
+
+std::size_t Arguments::Choice(std::string_view what, std::span<const std::string_view> choices) {
     if (AtEnd()) Fail(what, "missing");
     std::size_t index = 0;
     std::string list;

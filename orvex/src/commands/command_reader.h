@@ -4,6 +4,7 @@
 // matched without regard to letter case, like every keyword.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,7 @@ class Arguments {
     bool TakeIf(std::string_view keyword);    // the keyword when it comes next
     // One of the choices, letter case ignored; returns its index.
     std::size_t Choice(std::string_view what, std::initializer_list<std::string_view> choices);
+    std::size_t Choice(std::string_view what, std::span<const std::string_view> choices);
     double Number(std::string_view what);
     // A number that passes the check, a function throwing InputError saying why not.
     double Number(std::string_view what, void (*check)(double));

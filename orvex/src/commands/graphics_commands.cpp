@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "automation/object.h"
+#include "base/distance_units.h"
 #include "commands/commands.h"
 #include "output/gis_export.h"
 #include "output/picture.h"
@@ -317,9 +318,6 @@ std::vector<VectorGraphics>::iterator FindVector(ObjectGraphics& g, const std::s
                         [&](const VectorGraphics& v) { return v.name == name; });
 }
 
-constexpr std::string_view kDistanceUnits[] = {"km", "m",  "cm",  "mm", "ft", "kft",
-                                               "mi", "nm", "nmi", "yd", "AU"};
-
 void VectorAttributes(Arguments& args, VectorGraphics& v) {
     while (!args.AtEnd()) {
         switch (args.Choice("vector attribute",
@@ -338,9 +336,8 @@ void VectorAttributes(Arguments& args, VectorGraphics& v) {
                 v.show_magnitude = OnOff(args, "show magnitude");
                 break;
             case 4:
-                v.magnitude_unit = kDistanceUnits[args.Choice(
-                    "magnitude unit",
-                    {"km", "m", "cm", "mm", "ft", "kft", "mi", "nm", "nmi", "yd", "AU"})];
+                v.magnitude_unit =
+                    kDistanceUnitNames[args.Choice("magnitude unit", kDistanceUnitNames)];
                 break;
             case 5:
                 v.show_ra_dec = OnOff(args, "show RA and declination");

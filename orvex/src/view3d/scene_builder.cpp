@@ -11,6 +11,7 @@
 #include "access/access.h"
 #include "automation/object.h"
 #include "base/angles.h"
+#include "base/distance_units.h"
 #include "earth/earth.h"
 #include "earth/frames.h"
 #include "earth/geodetic.h"
@@ -43,17 +44,6 @@ constexpr double kViewReachFactor = 2.5;       // the distance from the centre o
 constexpr double kRideDistanceModels = 4;      // behind an object: model display sizes
 constexpr double kRideElevationRad = kPi / 6;  // the angle above the object's -X axis
 constexpr double kVerticalFovDeg = 45;
-
-// Kilometres per unit of a vector's magnitude.
-struct DistanceUnit {
-    std::string_view name;
-    double km;
-};
-constexpr DistanceUnit kDistanceUnits[] = {
-    {"km", 1},         {"m", 1e-3},       {"cm", 1e-5},        {"mm", 1e-6},
-    {"ft", 0.3048e-3}, {"kft", 0.3048},   {"mi", 1.609344},    {"nm", 1.852},
-    {"nmi", 1.852},    {"yd", 0.9144e-3}, {"AU", 149597870.7},
-};
 
 Vec3 Unit(Vec3 v) {
     const double n = Norm(v);
@@ -431,11 +421,11 @@ class Builder {
     }
 
     static std::string MagnitudeText(double km, std::string_view unit) {
-        const auto* u = std::find_if(std::begin(kDistanceUnits), std::end(kDistanceUnits),
-                                     [&](const DistanceUnit& e) { return e.name == unit; });
-        if (u == std::end(kDistanceUnits)) u = std::begin(kDistanceUnits);
+        std::size_t u = DistanceUnitIndex(unit);
+        if (u == kDistanceUnitNames.size()) u = 0;  // km
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.3f %s", km / u->km, std::string(u->name).c_str());
+        std::snprintf(buffer, sizeof buffer, "%.3f %s", km / kKmPerDistanceUnit[u],
+                      std::string(kDistanceUnitNames[u]).c_str());
         return buffer;
     }
 
